@@ -1,0 +1,43 @@
+# make run   installs what is missing, builds the program and starts it
+# make test  installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
+#            runs every test through ctest
+# make bench builds the benchmarks (optimised) and runs them
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+RUN_DIR := build/release
+TEST_DIR := build/test
+BENCH_DIR := build/bench
+ARGS ?=
+
+.PHONY: all deps run build test bench clean
+
+all: build
+
+deps:
+	./scripts/install-deps.sh
+
+$(RUN_DIR)/CMakeCache.txt:
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRX_TESTS=OFF
+
+build: deps $(RUN_DIR)/CMakeCache.txt
+	cmake --build $(RUN_DIR) -j $(JOBS) --target trevanolix
+
+run: build
+	./scripts/run.sh $(RUN_DIR)/trevanolix $(ARGS)
+
+$(TEST_DIR)/CMakeCache.txt:
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_SANITIZE=ON
+
+test: deps $(TEST_DIR)/CMakeCache.txt
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+$(BENCH_DIR)/CMakeCache.txt:
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DTRX_TESTS=OFF -DTRX_BENCH=ON
+
+bench: deps $(BENCH_DIR)/CMakeCache.txt
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,27 @@
+# The system libraries the stand-in and the components sit on; all come from Debian packages
+# (scripts/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(trx_pkg alias)
+  pkg_check_modules(${alias}_PKG REQUIRED IMPORTED_TARGET ${ARGN})
+  add_library(trx::${alias} ALIAS PkgConfig::${alias}_PKG)
+endfunction()
+
+trx_pkg(cairo cairo cairo-pdf cairo-png)
+trx_pkg(pango pangocairo pangoft2)
+trx_pkg(fontconfig fontconfig)
+trx_pkg(plist libplist-2.0)
+trx_pkg(icu icu-uc icu-i18n)
+trx_pkg(curl libcurl)
+trx_pkg(crypto libcrypto)
+trx_pkg(sqlite sqlite3)
+trx_pkg(protobufc libprotobuf-c)
+trx_pkg(zlib zlib)
+trx_pkg(sdl2 sdl2)
+trx_pkg(sndfile sndfile)
+
+find_package(nlohmann_json 3 REQUIRED)
+add_library(trx::nlohmann ALIAS nlohmann_json::nlohmann_json)
+
+find_package(GTest REQUIRED)

@@ -1,0 +1,114 @@
+#include "platform/foundation/Environment.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    fs::path dataFolder;
+    fs::path bundleFolder;
+    std::vector<std::pair<std::string, std::function<void()>>> resets;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+fs::path defaultDataFolder()
+{
+    if (const char* dir = std::getenv("TREVANOLIX_DATA_DIR"); dir && *dir) return dir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "trevanolix";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/trevanolix";
+    return fs::temp_directory_path() / "trevanolix";
+}
+
+fs::path defaultBundleFolder()
+{
+    if (const char* dir = std::getenv("TREVANOLIX_BUNDLE_DIR"); dir && *dir) return dir;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path() / "resources";
+    return fs::current_path() / "resources";
+}
+
+fs::path ensured(const fs::path& p)
+{
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    return p;
+}
+
+}  // namespace
+
+namespace Environment {
+
+fs::path dataFolder()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.dataFolder.empty()) s.dataFolder = defaultDataFolder();
+    return s.dataFolder;
+}
+
+void setDataFolder(const fs::path& folder)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.dataFolder = folder;
+}
+
+fs::path bundleFolder()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.bundleFolder.empty()) s.bundleFolder = defaultBundleFolder();
+    return s.bundleFolder;
+}
+
+void setBundleFolder(const fs::path& folder)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.bundleFolder = folder;
+}
+
+fs::path defaultsFolder() { return ensured(dataFolder() / "Preferences"); }
+fs::path documentsFolder() { return ensured(dataFolder() / "Documents"); }
+fs::path cachesFolder() { return ensured(dataFolder() / "Caches"); }
+fs::path libraryFolder() { return ensured(dataFolder() / "Library"); }
+fs::path appGroupFolder(const std::string& group) { return ensured(dataFolder() / "Groups" / group); }
+
+void registerReset(const std::string& name, std::function<void()> reset)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    for (auto& entry : s.resets) {
+        if (entry.first == name) {
+            entry.second = std::move(reset);
+            return;
+        }
+    }
+    s.resets.emplace_back(name, std::move(reset));
+}
+
+void resetAll()
+{
+    std::vector<std::pair<std::string, std::function<void()>>> resets;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        resets = s.resets;
+    }
+    for (auto it = resets.rbegin(); it != resets.rend(); ++it) it->second();
+}
+
+}  // namespace Environment
