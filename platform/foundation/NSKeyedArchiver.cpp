@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
@@ -18,6 +19,19 @@ Value NSKeyedArchiver::archivedPropertyListWithRootObject(const std::shared_ptr<
     NSKeyedArchiver archiver;
     archiver.encodeObject(rootObject, NSKeyedArchiveRootObjectKey);
     return archiver.encodedPropertyList();
+}
+
+std::optional<Value::Data> NSKeyedArchiver::archivedDataWithRootObject(const std::shared_ptr<NSCoding>& rootObject,
+                                                                      NSError* error)
+{
+    NSKeyedArchiver archiver;
+    archiver.encodeObject(rootObject, NSKeyedArchiveRootObjectKey);
+    return archiver.encodedData(error);
+}
+
+std::optional<Value::Data> NSKeyedArchiver::encodedData(NSError* error)
+{
+    return PropertyList::toBinary(encodedPropertyList(), error);
 }
 
 void NSKeyedArchiver::setClassName(const std::string& codedName, const std::string& className)

@@ -30,8 +30,12 @@ class NSKeyedArchiver : public NSCoder {
 public:
     NSKeyedArchiver() = default;
 
-    // The archive of an object graph, its root under NSKeyedArchiveRootObjectKey.
+    // The archive of an object graph, its root under NSKeyedArchiveRootObjectKey, as a property list or
+    // as its binary property-list bytes (empty, with *error, when a property-list value given to
+    // encodePropertyList has no property-list form, such as a null).
     static Value archivedPropertyListWithRootObject(const std::shared_ptr<NSCoding>& rootObject);
+    static std::optional<Value::Data> archivedDataWithRootObject(const std::shared_ptr<NSCoding>& rootObject,
+                                                                 NSError* error = nullptr);
 
     bool allowsKeyedCoding() const override { return true; }
 
@@ -43,6 +47,7 @@ public:
     void finishEncoding();
     // The archive; finishes encoding first if that has not been done.
     const Value& encodedPropertyList();
+    std::optional<Value::Data> encodedData(NSError* error = nullptr);
 
     void encodeObject(const std::shared_ptr<NSCoding>& object, const std::string& key) override;
     void encodeConditionalObject(const std::shared_ptr<NSCoding>& object, const std::string& key) override;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
@@ -46,6 +47,20 @@ std::unique_ptr<NSKeyedUnarchiver> NSKeyedUnarchiver::forReadingWithPropertyList
         return nullptr;
     }
     return unarchiver;
+}
+
+std::unique_ptr<NSKeyedUnarchiver> NSKeyedUnarchiver::forReadingFromData(std::span<const uint8_t> data, NSError* error)
+{
+    std::optional<Value> archive = PropertyList::fromData(data, error);
+    if (!archive) return nullptr;
+    return forReadingWithPropertyList(*archive, error);
+}
+
+std::shared_ptr<NSCoding> NSKeyedUnarchiver::unarchiveObjectWithData(std::span<const uint8_t> data, NSError* error)
+{
+    auto unarchiver = forReadingFromData(data, error);
+    if (!unarchiver) return nullptr;
+    return unarchiver->decodeTopLevelObjectForKey(NSKeyedArchiveRootObjectKey, error);
 }
 
 std::shared_ptr<NSCoding> NSKeyedUnarchiver::unarchiveObjectWithPropertyList(const Value& archive, NSError* error)

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,24 @@
 
 class NSKeyedUnarchiver : public NSCoder {
 public:
-    // Null, with *error filled, when `archive` is not a keyed archive.
+    // Null, with *error filled, when the data or the property list is not a keyed archive.
+    static std::unique_ptr<NSKeyedUnarchiver> forReadingFromData(std::span<const uint8_t> data, NSError* error = nullptr);
     static std::unique_ptr<NSKeyedUnarchiver> forReadingWithPropertyList(const Value& archive, NSError* error = nullptr);
 
     // The root object (NSKeyedArchiveRootObjectKey) of an archive; nullptr and *error when it cannot be
     // decoded.
+    static std::shared_ptr<NSCoding> unarchiveObjectWithData(std::span<const uint8_t> data, NSError* error = nullptr);
     static std::shared_ptr<NSCoding> unarchiveObjectWithPropertyList(const Value& archive, NSError* error = nullptr);
     // As above; a root of another class than T is a failure too.
     template <class T>
-    static std::shared_ptr<T> unarchivedObjectOfClass(const Value& archive, NSError* error = nullptr)
+    static std::shared_ptr<T> unarchivedObjectOfClass(std::span<const uint8_t> data, NSError* error = nullptr)
+    {
+        auto unarchiver = forReadingFromData(data, error);
+        if (!unarchiver) return nullptr;
+        return unarchiver->decodeTopLevelObjectOfClass<T>(NSKeyedArchiveRootObjectKey, error);
+    }
+    template <class T>
+    static std::shared_ptr<T> unarchivedObjectOfClassFromPropertyList(const Value& archive, NSError* error = nullptr)
     {
         auto unarchiver = forReadingWithPropertyList(archive, error);
         if (!unarchiver) return nullptr;
