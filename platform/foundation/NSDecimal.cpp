@@ -120,8 +120,9 @@ public:
     {
         Wide r;
         int64_t borrow = 0;
-        for (int i = 0; i < a.n_; ++i) {
-            int64_t t = int64_t(a.limb_[i]) - (i < b.n_ ? b.limb_[i] : 0) - borrow;
+        for (int i = 0; i < a.n_ && i < kLimbs; ++i) {
+            const uint32_t bi = i < b.n_ ? b.limb_[i] : 0;
+            int64_t t = int64_t(a.limb_[i]) - bi - borrow;
             borrow = t < 0 ? 1 : 0;
             r.limb_[i] = uint32_t(t + (borrow << 32));
         }
@@ -491,19 +492,17 @@ NSCalculationError addParts(NSDecimal* result, Parts a, Parts b, NSRoundingMode 
 // Separator cache: ICU's symbols are costly to build and the set of locales a process asks for is small.
 std::string decimalSeparator(std::string_view localeIdentifier)
 {
-    if (localeIdentifier.empty()) return ".";
+    if (localeIdentifier.empty()) return std::string(1, '.');
     static std::mutex mutex;
     static std::map<std::string, std::string, std::less<>> cache;
     std::lock_guard lock(mutex);
     if (auto it = cache.find(localeIdentifier); it != cache.end()) return it->second;
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale(std::string(localeIdentifier).c_str()), status);
-    std::string separator = ".";
-    if (U_SUCCESS(status)) {
-        separator.clear();
+    std::string separator;
+    if (U_SUCCESS(status))
         symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(separator);
-        if (separator.empty()) separator = ".";
-    }
+    if (separator.empty()) separator.push_back('.');
     cache.emplace(std::string(localeIdentifier), separator);
     return separator;
 }
@@ -527,6 +526,8 @@ bool scanDecimal(std::string_view text, std::string_view separator, NSDecimal* r
     // Significant digits go into w (at most 100 of them: far beyond what rounding to 38 needs); later
     // digits only matter as the sticky rest, and integer digits past the kept ones raise the exponent.
     constexpr int kKeptDigits = 100;
+    // The first 38 digits gather in 128 bits; only longer texts need the wide integer.
+    u128 small = 0;
     Wide w;
     int kept = 0;
     int64_t exponent = 0;
@@ -538,7 +539,12 @@ bool scanDecimal(std::string_view text, std::string_view separator, NSDecimal* r
             if (fraction) --exponent;
             return;
         }
-        if (kept < kKeptDigits) {
+        if (kept < kMaxDigits) {
+            small = small * 10 + u128(c - '0');
+            ++kept;
+            if (fraction) --exponent;
+        } else if (kept < kKeptDigits) {
+            if (kept == kMaxDigits) w = Wide(small);
             w.mulSmall(10);
             w.addSmall(uint32_t(c - '0'));
             ++kept;
@@ -575,11 +581,8 @@ bool scanDecimal(std::string_view text, std::string_view separator, NSDecimal* r
         }
     }
     if (consumed) *consumed = i;
-    if (w.isZero() && !sticky) {
-        *result = NSDecimal();
-        return true;
-    }
-    finishWide(result, negative, w, exponent, sticky, NSRoundBankers);
+    if (kept <= kMaxDigits) finish(result, negative, small, exponent, NSRoundBankers);
+    else finishWide(result, negative, w, exponent, sticky, NSRoundBankers);
     return true;
 }
 

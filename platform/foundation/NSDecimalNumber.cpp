@@ -11,7 +11,11 @@ NSDecimal decimalFromMantissa(uint64_t mantissa, int16_t exponent, bool isNegati
 {
     // Read as the text "-<mantissa>e<exponent>", which rounds into the decimal's range exactly as any
     // other decimal text does (not-a-number when too large, zero when too small).
-    std::string text = (isNegative ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(exponent);
+    std::string text;
+    if (isNegative) text.push_back('-');
+    text += std::to_string(mantissa);
+    text.push_back('e');
+    text += std::to_string(exponent);
     NSDecimal d;
     NSDecimalFromString(text, &d);
     return d;

@@ -10,7 +10,10 @@ namespace {
 
 Value reference(int64_t uid) { return Value(Value::Dictionary{{"CF$UID", Value(uid)}}); }
 
-std::string escapedKey(const std::string& key) { return !key.empty() && key[0] == '$' ? "$" + key : key; }
+std::string escapedKey(const std::string& key) { return !key.empty() && key[0] == '$' ? std::string(1, '$').append(key) : key; }
+
+// "$0", "$1", ...: the keys of sequential values.
+std::string sequentialKey(int64_t index) { return std::string(1, '$').append(std::to_string(index)); }
 
 }  // namespace
 
@@ -213,5 +216,5 @@ void NSKeyedArchiver::encodeValueOfObjCType(const char* type, const void* addres
     default: throw NSException(NSInvalidArgumentException, NSString::format("unsupported type encoding '%s'", type));
     }
     Slot& slot = stack_.empty() ? top_ : objects_[size_t(stack_.back())];
-    slot.entries["$" + std::to_string(slot.nextSequential++)] = std::move(value);
+    slot.entries[sequentialKey(slot.nextSequential++)] = std::move(value);
 }

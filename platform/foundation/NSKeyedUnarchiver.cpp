@@ -10,7 +10,10 @@
 
 namespace {
 
-std::string escapedKey(const std::string& key) { return !key.empty() && key[0] == '$' ? "$" + key : key; }
+std::string escapedKey(const std::string& key) { return !key.empty() && key[0] == '$' ? std::string(1, '$').append(key) : key; }
+
+// "$0", "$1", ...: the keys of sequential values.
+std::string sequentialKey(int64_t index) { return std::string(1, '$').append(std::to_string(index)); }
 
 NSError corruptError(const std::string& reason)
 {
@@ -319,7 +322,7 @@ void NSKeyedUnarchiver::decodeValueOfObjCType(const char* type, void* address, s
         throw NSException(NSInvalidArgumentException,
                           NSString::format("type encoding '%s' needs %zu bytes, given %zu", type, expected, size));
 
-    const std::string key = "$" + std::to_string(sequentialCounter());
+    const std::string key = sequentialKey(sequentialCounter());
     const Value* value = top_ ? find(currentEntries(), key) : nullptr;
     if (!value) fail("no more sequential values to decode");
     if (!value->isNumber()) fail("a sequential value is not a number");
