@@ -1,5 +1,6 @@
 #include "framework/Source/ChartUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <type_traits>
@@ -7,6 +8,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/UIGraphics.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ uint64_t ChartDecimalUInt64Value(NSDecimal decimalNumber)
 }
 float ChartDecimalFloatValue(NSDecimal decimalNumber) { return NSDecimalNumber(decimalNumber).floatValue(); }
 double ChartDecimalDoubleValue(NSDecimal decimalNumber) { return NSDecimalNumber(decimalNumber).doubleValue(); }
-double ChartDecimalCGFloatValue(NSDecimal decimalNumber) { return NSDecimalNumber(decimalNumber).doubleValue(); }
+CGFloat ChartDecimalCGFloatValue(NSDecimal decimalNumber) { return NSDecimalNumber(decimalNumber).doubleValue(); }
 
 NSDecimal ChartDecimalFromInt8(int8_t anInt) { return decimalFromInteger(anInt, "%hhd"); }
 NSDecimal ChartDecimalFromInt16(int16_t anInt) { return decimalFromInteger(anInt, "%hd"); }
@@ -97,7 +99,7 @@ NSDecimal ChartDecimalFromUInt64(uint64_t anInt) { return decimalFromInteger(anI
 NSDecimal ChartDecimalFromUnsignedInteger(uint64_t anInt) { return decimalFromInteger(anInt, "%lu"); }
 NSDecimal ChartDecimalFromFloat(float aFloat) { return decimalFromReal(double(aFloat)); }
 NSDecimal ChartDecimalFromDouble(double aDouble) { return decimalFromReal(aDouble); }
-NSDecimal ChartDecimalFromCGFloat(double aCGFloat) { return decimalFromReal(aCGFloat); }
+NSDecimal ChartDecimalFromCGFloat(CGFloat aCGFloat) { return decimalFromReal(aCGFloat); }
 
 NSDecimal ChartDecimalAdd(NSDecimal leftOperand, NSDecimal rightOperand)
 {
@@ -170,10 +172,105 @@ NSDecimal ChartDecimalAbs(NSDecimal value)
     return ChartDecimalMultiply(value, ChartDecimalFromInteger(-1));
 }
 
+ChartRGBAColor ChartRGBAColorFromCGColor(const CGColorRef& color)
+{
+    const size_t count = CGColorGetNumberOfComponents(color);
+    const CGFloat* components = CGColorGetComponents(color);
+    ChartRGBAColor rgba;
+    if (count == 2) {
+        rgba.red = rgba.green = rgba.blue = components[0];
+        rgba.alpha = components[1];
+        return rgba;
+    }
+    CGFloat* fields[] = {&rgba.red, &rgba.green, &rgba.blue, &rgba.alpha};
+    for (size_t i = 0; i < 4 && i < count; ++i) *fields[i] = components[i];
+    return rgba;
+}
+
 ChartCoordinate ChartOrthogonalCoordinate(ChartCoordinate coord)
 {
     return coord == ChartCoordinateX ? ChartCoordinateY : ChartCoordinateX;
 }
+
+std::string ChartStringFromPoint(ChartPoint point) { return NSString::format("{%g, %g}", point.x, point.y); }
+
+std::string ChartStringFromRect(ChartRect rect)
+{
+    return NSString::format("{{%g, %g}, {%g, %g}}", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+}
+
+CGFloat ChartSquareOfDistanceBetweenPoints(ChartPoint point1, ChartPoint point2)
+{
+    const CGFloat dx = point1.x - point2.x;
+    const CGFloat dy = point1.y - point2.y;
+    return dx * dx + dy * dy;
+}
+
+ChartPoint ChartAlignPointToUserSpace(const CGContextRef& context, ChartPoint point)
+{
+    point = CGContextConvertPointToDeviceSpace(context, point);
+    point.x = std::round(point.x - 0.5) + 0.5;
+    point.y = std::round(point.y - 0.5) + 0.5;
+    return CGContextConvertPointToUserSpace(context, point);
+}
+
+ChartRect ChartAlignRectToUserSpace(const CGContextRef& context, ChartRect rect)
+{
+    rect = CGContextConvertRectToDeviceSpace(context, rect);
+    const CGFloat x0 = std::round(rect.origin.x - 0.5);
+    const CGFloat x1 = std::round(rect.origin.x + rect.size.width - 0.5);
+    const CGFloat y0 = std::round(rect.origin.y - 0.5);
+    const CGFloat y1 = std::round(rect.origin.y + rect.size.height - 0.5);
+    rect = CGRectMake(x0 + 0.5, y0 + 0.5, x1 - x0, y1 - y0);
+    return CGContextConvertRectToUserSpace(context, rect);
+}
+
+ChartPoint ChartAlignIntegralPointToUserSpace(const CGContextRef& context, ChartPoint point)
+{
+    point = CGContextConvertPointToDeviceSpace(context, point);
+    point.x = std::round(point.x);
+    point.y = std::round(point.y);
+    return CGContextConvertPointToUserSpace(context, point);
+}
+
+ChartRect ChartAlignIntegralRectToUserSpace(const CGContextRef& context, ChartRect rect)
+{
+    rect = CGContextConvertRectToDeviceSpace(context, rect);
+    const CGFloat x0 = std::round(rect.origin.x);
+    const CGFloat x1 = std::round(rect.origin.x + rect.size.width);
+    const CGFloat y0 = std::round(rect.origin.y);
+    const CGFloat y1 = std::round(rect.origin.y + rect.size.height);
+    rect = CGRectMake(x0, y0, x1 - x0, y1 - y0);
+    return CGContextConvertRectToUserSpace(context, rect);
+}
+
+CGMutablePathRef ChartCreateRoundedRectPath(ChartRect rect, CGFloat cornerRadius)
+{
+    const CGFloat minX = CGRectGetMinX(rect), midX = CGRectGetMidX(rect), maxX = CGRectGetMaxX(rect);
+    const CGFloat minY = CGRectGetMinY(rect), midY = CGRectGetMidY(rect), maxY = CGRectGetMaxY(rect);
+    CGMutablePathRef path = CGPathCreateMutable();
+    if (!(cornerRadius > 0)) {
+        CGPathAddRect(path, nullptr, rect);
+        return path;
+    }
+    const CGFloat radius = std::min({cornerRadius, rect.size.width * 0.5, rect.size.height * 0.5});
+    CGPathMoveToPoint(path, nullptr, minX, midY);
+    CGPathAddArcToPoint(path, nullptr, minX, minY, midX, minY, radius);
+    CGPathAddArcToPoint(path, nullptr, maxX, minY, maxX, midY, radius);
+    CGPathAddArcToPoint(path, nullptr, maxX, maxY, midX, maxY, radius);
+    CGPathAddArcToPoint(path, nullptr, minX, maxY, minX, midY, radius);
+    CGPathCloseSubpath(path);
+    return path;
+}
+
+void ChartAddRoundedRectPath(const CGContextRef& context, ChartRect rect, CGFloat cornerRadius)
+{
+    CGContextAddPath(context, ChartCreateRoundedRectPath(rect, cornerRadius));
+}
+
+void ChartPushGraphicsContext(const CGContextRef& context) { UIGraphicsPushContext(context); }
+
+void ChartPopGraphicsContext() { UIGraphicsPopContext(); }
 
 bool ChartDecimalCacheIsFilled(int value)
 {
