@@ -51,8 +51,11 @@ int64_t CADisplayLink::frameInterval() const
 
 void CADisplayLink::setFrameInterval(int64_t frames)
 {
-    std::lock_guard lock(mutex_);
-    frameInterval_ = std::max<int64_t>(frames, 1);
+    {
+        std::lock_guard lock(mutex_);
+        frameInterval_ = std::max<int64_t>(frames, 1);
+    }
+    rescheduleForNewRate();
 }
 
 int64_t CADisplayLink::preferredFramesPerSecond() const
@@ -63,10 +66,20 @@ int64_t CADisplayLink::preferredFramesPerSecond() const
 
 void CADisplayLink::setPreferredFramesPerSecond(int64_t fps)
 {
-    std::lock_guard lock(mutex_);
-    preferredFramesPerSecond_ = std::max<int64_t>(fps, 0);
-    frameInterval_ = fps <= 0 ? 1
-                              : std::max<int64_t>(1, std::llround(double(kDisplayFramesPerSecond) / double(fps)));
+    {
+        std::lock_guard lock(mutex_);
+        preferredFramesPerSecond_ = std::max<int64_t>(fps, 0);
+        frameInterval_ = fps <= 0 ? 1
+                                  : std::max<int64_t>(1, std::llround(double(kDisplayFramesPerSecond) / double(fps)));
+    }
+    rescheduleForNewRate();
+}
+
+void CADisplayLink::rescheduleForNewRate()
+{
+    // A new rate applies from the next frame on, not after the frame already chosen at the old rate.
+    if (!isValid() || isPaused() || !nextFireDate()) return;
+    scheduleAfter(std::max(timestamp(), Clock::now().secondsSinceReferenceDate));
 }
 
 bool CADisplayLink::isPaused() const

@@ -43,6 +43,7 @@ protected:
 
 private:
     void scheduleAfter(double seconds);
+    void rescheduleForNewRate();
 
     mutable std::mutex mutex_;
     std::shared_ptr<const Action> action_;

@@ -1,6 +1,6 @@
 #pragma once
-// Private to the foundation stand-in: the ICU objects behind NSLocale and NSTimeZone, and text
-// conversion. Included only by .cpp files of platform/foundation.
+// Private to the foundation stand-in: the ICU objects behind NSLocale and NSTimeZone, and text and
+// time conversion. Included only by .cpp files of platform/foundation.
 
 #include <memory>
 #include <string>
@@ -14,10 +14,6 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSTimeZone.h"
 
-struct NSLocale::Impl {
-    icu::Locale locale;
-};
-
 struct NSTimeZone::Impl {
     std::unique_ptr<icu::TimeZone> zone;
 };
@@ -27,6 +23,11 @@ namespace IcuSupport {
 inline icu::UnicodeString toUnicode(std::string_view text)
 {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+inline icu::Locale icuLocale(const NSLocale& locale)
+{
+    return icu::Locale::createCanonical(locale.localeIdentifier().c_str());
 }
 
 inline std::string toUtf8(const icu::UnicodeString& text)

@@ -9,7 +9,7 @@
 #include "platform/foundation/IcuSupport.h"
 
 struct NSCalendar::Impl {
-    std::shared_ptr<NSLocale> locale;
+    NSLocale locale{"en_US"};
     std::shared_ptr<NSTimeZone> timeZone;
     std::unique_ptr<icu::GregorianCalendar> calendar;
 };
@@ -29,7 +29,7 @@ std::atomic<int64_t>& userFirstWeekday()
 std::unique_ptr<icu::GregorianCalendar> makeCalendar(const NSLocale& locale, const NSTimeZone& zone)
 {
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*zone.impl().zone, locale.impl().locale, status);
+    auto calendar = std::make_unique<icu::GregorianCalendar>(*zone.impl().zone, IcuSupport::icuLocale(locale), status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         calendar = std::make_unique<icu::GregorianCalendar>(*zone.impl().zone, icu::Locale::getUS(), status);
@@ -86,28 +86,26 @@ std::shared_ptr<NSCalendar> NSCalendar::calendarWithIdentifier(const std::string
 
 void NSCalendar::setUserFirstWeekday(int64_t weekday) { userFirstWeekday().store(weekday); }
 
-NSCalendar::NSCalendar(std::shared_ptr<NSLocale> locale, std::shared_ptr<NSTimeZone> timeZone)
-    : impl_(std::make_unique<Impl>())
+NSCalendar::NSCalendar(NSLocale locale, std::shared_ptr<NSTimeZone> timeZone) : impl_(std::make_unique<Impl>())
 {
-    impl_->locale = locale ? std::move(locale) : NSLocale::currentLocale();
+    impl_->locale = std::move(locale);
     impl_->timeZone = timeZone ? std::move(timeZone) : NSTimeZone::defaultTimeZone();
-    impl_->calendar = makeCalendar(*impl_->locale, *impl_->timeZone);
+    impl_->calendar = makeCalendar(impl_->locale, *impl_->timeZone);
 }
 
 NSCalendar::~NSCalendar() = default;
 
-std::shared_ptr<NSLocale> NSCalendar::locale() const
+NSLocale NSCalendar::locale() const
 {
     std::lock_guard lock(mutex_);
     return impl_->locale;
 }
 
-void NSCalendar::setLocale(std::shared_ptr<NSLocale> locale)
+void NSCalendar::setLocale(NSLocale locale)
 {
-    if (!locale) return;
     std::lock_guard lock(mutex_);
     impl_->locale = std::move(locale);
-    impl_->calendar = makeCalendar(*impl_->locale, *impl_->timeZone);
+    impl_->calendar = makeCalendar(impl_->locale, *impl_->timeZone);
 }
 
 std::shared_ptr<NSTimeZone> NSCalendar::timeZone() const

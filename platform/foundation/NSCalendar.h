@@ -26,15 +26,15 @@ public:
     // back to the locale's. Reset between tests.
     static void setUserFirstWeekday(int64_t weekday);
 
-    NSCalendar(std::shared_ptr<NSLocale> locale, std::shared_ptr<NSTimeZone> timeZone);
+    NSCalendar(NSLocale locale, std::shared_ptr<NSTimeZone> timeZone);
     ~NSCalendar();
     NSCalendar(const NSCalendar&) = delete;
     NSCalendar& operator=(const NSCalendar&) = delete;
 
     std::string calendarIdentifier() const { return NSCalendarIdentifierGregorian; }
-    std::shared_ptr<NSLocale> locale() const;
+    NSLocale locale() const;
     // Also takes the locale's week rules (first weekday, minimum days in the first week).
-    void setLocale(std::shared_ptr<NSLocale> locale);
+    void setLocale(NSLocale locale);
     std::shared_ptr<NSTimeZone> timeZone() const;
     void setTimeZone(std::shared_ptr<NSTimeZone> timeZone);
     int64_t firstWeekday() const;

@@ -6,7 +6,7 @@
 #include "platform/foundation/IcuSupport.h"
 
 struct NSDateFormatter::Impl {
-    std::shared_ptr<NSLocale> locale;
+    NSLocale locale = NSLocale::currentLocale();
     std::shared_ptr<NSTimeZone> timeZone;
     std::string pattern;
     NSDateFormatterStyle dateStyle = NSDateFormatterNoStyle;
@@ -32,7 +32,7 @@ icu::DateFormat::EStyle icuStyle(NSDateFormatterStyle style)
 // The format for the formatter's settings; null when it formats nothing.
 std::unique_ptr<icu::SimpleDateFormat> makeFormat(const NSDateFormatter::Impl& settings)
 {
-    const icu::Locale& icuLocale = settings.locale->impl().locale;
+    const icu::Locale icuLocale = IcuSupport::icuLocale(settings.locale);
     const NSDateFormatterStyle dateStyle = settings.dateStyle;
     const NSDateFormatterStyle timeStyle = settings.timeStyle;
     UErrorCode status = U_ZERO_ERROR;
@@ -65,7 +65,6 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const NSDateFormatter::Impl& s
 
 NSDateFormatter::NSDateFormatter() : impl_(std::make_unique<Impl>())
 {
-    impl_->locale = NSLocale::currentLocale();
     impl_->timeZone = NSTimeZone::defaultTimeZone();
 }
 
@@ -131,16 +130,16 @@ void NSDateFormatter::setTimeStyle(NSDateFormatterStyle style)
     invalidateFormat();
 }
 
-std::shared_ptr<NSLocale> NSDateFormatter::locale() const
+NSLocale NSDateFormatter::locale() const
 {
     std::lock_guard lock(mutex_);
     return impl_->locale;
 }
 
-void NSDateFormatter::setLocale(std::shared_ptr<NSLocale> locale)
+void NSDateFormatter::setLocale(NSLocale locale)
 {
     std::lock_guard lock(mutex_);
-    impl_->locale = locale ? std::move(locale) : NSLocale::currentLocale();
+    impl_->locale = std::move(locale);
     invalidateFormat();
 }
 

@@ -40,8 +40,8 @@ public:
     void setDateStyle(NSDateFormatterStyle style);
     NSDateFormatterStyle timeStyle() const;
     void setTimeStyle(NSDateFormatterStyle style);
-    std::shared_ptr<NSLocale> locale() const;
-    void setLocale(std::shared_ptr<NSLocale> locale);
+    NSLocale locale() const;
+    void setLocale(NSLocale locale);
     std::shared_ptr<NSTimeZone> timeZone() const;
     void setTimeZone(std::shared_ptr<NSTimeZone> timeZone);
 

@@ -7,7 +7,7 @@
 #include "platform/foundation/IcuSupport.h"
 
 struct NSNumberFormatter::Impl {
-    std::shared_ptr<NSLocale> locale;
+    NSLocale locale = NSLocale::currentLocale();
     NSNumberFormatterStyle style = NSNumberFormatterNoStyle;
     std::optional<int64_t> minimumFractionDigits;
     std::optional<int64_t> maximumFractionDigits;
@@ -21,7 +21,7 @@ struct NSNumberFormatter::Impl {
         if (format) return format.get();
         UErrorCode status = U_ZERO_ERROR;
         const UNumberFormatStyle icuStyle = style == NSNumberFormatterPercentStyle ? UNUM_PERCENT : UNUM_DECIMAL;
-        std::unique_ptr<icu::NumberFormat> made(icu::NumberFormat::createInstance(locale->impl().locale, icuStyle, status));
+        std::unique_ptr<icu::NumberFormat> made(icu::NumberFormat::createInstance(IcuSupport::icuLocale(locale), icuStyle, status));
         auto* decimal = dynamic_cast<icu::DecimalFormat*>(made.get());
         if (U_FAILURE(status) || !decimal) return nullptr;
         made.release();
@@ -41,10 +41,7 @@ struct NSNumberFormatter::Impl {
     }
 };
 
-NSNumberFormatter::NSNumberFormatter() : impl_(std::make_unique<Impl>())
-{
-    impl_->locale = NSLocale::currentLocale();
-}
+NSNumberFormatter::NSNumberFormatter() : impl_(std::make_unique<Impl>()) {}
 
 NSNumberFormatter::~NSNumberFormatter() = default;
 
@@ -64,16 +61,16 @@ void NSNumberFormatter::setNumberStyle(NSNumberFormatterStyle style)
     impl_->format.reset();
 }
 
-std::shared_ptr<NSLocale> NSNumberFormatter::locale() const
+NSLocale NSNumberFormatter::locale() const
 {
     std::lock_guard lock(mutex_);
     return impl_->locale;
 }
 
-void NSNumberFormatter::setLocale(std::shared_ptr<NSLocale> locale)
+void NSNumberFormatter::setLocale(NSLocale locale)
 {
     std::lock_guard lock(mutex_);
-    impl_->locale = locale ? std::move(locale) : NSLocale::currentLocale();
+    impl_->locale = std::move(locale);
     impl_->format.reset();
 }
 

@@ -36,8 +36,8 @@ public:
     NSNumberFormatterStyle numberStyle() const;
     // Also resets the fraction digits and grouping to the style's own (decimal: 0 to 3 digits, grouped).
     void setNumberStyle(NSNumberFormatterStyle style);
-    std::shared_ptr<NSLocale> locale() const;
-    void setLocale(std::shared_ptr<NSLocale> locale);
+    NSLocale locale() const;
+    void setLocale(NSLocale locale);
 
     int64_t minimumFractionDigits() const;
     void setMinimumFractionDigits(int64_t digits);

@@ -95,6 +95,7 @@ void NSTimer::fireDue(NSDate)
             // Held up past one or more firings: skip them and stay on the grid.
             firings_ = static_cast<int64_t>(std::floor(now.timeIntervalSinceDate(origin_) / interval_)) + 1;
             next = origin_.dateByAddingTimeInterval(double(firings_) * interval_);
+            while (next <= now) next = origin_.dateByAddingTimeInterval(double(++firings_) * interval_);
         }
     }
     setNextFireDate(next);
