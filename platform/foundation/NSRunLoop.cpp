@@ -317,6 +317,12 @@ std::optional<NSDate> NSRunLoop::nextFireDateLocked(const std::string& mode) con
     return next;
 }
 
+bool NSRunLoop::hasInput(const std::string& mode) const
+{
+    std::lock_guard lock(p_->mutex);
+    return !p_->fds.empty() && isCommonMode(mode);
+}
+
 bool NSRunLoop::hasSourcesLocked(const std::string& mode) const
 {
     if (!p_->posted.empty()) return true;
@@ -481,6 +487,9 @@ void NSRunLoop::runUntilDate(NSDate limit, const std::string& mode)
     for (;;) {
         bool ran = firePosted(mode);
         while (!p_->stopRequested.load() && fireOneDueSource(mode)) ran = true;
+        // Ready input is handled on every turn, but does not hold the clock: a descriptor that stays
+        // readable must not keep a manual-clock run from reaching its end.
+        if (hasInput(mode)) pollInput(mode, 0.0);
         if (p_->stopRequested.exchange(false)) return;
         if (ran) continue;
 
@@ -494,7 +503,6 @@ void NSRunLoop::runUntilDate(NSDate limit, const std::string& mode)
         const NSDate target = next ? std::min(*next, limit) : limit;
         if (Clock::isManual()) {
             if (isMain_ && !(endless && !next)) {
-                pollInput(mode, 0.0);
                 Clock::advanceTo(target);
             } else {
                 // Other threads wait for whoever moves the clock; an endless run with nothing timed
@@ -518,6 +526,7 @@ bool NSRunLoop::runMode(const std::string& mode, NSDate beforeDate)
     auto self = shared_from_this();
     bool ran = firePosted(mode);
     while (!p_->stopRequested.load() && fireOneDueSource(mode)) ran = true;
+    if (hasInput(mode)) ran = pollInput(mode, 0.0) || ran;
     if (p_->stopRequested.exchange(false) || ran) return true;
 
     const NSDate now = Clock::now();
@@ -530,7 +539,6 @@ bool NSRunLoop::runMode(const std::string& mode, NSDate beforeDate)
     if (target > now) {
         if (Clock::isManual()) {
             if (isMain_) {
-                pollInput(mode, 0.0);
                 Clock::advanceTo(target);
             } else {
                 pollInput(mode, std::nullopt);
@@ -544,6 +552,7 @@ bool NSRunLoop::runMode(const std::string& mode, NSDate beforeDate)
     firePosted(mode);
     while (!p_->stopRequested.load() && fireOneDueSource(mode)) {
     }
+    if (hasInput(mode)) pollInput(mode, 0.0);
     p_->stopRequested.store(false);
     return true;
 }

@@ -134,6 +134,7 @@ private:
     bool pollInput(const std::string& mode, std::optional<double> timeout);
     std::optional<NSDate> nextFireDateLocked(const std::string& mode) const;
     bool hasSourcesLocked(const std::string& mode) const;
+    bool hasInput(const std::string& mode) const;
     void removeSourceEverywhere(const RunLoopTimedSource* source);
 
     const bool isMain_;

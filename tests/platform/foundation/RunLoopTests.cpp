@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/CADisplayLink.h"
@@ -257,6 +259,35 @@ TEST_F(RunLoopTest, AGeneralTimedSourcePlugsIn)
     EXPECT_EQ((std::vector<double>{3600, 3600 + 604800, 3600 + 2 * 604800}), reminder->fired);
     EXPECT_FALSE(reminder->nextFireDate()) << "a source that sets no next date is done";
     EXPECT_EQ(NSDate::distantFuture(), loop()->limitDateForMode(NSDefaultRunLoopMode));
+}
+
+TEST_F(RunLoopTest, AFrontEndRunsOnePassAtATimeAndHearsItsInput)
+{
+    EXPECT_FALSE(loop()->runMode(NSDefaultRunLoopMode, NSDate::distantFuture())) << "nothing to wait for";
+
+    int pipeEnds[2];
+    ASSERT_EQ(0, pipe(pipeEnds));
+    std::string received;
+    loop()->addFileDescriptor(pipeEnds[0], [&] {
+        char buffer[16];
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n > 0) received.append(buffer, size_t(n));
+    });
+    int fired = 0;
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(2.0, false, [&](NSTimer&) { ++fired; });
+    EXPECT_EQ(startDate().dateByAddingTimeInterval(2.0), loop()->limitDateForMode(NSDefaultRunLoopMode));
+
+    ASSERT_EQ(3, write(pipeEnds[1], "tap", 3));
+    EXPECT_TRUE(loop()->runMode(NSDefaultRunLoopMode, NSDate::distantFuture()));
+    EXPECT_EQ("tap", received);
+    EXPECT_EQ(0, fired) << "the pass ended with the input";
+    EXPECT_TRUE(loop()->runMode(NSDefaultRunLoopMode, NSDate::distantFuture()));
+    EXPECT_EQ(1, fired) << "the next pass waited for the timer";
+    EXPECT_DOUBLE_EQ(2.0, elapsed());
+
+    loop()->removeFileDescriptor(pipeEnds[0]);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
 }
 
 TEST_F(RunLoopTest, EachTestGetsAFreshMainLoop)
