@@ -171,3 +171,125 @@ TEST(ChartCoordinates, OrthogonalCoordinate)
 }
 
 }  // namespace
+
+#include "framework/Source/NSAttributedStringExtensions.h"
+#include "framework/Source/NSNumberExtensions.h"
+#include "platform/graphics/UIGraphics.h"
+
+namespace {
+
+TEST(ChartColorComponents, GrayAndRGBColors)
+{
+    EXPECT_EQ(ChartRGBAColorFromCGColor(CGColorCreateGenericGray(0.3, 0.5)), (ChartRGBAColor{0.3, 0.3, 0.3, 0.5}));
+    EXPECT_EQ(ChartRGBAColorFromCGColor(CGColorCreateGenericRGB(0.1, 0.2, 0.3, 0.4)), (ChartRGBAColor{0.1, 0.2, 0.3, 0.4}));
+}
+
+TEST(ChartTextForms, PointsAndRectangles)
+{
+    EXPECT_EQ(ChartStringFromPoint(CGPointMake(1.5, -2)), "{1.5, -2}");
+    EXPECT_EQ(ChartStringFromRect(CGRectMake(0.25, 1e-7, 100, 1234567)), "{{0.25, 1e-07}, {100, 1.23457e+06}}");
+    EXPECT_EQ(ChartSquareOfDistanceBetweenPoints(CGPointMake(1, 2), CGPointMake(4, -2)), 25.0);
+}
+
+// An image context of the given scale: user space is flipped and not translated, so user to device
+// is a plain scale.
+class ChartPixelAlignment : public TrxTest {
+protected:
+    CGContextRef contextOfScale(CGFloat scale)
+    {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 40), false, scale);
+        CGContextRef context = UIGraphicsGetCurrentContext();
+        UIGraphicsEndImageContext();
+        return context;
+    }
+};
+
+TEST_F(ChartPixelAlignment, PointsGoToPixelCentresOrCorners)
+{
+    CGContextRef context = contextOfScale(2);
+    EXPECT_EQ(ChartAlignPointToUserSpace(context, CGPointMake(10.3, 10.3)), CGPointMake(10.25, 10.25));
+    EXPECT_EQ(ChartAlignIntegralPointToUserSpace(context, CGPointMake(10.3, 10.3)), CGPointMake(10.5, 10.5));
+    EXPECT_EQ(ChartAlignPointToUserSpace(context, CGPointMake(-1.3, 0)), CGPointMake(-1.25, -0.25));   // round(-0.5) is -1
+}
+
+TEST_F(ChartPixelAlignment, RectanglesGetEdgesOnPixelCentresOrCorners)
+{
+    CGContextRef identity = contextOfScale(1);
+    EXPECT_EQ(ChartAlignRectToUserSpace(identity, CGRectMake(0.2, 0.2, 10.6, 10.6)), CGRectMake(0.5, 0.5, 10, 10));
+    EXPECT_EQ(ChartAlignRectToUserSpace(identity, CGRectMake(0.2, 0.2, 10.9, 10.9)), CGRectMake(0.5, 0.5, 11, 11));
+    EXPECT_EQ(ChartAlignIntegralRectToUserSpace(identity, CGRectMake(0.2, 0.6, 10.6, 10.6)), CGRectMake(0, 1, 11, 10));
+    CGContextRef doubled = contextOfScale(2);
+    EXPECT_EQ(ChartAlignIntegralRectToUserSpace(doubled, CGRectMake(0.2, 0.2, 10.6, 10.6)), CGRectMake(0, 0, 11, 11));
+}
+
+TEST(ChartRoundedRect, RadiusIsClampedToHalfTheShorterSide)
+{
+    const CGRect rect = CGRectMake(0, 0, 10, 4);
+    CGPathRef path = ChartCreateRoundedRectPath(rect, 5);
+    EXPECT_EQ(CGPathGetPathBoundingBox(path), rect);
+    // Radius 2: the corner arcs are half circles of the short sides.
+    EXPECT_FALSE(CGPathContainsPoint(path, nullptr, CGPointMake(0.3, 0.3), false));
+    EXPECT_TRUE(CGPathContainsPoint(path, nullptr, CGPointMake(2, 0.1), false));
+    EXPECT_TRUE(CGPathContainsPoint(path, nullptr, CGPointMake(0.1, 2), false));
+    EXPECT_FALSE(CGPathContainsPoint(path, nullptr, CGPointMake(0.1, 1.2), false));
+    EXPECT_TRUE(CGPathContainsPoint(ChartCreateRoundedRectPath(rect, 1), nullptr, CGPointMake(0.1, 1.2), false));
+
+    for (CGFloat radius : {0.0, -3.0}) {
+        CGRect plain;
+        EXPECT_TRUE(CGPathIsRect(ChartCreateRoundedRectPath(rect, radius), &plain)) << radius;
+        EXPECT_EQ(plain, rect);
+    }
+}
+
+TEST_F(ChartPixelAlignment, RoundedRectIsAddedToTheContextPath)
+{
+    CGContextRef context = contextOfScale(1);
+    ChartAddRoundedRectPath(context, CGRectMake(2, 3, 10, 4), 1);
+    EXPECT_EQ(CGContextGetPathBoundingBox(context), CGRectMake(2, 3, 10, 4));
+}
+
+TEST_F(ChartPixelAlignment, AttributedTextDrawingLeavesTheCurrentContextAsItWas)
+{
+    CGContextRef outer = contextOfScale(1);
+    UIGraphicsPushContext(outer);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(60, 30), false, 1);
+    CGContextRef target = UIGraphicsGetCurrentContext();
+    UIGraphicsPopContext();
+
+    NSTextAttributes attributes;
+    attributes.foregroundColor = UIColor::blackColor();
+    ChartPlatformSpecificAttributedStringExtensions::drawInRect(NSAttributedString("Hg", attributes),
+                                                                 CGRectMake(0, 0, 60, 30), target);
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), outer);
+    UIGraphicsPopContext();
+
+    int inked = 0;
+    CGImageRef image = CGBitmapContextCreateImage(target);
+    for (size_t y = 0; y < 30; ++y)
+        for (size_t x = 0; x < 60; ++x) inked += CGImageGetPixel(image, x, y).a > 0;
+    EXPECT_GT(inked, 10);
+}
+
+TEST(ChartNumberExtensions, CGFloatNumbersAndDecimalNumbers)
+{
+    auto number = ChartExtensions::numberWithCGFloat(2.5);
+    EXPECT_STREQ(number->objCType(), "d");
+    EXPECT_EQ(ChartExtensions::cgFloatValue(*number), 2.5);
+
+    auto asDecimal = ChartExtensions::decimalNumber(number);
+    EXPECT_EQ(asDecimal->stringValue(), "2.5");
+    std::shared_ptr<NSNumber> decimal = NSDecimalNumber::decimalNumberWithString("0.1");
+    EXPECT_EQ(ChartExtensions::decimalNumber(decimal), decimal);   // exactly a decimal number: itself
+    auto copy = ChartExtensions::decimalNumber(std::static_pointer_cast<NSDecimalNumber>(decimal));
+    EXPECT_NE(copy, decimal);
+    EXPECT_TRUE(copy->isEqualToNumber(*decimal));
+
+    using namespace ChartPlatformSpecificNumberExtensions;
+    auto one = NSNumber::numberWithInt(1), two = NSNumber::numberWithDouble(2);
+    EXPECT_TRUE(isLessThan(*one, *two));
+    EXPECT_TRUE(isLessThanOrEqualTo(*one, *one));
+    EXPECT_FALSE(isGreaterThan(*one, *two));
+    EXPECT_TRUE(isGreaterThanOrEqualTo(*two, *one));
+}
+
+}  // namespace
