@@ -94,7 +94,7 @@ void CustomTraining::calcInitValueByReps(int32_t reps)
     const float goalReps = float(goal_) * goalFactor_;
     const float numerator = std::roundf(float(reps) - x2 * goalReps);
     const double value = double(numerator) / ((1.0 - double(x2)) * double(goalFactor_));
-    // A NaN (no usable goal factor) falls through to the floor of 1 as well.
-    const int32_t initValue = toInt32(std::trunc(value));
-    initValue_ = (std::isnan(value) || initValue < 1) ? 1 : initValue;
+    // Without a usable goal factor the quotient is not finite; it then gets the floor of 1 as well.
+    const int32_t initValue = std::isfinite(value) ? toInt32(std::trunc(value)) : 1;
+    initValue_ = initValue < 1 ? 1 : initValue;
 }

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -124,6 +126,12 @@ public:
 private:
     enum class Kind { Integer, Flag, Text };
     struct ArrayKey;
+    // The per-exercise arrays in the order they are read and written, dayReseted last.
+    static const std::vector<ArrayKey>& arrayKeys();
+    static const ArrayKey& key(const char* name);
+    // The array when it is one of five entries of the key's kind; nothing otherwise.
+    static std::optional<Value::Array> validated(const Value& value, const ArrayKey& key);
+    static Value::Array defaultArray(const ArrayKey& key);
 
     NSUserDefaults& prefs();
     NSUserDefaults& prefsWatch();

@@ -153,7 +153,7 @@ TEST_F(CustomTrainingTest, InitialValueFromRepetitions)
         { "no repetitions", 0, 1, 0, 0, 1 },
         { "last day, negative denominator, positive numerator", 0, 3, 17, 300, 1 },
         { "last day, both negative", 0, 3, 17, 123, 1602 },
-        { "first day", 0, 1, 0, 18, 10 },
+        { "first day: the numerator is rounded before the division", 0, 1, 0, 18, 9 },
     };
     for (const InverseCase& c : cases) {
         SCOPED_TRACE(c.what);
