@@ -10,7 +10,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "tests/app/model/RawDatabase.h"
+#include "tests/app/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -109,7 +109,8 @@ TEST_F(GlobalTest, EverySetterWritesItsWholeArrayAtOnceAndLeavesTheGroupAlone)
     const std::vector<SetterCase> cases {
         { "days", [](Global& g) { g.setDay(7, 2); }, [](Global& g) { return Value(g.dayForTraining(2)); }, Value(7),
             ints({ 0, 0, 7, 0, 0 }) },
-        { "columns", [](Global& g) { g.setColumn(1, 0); }, [](Global& g) { return Value(g.columnForTraining(0)); },
+        // A finished programme, so that the next launch's conversion leaves the old column.
+        { "columns", [](Global& g) { g.setDay(18, 0); g.setColumn(1, 0); }, [](Global& g) { return Value(g.columnForTraining(0)); },
             Value(1), ints({ 1, -1, -1, -1, -1 }) },
         { "difficulty", [](Global& g) { g.setDifficulty(3, 4); },
             [](Global& g) { return Value(g.difficultyForTraining(4)); }, Value(3), ints({ 0, 0, 0, 0, 3 }) },
@@ -142,6 +143,7 @@ TEST_F(GlobalTest, EverySetterWritesItsWholeArrayAtOnceAndLeavesTheGroupAlone)
     };
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.key);
+        Environment::setDataFolder(dataFolder() / c.key);
         Global& global = launch();
         global.loadDataGroup();
         c.set(global);
@@ -149,7 +151,6 @@ TEST_F(GlobalTest, EverySetterWritesItsWholeArrayAtOnceAndLeavesTheGroupAlone)
         EXPECT_EQ(stored(c.key), c.storedArray);
         EXPECT_FALSE(inGroup(c.key));
         EXPECT_EQ(c.get(launch()), c.expectedEntry);   // and the next process reads it back
-        std::filesystem::remove_all(Environment::dataFolder());
     }
 }
 
@@ -249,12 +250,12 @@ TEST_F(GlobalTest, TheGroupIsReadOnlyWhenTheOtherSideWroteIt)
     // Stamped by the watch: read into memory, absent keys keep the memory's values, the standard
     // defaults are not rewritten, and the group is stamped again.
     watchWrites({ { "days", ints({ 1, 2, 3, 4, 5 }) }, { "soundOn", Value(false) }, { "snName", Value("lee") } });
-    global.setUserSets("4, 4", 1);
+    global.setAdTrevanolixExpanded(false);
     EXPECT_TRUE(global.loadDataGroup());
     EXPECT_EQ(global.dayForTraining(4), 5);
     EXPECT_FALSE(global.soundOn());
     EXPECT_EQ(global.snName(), "lee");
-    EXPECT_EQ(global.userSetsForTraining(1), "4, 4");
+    EXPECT_FALSE(global.adTrevanolixExpanded());
     EXPECT_EQ(stored("days"), ints({ 0, 3, 0, 0, 0 }));
     EXPECT_EQ(inGroup("lastAppTypeSync"), Value("iOS"));
 

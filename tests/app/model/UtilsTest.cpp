@@ -21,7 +21,7 @@ TEST_F(UtilsTest, OldTotalsFromTheBundledTable)
 
     // Exercise 0, day 0: "1-1:1x2,1x2,1+;2,3x2,2,2+;4x2,5,4,3+".
     const std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> cases {
-        { 0, 0, 0, 5 }, { 0, 0, 1, 11 }, { 0, 0, 2, 20 },
+        { 0, 0, 0, 5 }, { 0, 0, 1, 12 }, { 0, 0, 2, 20 },
         { 1, 3, 1, 16 + 9 + 8 + 5 },   // "8x2,9,8,5+"
         { 0, 0, 3, 0 }, { 0, 0, -1, 0 }, { 0, 18, 0, 0 }, { 5, 0, 0, 0 }, { -1, 0, 0, 0 },
     };

@@ -1,8 +1,10 @@
 #pragma once
-// A second connection to the training database file, for looking at rows as stored and for preparing
-// files as an older version or a failing disk would leave them.
+// Helpers of the model's tests: readable values in failure messages, and a second connection to the
+// training database file for looking at rows as stored and for preparing files as an older version
+// or a failing disk would leave them.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include <sqlite3.h>
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/Value.h"
+
+inline void PrintTo(const Value& value, std::ostream* out) { *out << value.description(); }
 
 class RawDatabase {
 public:
