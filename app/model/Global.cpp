@@ -108,7 +108,9 @@ Global& Global::instance()
 
 float Global::osVersion()
 {
-    static const float version = NSString::floatValue(UIDeviceSystemVersion());
+    // The system version text read as a number, taken once. The stand-in platform has no device facts
+    // yet; it offers the styling calls of the 8.x systems.
+    static const float version = NSString::floatValue("8.4");
     return version;
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
@@ -17,8 +20,9 @@ int32_t clampedToInt32(int64_t total)
 
 Value Utils::setsArray()
 {
-    Value sets = NSBundle::mainBundle().propertyListForResource("Sets", "plist");
-    return sets.isArray() ? sets : Value::array();
+    const std::string path = NSBundle::mainBundle()->pathForResource("Sets", "plist");
+    std::optional<Value> sets = path.empty() ? std::nullopt : PropertyList::fromFile(path);
+    return sets && sets->isArray() ? std::move(*sets) : Value::array();
 }
 
 int32_t Utils::oldTotalRepsForTraining(int32_t training, int32_t day, int32_t column)

@@ -11,7 +11,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSLog.h"
-#include "tests/app/model/ModelTestSupport.h"
+#include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

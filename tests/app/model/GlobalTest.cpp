@@ -10,7 +10,8 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "tests/app/model/ModelTestSupport.h"
+#include "platform/foundation/PropertyList.h"
+#include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -51,21 +52,37 @@ protected:
         return global;
     }
 
-    // What is on disk, read as another process would.
-    static std::optional<Value> stored(const std::string& key)
+    static Value::Dictionary fileContents(const std::filesystem::path& file)
     {
-        return NSUserDefaults::standardUserDefaults()->objectForKey(key);
+        std::optional<Value> contents = PropertyList::fromFile(file);
+        return contents && contents->isDictionary() ? *contents->asDictionary() : Value::Dictionary {};
     }
-    static std::shared_ptr<NSUserDefaults> group() { return std::make_shared<NSUserDefaults>(Global::GroupSuiteName); }
-    static std::optional<Value> inGroup(const std::string& key) { return group()->objectForKey(key); }
+    static std::optional<Value> valueIn(const std::filesystem::path& file, const std::string& key)
+    {
+        const Value::Dictionary contents = fileContents(file);
+        auto it = contents.find(key);
+        return it == contents.end() ? std::nullopt : std::optional<Value>(it->second);
+    }
+    static std::filesystem::path standardFile() { return NSUserDefaults::standardUserDefaults()->filePath(); }
+    static std::filesystem::path groupFile() { return NSUserDefaults(Global::GroupSuiteName).filePath(); }
 
-    // The watch application writing the group as it does: its values, its stamp, synchronized.
+    // What is on disk.
+    static std::optional<Value> stored(const std::string& key) { return valueIn(standardFile(), key); }
+    static std::optional<Value> inGroup(const std::string& key) { return valueIn(groupFile(), key); }
+
+    // Another process replacing the group's file, as the watch application does; `stamp` empty leaves
+    // "lastAppTypeSync" as it is.
+    static void writeGroupFile(const std::vector<std::pair<std::string, Value>>& values, const std::string& stamp)
+    {
+        Value::Dictionary contents = fileContents(groupFile());
+        for (auto& [key, value] : values) contents[key] = value;
+        if (!stamp.empty()) contents["lastAppTypeSync"] = Value(stamp);
+        std::filesystem::create_directories(groupFile().parent_path());
+        ASSERT_TRUE(PropertyList::write(Value(contents), groupFile()));
+    }
     static void watchWrites(const std::vector<std::pair<std::string, Value>>& values)
     {
-        auto suite = group();
-        for (auto& [key, value] : values) suite->setObject(value, key);
-        suite->setObject(Value("watchOS"), "lastAppTypeSync");
-        suite->synchronize();
+        writeGroupFile(values, "watchOS");
     }
 };
 
@@ -240,10 +257,8 @@ TEST_F(GlobalTest, TheGroupIsReadOnlyWhenTheOtherSideWroteIt)
     global.setDay(3, 1);
     global.saveDataGroup();
 
-    // Written by someone without a new stamp: not newer, not read.
-    auto suite = group();
-    suite->setObject(ints({ 9, 9, 9, 9, 9 }), "days");
-    suite->synchronize();
+    // Written without a new stamp: not newer, not read.
+    writeGroupFile({ { "days", ints({ 9, 9, 9, 9, 9 }) } }, "");
     EXPECT_TRUE(global.loadDataGroup());
     EXPECT_EQ(global.dayForTraining(1), 3);
 
@@ -260,7 +275,7 @@ TEST_F(GlobalTest, TheGroupIsReadOnlyWhenTheOtherSideWroteIt)
     EXPECT_EQ(inGroup("lastAppTypeSync"), Value("iOS"));
 
     // A second sync without a write from the other side reads nothing.
-    group()->setObject(ints({ 8, 8, 8, 8, 8 }), "days");
+    writeGroupFile({ { "days", ints({ 8, 8, 8, 8, 8 }) } }, "");
     EXPECT_TRUE(global.loadDataGroup());
     EXPECT_EQ(global.dayForTraining(0), 1);
 }
@@ -314,8 +329,7 @@ TEST_F(GlobalTest, AFailedExportLeavesTheGroupAlone)
     Global& global = launch();
     DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 0, "5"), 1);
     ASSERT_TRUE(global.exportDBForTraining(1));
-    group()->setObject(Value(-1), "dbNewTraining");
-    group()->synchronize();
+    writeGroupFile({ { "dbNewTraining", Value(-1) } }, "");
     RawDatabase().exec("DROP TABLE STATISTICS");
 
     // Unreadable records must not reach the watch as "no records".

@@ -1,10 +1,8 @@
 #pragma once
-// Helpers of the model's tests: readable values in failure messages, and a second connection to the
-// training database file for looking at rows as stored and for preparing files as an older version
-// or a failing disk would leave them.
+// A second connection to the training database file, for the model's tests: looking at rows as stored
+// and preparing files as an older version or a failing disk would leave them.
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,9 +10,6 @@
 #include <sqlite3.h>
 
 #include "platform/foundation/Environment.h"
-#include "platform/foundation/Value.h"
-
-inline void PrintTo(const Value& value, std::ostream* out) { *out << value.description(); }
 
 class RawDatabase {
 public:
