@@ -7,6 +7,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSString.h"
+#include "tests/support/ValuePrinter.h"
 
 namespace {
 

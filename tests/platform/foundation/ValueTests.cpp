@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Value.h"
+#include "tests/support/ValuePrinter.h"
 
 namespace {
 
