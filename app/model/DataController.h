@@ -64,7 +64,8 @@ public:
     // none after the last; a line is "<seconds since 1970, %f>:<day>:<sets>". No records give "".
     std::string exportRecords(int32_t training, NSError* error = nullptr);
     // Inserts one record per line of such a text for the exercise, all or none. Lines with fewer than
-    // three fields are skipped; a text of blanks and line ends inserts nothing.
+    // three fields, or with a date outside the years 1-9999, are skipped; a text of blanks and line
+    // ends inserts nothing.
     bool importRecords(std::string_view text, int32_t training, NSError* error = nullptr);
     // Replaces all records of the exercise by those of the text in one transaction: when anything
     // fails the old records stay.
