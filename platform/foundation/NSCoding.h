@@ -55,7 +55,8 @@ struct ClassEntry {
     std::function<void(NSCoding&, NSCoder&)> initWithCoder;
 };
 
-// Registering a name again replaces the earlier entry.
+// Registering a name again replaces the earlier entry. Classes register while the program starts
+// (NSCodingRegistrar), before any thread decodes.
 void registerClass(const std::string& className, ClassEntry entry);
 // Null when no class of that name is registered.
 const ClassEntry* classNamed(std::string_view className);
