@@ -169,9 +169,8 @@ namespace {
 std::string number(CGFloat v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    // The shortest text that reads back as the same number, as the platform prints geometry.
-    for (int precision = 1; precision <= 17; ++precision) {
+    // %g's six digits when they read back as the same number, more digits when needed.
+    for (int precision = 6; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
