@@ -227,7 +227,7 @@ void CALayer::display()
 {
     needsDisplay_ = false;
     const CGFloat scale = contentsScale_;
-    int w = int(std::ceil(bounds_.size.width * scale - 1e-9)), h = int(std::ceil(bounds_.size.height * scale - 1e-9));
+    int w = CGPixelCount(bounds_.size.width * scale), h = CGPixelCount(bounds_.size.height * scale);
     if (w <= 0 || h <= 0) {
         backing_.reset();
         return;

@@ -230,6 +230,31 @@ TEST_F(Context, OffscreenLayersAreStampedLikeImages)
     EXPECT_EQ(CGLayerGetSize(layer), CGSizeMake(10, 10));
 }
 
+TEST_F(Context, GradientsPaintPastTheirEndsOnlyWhenExtended)
+{
+    const CGFloat components[] = {1, 0, 0, 1, 0, 0, 1, 1};
+    CGGradientRef gradient = CGGradientCreateWithColorComponents(CGColorSpaceCreateDeviceRGB(), components, nullptr, 2);
+    struct Case {
+        uint32_t options;
+        bool before, after;
+    } cases[] = {
+        {0, false, false},
+        {kCGGradientDrawsBeforeStartLocation, true, false},
+        {kCGGradientDrawsAfterEndLocation, false, true},
+        {kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation, true, true},
+    };
+    for (const Case& c : cases) {
+        auto ctx = bitmap(40, 4);
+        CGContextDrawLinearGradient(ctx, gradient, {10, 0}, {30, 0}, c.options);
+        CGImageRef image = CGBitmapContextCreateImage(ctx);
+        EXPECT_EQ(CGImageGetPixel(image, 2, 2), c.before ? (CGPixel{255, 0, 0, 255}) : CGPixel{}) << c.options;
+        EXPECT_EQ(CGImageGetPixel(image, 37, 2), c.after ? (CGPixel{0, 0, 255, 255}) : CGPixel{}) << c.options;
+        CGPixel middle = CGImageGetPixel(image, 20, 2);
+        EXPECT_NEAR(middle.r, 128, 8);
+        EXPECT_NEAR(middle.b, 128, 8);
+    }
+}
+
 // --- Pictures compared with references ----------------------------------------------------------
 
 TEST_F(Context, PathsStrokesAndFillsDrawAsTheReference)
