@@ -4,10 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Environment.h"
 #include "platform/graphics/CALayer.h"
 #include "platform/graphics/CATransaction.h"
 #include "platform/graphics/NSStringDrawing.h"
@@ -183,4 +186,15 @@ BENCHMARK(BM_RenderScreenIntoANewImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Benchmarks live in bench/ beside the copied bundle, one folder below it.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "resources";
+    if (!std::getenv("TREVANOLIX_BUNDLE_DIR") && fs::is_directory(beside / "fonts", ec)) Environment::setBundleFolder(beside);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
