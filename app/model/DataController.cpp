@@ -1,7 +1,5 @@
 #include "app/model/DataController.h"
 
-#include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -10,7 +8,9 @@
 
 #include "app/model/Global.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "widgets/NSString+IconFont.h"
@@ -50,49 +50,20 @@ constexpr const char* CountEnabledRemindersSQL =
 constexpr double EarliestDate1970 = -62135596800.0;
 constexpr double LatestDate1970 = 253402300799.0;
 
-// The date's standard description in UTC, "yyyy-MM-dd HH:mm:ss +0000", the form the STATISTICS_DATE
-// column has always held. Whole seconds: the fraction is dropped.
-std::string dateText(NSDate date)
+// Reads the STATISTICS_DATE column, "yyyy-MM-dd HH:mm:ss Z", the form of a date's description. A fixed
+// locale keeps the user's calendar and digits out of a machine format.
+const NSDateFormatter& storedDates()
 {
-    double seconds = std::floor(date.timeIntervalSince1970());
-    if (!(seconds >= EarliestDate1970 && seconds <= LatestDate1970)) seconds = 0;
-    const time_t t = time_t(seconds);
-    struct tm parts {};
-    gmtime_r(&t, &parts);
-    return NSString::format("%04d-%02d-%02d %02d:%02d:%02d +0000", parts.tm_year + 1900, parts.tm_mon + 1,
-        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-}
-
-// Reads a date stored as "yyyy-MM-dd HH:mm:ss Z"; a text of another shape gives 1970-01-01, as an
-// unreadable date always has in the export.
-NSDate dateFromText(std::string_view text)
-{
-    auto digits = [&](size_t at, size_t count, int& out) {
-        if (at + count > text.size()) return false;
-        out = 0;
-        for (size_t i = at; i < at + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-            out = out * 10 + (text[i] - '0');
+    struct StoredDates {
+        NSDateFormatter formatter;
+        StoredDates()
+        {
+            formatter.setLocale(NSLocale("en_US_POSIX"));
+            formatter.setDateFormat("yyyy-MM-dd HH:mm:ss Z");
         }
-        return true;
     };
-    auto is = [&](size_t at, char c) { return at < text.size() && text[at] == c; };
-    int year, month, day, hour, minute, second, offset;
-    const bool shaped = text.size() == 25 && digits(0, 4, year) && is(4, '-') && digits(5, 2, month) && is(7, '-')
-        && digits(8, 2, day) && is(10, ' ') && digits(11, 2, hour) && is(13, ':') && digits(14, 2, minute)
-        && is(16, ':') && digits(17, 2, second) && is(19, ' ') && (is(20, '+') || is(20, '-'))
-        && digits(21, 4, offset);
-    if (!shaped || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return NSDate::dateWithTimeIntervalSince1970(0);
-    struct tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    const int offsetSeconds = (offset / 100 * 3600 + offset % 100 * 60) * (is(20, '-') ? -1 : 1);
-    return NSDate::dateWithTimeIntervalSince1970(double(timegm(&parts)) - offsetSeconds);
+    static const StoredDates dates;
+    return dates.formatter;
 }
 
 std::string columnText(sqlite3_stmt* statement, int column)
@@ -237,7 +208,7 @@ bool DataController::commitOrRollBack(bool ok, NSError* error)
 bool DataController::createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error)
 {
     Statement statement(db_, InsertRecordSQL);
-    statement.bind(1, training).bind(2, dateText(record.date())).bind(3, record.day()).bind(4, record.sets());
+    statement.bind(1, training).bind(2, record.date().description()).bind(3, record.day()).bind(4, record.sets());
     return execute(statement, error);
 }
 
@@ -252,8 +223,10 @@ std::vector<TrainingRecord> DataController::selectTrainingRecordsByTraining(int3
     }
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        TrainingRecord record(dateFromText(columnText(statement.get(), 1)), sqlite3_column_int(statement.get(), 2),
-            columnText(statement.get(), 3));
+        // An unreadable date has always exported as 1970-01-01.
+        const NSDate date =
+            storedDates().dateFromString(columnText(statement.get(), 1)).value_or(NSDate::dateWithTimeIntervalSince1970(0));
+        TrainingRecord record(date, sqlite3_column_int(statement.get(), 2), columnText(statement.get(), 3));
         record.setRecordID(sqlite3_column_int(statement.get(), 0));
         records.push_back(std::move(record));
     }
@@ -367,7 +340,7 @@ bool DataController::insertLines(std::string_view text, int32_t training, NSErro
         if (!(seconds >= EarliestDate1970 && seconds <= LatestDate1970)) continue;
         statement.reset();
         statement.bind(1, training)
-            .bind(2, dateText(NSDate::dateWithTimeIntervalSince1970(seconds)))
+            .bind(2, NSDate::dateWithTimeIntervalSince1970(seconds).description())
             .bind(3, NSString::intValue(fields[1]))
             .bind(4, fields[2]);
         if (!execute(statement, error)) return false;

@@ -132,6 +132,18 @@ TEST_F(DataControllerTest, RecordsComeBackNewestFirstAndOnlyForTheirExercise)
         std::vector<std::string> { "integer|2015-07-04 12:00:00 +0000|integer|5, 6, 5, 4, 3" });
 }
 
+TEST_F(DataControllerTest, StoredDatesAreReadWithTheirOffsetAndAnUnreadableOneAs1970)
+{
+    DataController& store = DataController::instance();
+    RawDatabase().exec("INSERT INTO STATISTICS (TRAINING, STATISTICS_DATE, STATISTICS_DAY, STATISTICS_SETS) VALUES "
+                       "(0, '2015-07-04 14:00:00 +0200', 1, 'a'), (0, 'yesterday', 2, 'b')");
+    const auto records = store.selectTrainingRecordsByTraining(0);
+    ASSERT_EQ(records.size(), 2u);   // ordered by the text: "yesterday" first
+    EXPECT_EQ(records[0].sets(), "b");
+    EXPECT_EQ(records[0].date(), at1970(0));
+    EXPECT_EQ(records[1].date(), at1970(July4th));
+}
+
 TEST_F(DataControllerTest, ValuesNeverBecomeSQL)
 {
     DataController& store = DataController::instance();
