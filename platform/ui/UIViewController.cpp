@@ -25,9 +25,17 @@ namespace {
 
 constexpr NSTimeInterval kTransitionDuration = 0.3;
 
+std::shared_ptr<UIViewController> outermost(std::shared_ptr<UIViewController> controller)
+{
+    while (auto parent = controller->parentViewController()) controller = parent;
+    return controller;
+}
+
+}  // namespace
+
 // A window shows its root controller's view through this hook; the root controller appears on the next
 // pass of the run loop once its window is visible, as the platform shows a new window's content.
-void installWindowHook()
+void UIViewControllerDetail::installWindowHook()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -35,7 +43,7 @@ void installWindowHook()
             std::weak_ptr<UIViewController> weak = controller;
             NSRunLoop::mainRunLoop()->performBlock([weak] {
                 auto c = weak.lock();
-                if (!c || !c->isViewLoaded()) return;
+                if (!c || !c->isViewLoaded() || c->appearedOnce_) return;
                 UIWindow* window = c->viewIfLoaded()->window();
                 if (!window || window->isHidden() || window->rootViewController() != c) return;
                 c->beginAppearanceTransition(true, false);
@@ -46,17 +54,9 @@ void installWindowHook()
     });
 }
 
-std::shared_ptr<UIViewController> outermost(std::shared_ptr<UIViewController> controller)
-{
-    while (auto parent = controller->parentViewController()) controller = parent;
-    return controller;
-}
-
-}  // namespace
-
 UIViewController::UIViewController()
 {
-    installWindowHook();
+    UIViewControllerDetail::installWindowHook();
 }
 
 UIViewController::~UIViewController() = default;
@@ -103,6 +103,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
         view();   // a controller appears with its view loaded
         appearance_ = Appearance::Appearing;
+        appearedOnce_ = true;
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
     } else {
