@@ -10,12 +10,9 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/ui/UINavigationController.h"
-#if __has_include("platform/ui/UINavigationItem.h")
-#define TRX_HAS_BAR_ITEMS 1
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
-#endif
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIStoryboardSegue.h"
@@ -25,9 +22,17 @@ namespace {
 
 constexpr NSTimeInterval kTransitionDuration = 0.3;
 
+std::shared_ptr<UIViewController> outermost(std::shared_ptr<UIViewController> controller)
+{
+    while (auto parent = controller->parentViewController()) controller = parent;
+    return controller;
+}
+
+}  // namespace
+
 // A window shows its root controller's view through this hook; the root controller appears on the next
 // pass of the run loop once its window is visible, as the platform shows a new window's content.
-void installWindowHook()
+void UIViewControllerDetail::installWindowHook()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -35,7 +40,7 @@ void installWindowHook()
             std::weak_ptr<UIViewController> weak = controller;
             NSRunLoop::mainRunLoop()->performBlock([weak] {
                 auto c = weak.lock();
-                if (!c || !c->isViewLoaded()) return;
+                if (!c || !c->isViewLoaded() || c->appearedOnce_) return;
                 UIWindow* window = c->viewIfLoaded()->window();
                 if (!window || window->isHidden() || window->rootViewController() != c) return;
                 c->beginAppearanceTransition(true, false);
@@ -46,17 +51,9 @@ void installWindowHook()
     });
 }
 
-std::shared_ptr<UIViewController> outermost(std::shared_ptr<UIViewController> controller)
-{
-    while (auto parent = controller->parentViewController()) controller = parent;
-    return controller;
-}
-
-}  // namespace
-
 UIViewController::UIViewController()
 {
-    installWindowHook();
+    UIViewControllerDetail::installWindowHook();
 }
 
 UIViewController::~UIViewController() = default;
@@ -103,6 +100,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
         view();   // a controller appears with its view loaded
         appearance_ = Appearance::Appearing;
+        appearedOnce_ = true;
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
     } else {
@@ -141,7 +139,6 @@ std::vector<std::shared_ptr<UIViewController>> UIViewController::childViewContro
 
 // --- Title, navigation item, editing ------------------------------------------------------------------
 
-#ifdef TRX_HAS_BAR_ITEMS
 void UIViewController::setTitle(std::string title)
 {
     title_ = std::move(title);
@@ -153,12 +150,6 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem()
     if (!navigationItem_) navigationItem_ = std::make_shared<UINavigationItem>(title_);
     return navigationItem_;
 }
-#else
-void UIViewController::setTitle(std::string title)
-{
-    title_ = std::move(title);
-}
-#endif
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const
 {
@@ -170,7 +161,6 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
     return nullptr;
 }
 
-#ifdef TRX_HAS_BAR_ITEMS
 void UIViewController::setEditing(bool editing, bool animated)
 {
     editing_ = editing;
@@ -192,12 +182,6 @@ std::shared_ptr<UIBarButtonItem> UIViewController::editButtonItem()
     }
     return editButtonItem_;
 }
-#else
-void UIViewController::setEditing(bool editing, bool animated)
-{
-    editing_ = editing;
-}
-#endif
 
 // --- Child controllers ----------------------------------------------------------------------------
 

@@ -49,6 +49,10 @@ enum UIModalTransitionStyle : int64_t {
     UIModalTransitionStylePartialCurl = 3,
 };
 
+namespace UIViewControllerDetail {
+void installWindowHook();
+}
+
 class UIViewController : public UIResponder {
 public:
     UIViewController();
@@ -169,6 +173,7 @@ protected:
 
 private:
     friend class UIStoryboard;
+    friend void UIViewControllerDetail::installWindowHook();
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     void finishPresentation(const std::shared_ptr<UIViewController>& presented, bool animated,
@@ -196,6 +201,7 @@ private:
     UIModalTransitionStyle modalTransitionStyle_ = UIModalTransitionStyleCoverVertical;
 
     Appearance appearance_ = Appearance::Disappeared;
+    bool appearedOnce_ = false;
     bool appearanceAnimated_ = false;
 
     std::weak_ptr<UIStoryboard> storyboard_;
