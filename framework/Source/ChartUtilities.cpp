@@ -249,7 +249,9 @@ ChartRect ChartAlignRectToUserSpaceForLineStyle(const CGContextRef& context, Cha
                                                 const ChartLineStyle* lineStyle)
 {
     const CGFloat userHeight = rect.size.height;
-    const CGFloat deviceHeight = CGContextConvertRectToDeviceSpace(context, rect).size.height;
+    // The size alone, without the translation: converting the rectangle's corners would add rounding
+    // errors that make an unscaled context look scaled.
+    const CGFloat deviceHeight = std::fabs(CGContextConvertSizeToDeviceSpace(context, rect.size).height);
     const CGFloat lineWidth = lineStyle ? lineStyle->lineWidth() : 0.0;
     if (userHeight != 0.0 && deviceHeight / userHeight != 1.0 && lineWidth > 0.0 && lineWidth == std::round(lineWidth))
         return ChartAlignIntegralRectToUserSpace(context, rect);
