@@ -156,6 +156,12 @@ TEST_F(ChartFillTest, AnImageFillOfACircleIsTheImageScaledIntoItsBoxAndClipped)
     EXPECT_TRUE(nearPixel(pixelAt(context, 30, 30), pixelOf(0, 0.6, 0), 16));
     EXPECT_TRUE(nearPixel(pixelAt(context, 10, 10), pixelOf(0, 0, 1), 16));
     EXPECT_TRUE(nearPixel(pixelAt(context, 30, 10), pixelOf(1, 1, 1), 16));
+
+    // Without a path there is nothing to paint.
+    context = bitmap(4, 4);
+    ChartFill::fillWithImage(ChartImage::imageWithCGImage(checker()))->fillPathInContext(context);
+    ChartFill::fillWithGradient(ChartGradient::unifiedDarkGradient())->fillPathInContext(context);
+    EXPECT_EQ(pixelAt(context, 2, 2), CGPixel{});
 }
 
 TEST_F(ChartFillTest, TheThreeKindsDrawAsTheReference)
