@@ -209,9 +209,10 @@ ChartGradient::ChartGradient(NSCoder& coder) : colorspace_(ChartColorSpace::gene
     startAnchor_ = ChartExtensions::decodeChartPointForKey(coder, "ChartPlotSymbol.startAnchor");
     endAnchor_ = ChartExtensions::decodeChartPointForKey(coder, "ChartPlotSymbol.endAnchor");
 
-    // The count only says how many stops to read: it must not be negative, and each stop it announces
-    // must be there (the coder fails the decoding when a value runs past the stored ones), so a bad
-    // count ends the decoding instead of inventing or skipping stops.
+    // The count must account for exactly the stored stops: it must not be negative, each stop it
+    // announces must be there (the coder fails the decoding when a value runs past the stored ones), and
+    // no stored stop may be left over, so a bad count ends the decoding instead of inventing or
+    // dropping stops.
     const int64_t count = coder.decodeIntegerForKey("ChartGradient.elementCount");
     if (count < 0) failDecoding(coder, NSString::format("gradient with %lld colour stops", count));
     for (int64_t i = 0; i < count; ++i) {
@@ -223,6 +224,8 @@ ChartGradient::ChartGradient(NSCoder& coder) : colorspace_(ChartColorSpace::gene
         coder.decodeValueOfObjCType("d", &element.position, sizeof(double));
         addElement(element);
     }
+    if (coder.hasMoreSequentialValues())
+        failDecoding(coder, NSString::format("gradient with %lld colour stops and more stored", count));
 }
 
 ChartGradient::~ChartGradient() = default;

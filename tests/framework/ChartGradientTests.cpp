@@ -189,14 +189,14 @@ TEST_F(ChartGradientTest, ArchivesKeepStopsGeometryAndAnchors)
 TEST_F(ChartGradientTest, AStopCountThatDoesNotMatchTheStoredStopsFailsTheDecoding)
 {
     Value archive = archiveOf(redToBlue());
-    for (int64_t count : {int64_t(-1), int64_t(3), int64_t(1) << 40}) {
+    for (int64_t count : {int64_t(-1), int64_t(0), int64_t(1), int64_t(3), int64_t(1) << 40}) {
         rootEntries(archive).set("ChartGradient.elementCount", Value(count));
         NSError error;
         EXPECT_EQ(decoded<ChartGradient>(archive, &error), nullptr) << count;
         EXPECT_EQ(error.code, NSCoderReadCorruptError) << count;
     }
-    rootEntries(archive).set("ChartGradient.elementCount", Value(int64_t(0)));
-    auto none = decoded<ChartGradient>(archive);
+    Value empty = archiveOf(std::make_shared<ChartGradient>());
+    auto none = decoded<ChartGradient>(empty);
     ASSERT_TRUE(none);
     EXPECT_TRUE(nearColor(none->newColorAtPosition(0.5), {1, 1, 1, 1}));
 }
