@@ -346,6 +346,11 @@ std::string NSURLComponents::string() const
 std::optional<NSURL> NSURLComponents::URL() const
 {
     if (!scheme.empty() && !isAlpha(scheme[0])) return std::nullopt;
+    // A host is a name, an IPv4 address or an IPv6 literal: nothing in it may start a path, query or
+    // user part.
+    for (char c : host) {
+        if (!isUnreserved(c) && !isSubDelim(c) && c != ':' && c != '%') return std::nullopt;
+    }
     if (host.empty() && port) return std::nullopt;
     if (!host.empty() && !path.empty() && path[0] != '/') return std::nullopt;
     return NSURL::URLWithString(string());
