@@ -25,11 +25,21 @@ function(trx_test name folder)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "TREVANOLIX_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/resources;TREVANOLIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-      TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # The environment goes on through an include file run after discovery: gtest_discover_tests (CMake
+  # 3.25) splits a list-valued ENVIRONMENT property into separate arguments, so only its first variable
+  # would reach the tests.
+  set(environment
+    "TREVANOLIX_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/resources"
+    "TREVANOLIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

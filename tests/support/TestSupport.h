@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ValuePrinter.h"
+
 class TrxTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,49 @@
+#pragma once
+// NSFileManager: the few file operations the system needs, over std::filesystem, with failures reported
+// as NSError values (NSCocoaErrorDomain codes below, the POSIX error as the underlying error).
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/Value.h"
+
+inline constexpr int64_t NSFileNoSuchFileError = 4;
+inline constexpr int64_t NSFileReadUnknownError = 256;
+inline constexpr int64_t NSFileReadNoSuchFileError = 260;
+inline constexpr int64_t NSFileReadCorruptFileError = 259;
+inline constexpr int64_t NSFileWriteUnknownError = 512;
+inline constexpr int64_t NSFileWriteFileExistsError = 516;
+inline constexpr int64_t NSPropertyListReadCorruptError = 3840;
+inline constexpr int64_t NSPropertyListWriteInvalidError = 3852;
+inline constexpr const char* NSFilePathErrorKey = "NSFilePath";
+
+class NSFileManager {
+public:
+    static std::shared_ptr<NSFileManager> defaultManager();
+
+    bool fileExistsAtPath(const std::filesystem::path& path) const;
+    bool fileExistsAtPath(const std::filesystem::path& path, bool* isDirectory) const;
+    bool createDirectoryAtPath(const std::filesystem::path& path, bool withIntermediateDirectories, NSError* error = nullptr) const;
+    bool removeItemAtPath(const std::filesystem::path& path, NSError* error = nullptr) const;
+    // Fails when something already exists at the destination, as the platform does.
+    bool moveItemAtPath(const std::filesystem::path& from, const std::filesystem::path& to, NSError* error = nullptr) const;
+    bool copyItemAtPath(const std::filesystem::path& from, const std::filesystem::path& to, NSError* error = nullptr) const;
+    // Names of the entries (not paths), sorted.
+    std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::filesystem::path& path, NSError* error = nullptr) const;
+    // The file's bytes; empty when it cannot be read.
+    std::optional<Value::Data> contentsAtPath(const std::filesystem::path& path, NSError* error = nullptr) const;
+    // Writes the file atomically (see writeFileAtomically); missing folders are not created.
+    bool createFileAtPath(const std::filesystem::path& path, const Value::Data& contents, NSError* error = nullptr) const;
+};
+
+// Replaces the file with the bytes through a temporary file in the same folder, flushed to disk and
+// renamed over the target, so a crash leaves either the old file or the new one.
+bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr);
+// Reads a whole file; empty (with NSFileReadNoSuchFileError or NSFileReadUnknownError) when it cannot.
+std::optional<Value::Data> readFile(const std::filesystem::path& path, NSError* error = nullptr);
+// An error of the POSIX errno, wrapped in NSCocoaErrorDomain's `code` with the path.
+NSError fileError(int64_t code, int posixError, const std::filesystem::path& path);

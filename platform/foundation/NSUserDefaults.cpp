@@ -1,0 +1,387 @@
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSException.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What identifies one version of the file: every writer replaces it by a rename, so a new version is a
+// new inode; the time and size guard against a writer that rewrites in place.
+struct FileSignature {
+    bool exists = false;
+    ino_t inode = 0;
+    int64_t modifiedNanoseconds = 0;
+    off_t size = 0;
+    friend bool operator==(const FileSignature&, const FileSignature&) = default;
+};
+
+FileSignature signatureOf(const fs::path& file)
+{
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return FileSignature{true, st.st_ino, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_size};
+}
+
+// An advisory lock on "<file>.lock", held while the file is read, merged and replaced.
+class FileLock {
+public:
+    explicit FileLock(const fs::path& file)
+    {
+        const std::string lockPath = file.string() + ".lock";
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) ::close(fd_);   // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+bool holdsNull(const Value& value)
+{
+    if (value.isNull()) return true;
+    if (const auto* array = value.asArray()) {
+        for (const Value& item : *array) {
+            if (holdsNull(item)) return true;
+        }
+    }
+    if (const auto* dict = value.asDictionary()) {
+        for (const auto& [key, item] : *dict) {
+            if (holdsNull(item)) return true;
+        }
+    }
+    return false;
+}
+
+void validateSuiteName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        NSException::raise(NSInvalidArgumentException, NSString::format("Invalid user-defaults suite name \"%@\"", name));
+}
+
+}  // namespace
+
+struct NSUserDefaults::Store {
+    explicit Store(fs::path f) : file(std::move(f)) {}
+
+    const fs::path file;
+    std::mutex mutex;
+    Value::Dictionary persisted;                          // the file's contents as last read or written
+    std::map<std::string, std::optional<Value>> pending;  // writes not yet in the file; empty = removal
+    std::optional<FileSignature> loadedSignature;         // the version of the file `persisted` came from
+
+    // Re-reads the file when another writer replaced it. Called with `mutex` held.
+    void refresh()
+    {
+        const FileSignature current = signatureOf(file);
+        if (loadedSignature && *loadedSignature == current) return;
+        loadedSignature = current;
+        persisted.clear();
+        if (!current.exists) return;
+        NSError error;
+        const auto value = PropertyList::fromFile(file, &error);
+        if (value && value->isDictionary()) {
+            persisted = *value->asDictionary();
+            return;
+        }
+        if (!value && error.code == NSFileReadNoSuchFileError) {   // removed between stat and read
+            loadedSignature = FileSignature{};
+            return;
+        }
+        moveAside(value ? std::string("not a dictionary") : error.localizedDescription());
+    }
+
+    void moveAside(const std::string& reason)
+    {
+        fs::path aside = file.string() + ".corrupt";
+        for (int n = 1; n < 1000 && fs::exists(aside); ++n) aside = file.string() + ".corrupt." + std::to_string(n);
+        std::error_code ec;
+        fs::rename(file, aside, ec);
+        if (ec) {
+            NSLog("NSUserDefaults: cannot read %@ (%@) and cannot move it aside (%@); starting empty", file.string(), reason, ec.message());
+        } else {
+            NSLog("NSUserDefaults: cannot read %@ (%@); moved it to %@ and starting empty", file.string(), reason, aside.string());
+        }
+        loadedSignature = signatureOf(file);
+    }
+
+    // Called with `mutex` held.
+    std::optional<Value> lookup(const std::string& key)
+    {
+        refresh();
+        if (const auto it = pending.find(key); it != pending.end()) return it->second;
+        if (const auto it = persisted.find(key); it != persisted.end()) return it->second;
+        return std::nullopt;
+    }
+
+    // Called with `mutex` held.
+    bool synchronize()
+    {
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        FileLock lock(file);
+        refresh();
+        if (pending.empty()) return true;
+        Value::Dictionary merged = persisted;
+        for (const auto& [key, value] : pending) {
+            if (value) merged[key] = *value;
+            else merged.erase(key);
+        }
+        NSError error;
+        if (!PropertyList::write(Value(merged), file, PropertyList::Format::Binary, &error)) {
+            NSLog("NSUserDefaults: cannot write %@: %@", file.string(), error.localizedDescription());
+            return false;
+        }
+        persisted = std::move(merged);
+        pending.clear();
+        loadedSignature = signatureOf(file);
+        return true;
+    }
+};
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<fs::path, std::shared_ptr<NSUserDefaults::Store>> stores;
+    std::shared_ptr<NSUserDefaults> standard;
+    Value::Dictionary registered;
+    bool hooksInstalled = false;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+void flushAll()
+{
+    std::vector<std::shared_ptr<NSUserDefaults::Store>> stores;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (const auto& [path, store] : r.stores) stores.push_back(store);
+    }
+    for (const auto& store : stores) {
+        std::lock_guard lock(store->mutex);
+        store->synchronize();
+    }
+}
+
+void forgetAll(bool forgetRegistered)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.stores.clear();
+    r.standard.reset();
+    if (forgetRegistered) r.registered.clear();
+}
+
+// Called with the registry's mutex held.
+void installHooks(Registry& r)
+{
+    if (r.hooksInstalled) return;
+    r.hooksInstalled = true;
+    // A reset stands for the end of a process: what was written reaches the file, as the platform's
+    // defaults do without an explicit synchronize.
+    Environment::registerReset("NSUserDefaults", [] {
+        flushAll();
+        forgetAll(true);
+    });
+    std::atexit(flushAll);
+}
+
+std::shared_ptr<NSUserDefaults::Store> storeFor(const fs::path& file)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    installHooks(r);
+    auto& store = r.stores[file];
+    if (!store) store = std::make_shared<NSUserDefaults::Store>(file);
+    return store;
+}
+
+fs::path standardFile()
+{
+    std::string identifier = NSBundle::mainBundle()->bundleIdentifier();
+    if (identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." || identifier == "..") identifier = "standard";
+    return Environment::defaultsFolder() / (identifier + ".plist");
+}
+
+fs::path suiteFile(const std::string& suiteName)
+{
+    if (suiteName == NSBundle::mainBundle()->bundleIdentifier()) return standardFile();
+    if (suiteName.rfind("group.", 0) == 0) return Environment::appGroupFolder(suiteName) / "Library" / "Preferences" / (suiteName + ".plist");
+    return Environment::defaultsFolder() / (suiteName + ".plist");
+}
+
+Value::Dictionary registeredDefaults()
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.registered;
+}
+
+}  // namespace
+
+NSUserDefaults::NSUserDefaults(const std::string& suiteName)
+{
+    validateSuiteName(suiteName);
+    store_ = storeFor(suiteFile(suiteName));
+}
+
+NSUserDefaults::NSUserDefaults(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+
+std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
+{
+    const fs::path file = standardFile();
+    auto store = storeFor(file);
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!r.standard) r.standard = std::shared_ptr<NSUserDefaults>(new NSUserDefaults(std::move(store)));
+    return r.standard;
+}
+
+void NSUserDefaults::resetStandardUserDefaults()
+{
+    flushAll();
+    forgetAll(false);
+}
+
+std::optional<Value> NSUserDefaults::objectForKey(const std::string& key) const
+{
+    {
+        std::lock_guard lock(store_->mutex);
+        if (auto value = store_->lookup(key)) return value;
+    }
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (const auto it = r.registered.find(key); it != r.registered.end()) return it->second;
+    return std::nullopt;
+}
+
+int64_t NSUserDefaults::integerForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    return value && (value->isNumber() || value->isString()) ? value->longLongValue() : 0;
+}
+
+bool NSUserDefaults::boolForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    return value && (value->isNumber() || value->isString()) && value->boolValue();
+}
+
+double NSUserDefaults::doubleForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    return value && (value->isNumber() || value->isString()) ? value->doubleValue() : 0.0;
+}
+
+float NSUserDefaults::floatForKey(const std::string& key) const
+{
+    return float(doubleForKey(key));
+}
+
+std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    if (!value || !(value->isString() || value->isNumber())) return std::nullopt;
+    return value->stringValue();
+}
+
+std::optional<Value::Array> NSUserDefaults::arrayForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    if (!value || !value->isArray()) return std::nullopt;
+    return *value->asArray();
+}
+
+std::optional<Value::Dictionary> NSUserDefaults::dictionaryForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    if (!value || !value->isDictionary()) return std::nullopt;
+    return *value->asDictionary();
+}
+
+std::optional<Value::Data> NSUserDefaults::dataForKey(const std::string& key) const
+{
+    const auto value = objectForKey(key);
+    if (!value || !value->isData()) return std::nullopt;
+    return *value->asData();
+}
+
+void NSUserDefaults::setObject(const Value& value, const std::string& key)
+{
+    if (value.isNull()) {
+        removeObjectForKey(key);
+        return;
+    }
+    if (holdsNull(value))
+        NSException::raise(NSInvalidArgumentException,
+                           NSString::format("Attempt to insert non-property list object %@ for key %@", value.description(), key));
+    std::lock_guard lock(store_->mutex);
+    store_->pending[key] = value;
+}
+
+void NSUserDefaults::removeObjectForKey(const std::string& key)
+{
+    std::lock_guard lock(store_->mutex);
+    store_->pending[key] = std::nullopt;
+}
+
+bool NSUserDefaults::synchronize()
+{
+    std::lock_guard lock(store_->mutex);
+    return store_->synchronize();
+}
+
+void NSUserDefaults::registerDefaults(const Value::Dictionary& defaults)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& [key, value] : defaults) r.registered[key] = value;
+}
+
+Value::Dictionary NSUserDefaults::dictionaryRepresentation() const
+{
+    Value::Dictionary out = registeredDefaults();
+    std::lock_guard lock(store_->mutex);
+    store_->refresh();
+    for (const auto& [key, value] : store_->persisted) out[key] = value;
+    for (const auto& [key, value] : store_->pending) {
+        if (value) out[key] = *value;
+        else out.erase(key);
+    }
+    return out;
+}
+
+std::filesystem::path NSUserDefaults::filePath() const
+{
+    return store_->file;
+}

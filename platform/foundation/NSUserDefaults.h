@@ -1,0 +1,84 @@
+#pragma once
+// NSUserDefaults: key-value settings kept as property-list files (binary) in the data folder.
+//
+// Files:
+//   standard defaults   <data>/Preferences/<bundle identifier>.plist ("standard.plist" when the bundle
+//                       has no identifier)
+//   suite "group.X"     <data>/Groups/group.X/Library/Preferences/group.X.plist: an app-group container,
+//                       also read and written by another process (the companion watch application)
+//   any other suite     <data>/Preferences/<suite>.plist
+//
+// Every object made for the same file in this process shares one store, so a write through one is seen
+// through all at once. Writes stay pending in memory until synchronize() (or the end of the process, or
+// Environment::resetAll()) writes the file. Reading always looks at the file first: when another process
+// replaced it, the new contents are read and this process's pending writes stay on top of them.
+// synchronize() merges the file's current contents with the pending writes and replaces the file
+// atomically (temporary file, then rename) under an advisory lock on "<file>.lock", so two processes that
+// both follow this protocol never lose each other's keys.
+// A file that cannot be read or is not a property-list dictionary is renamed "<file>.corrupt" (then
+// ".corrupt.1", ...), the error is logged, and the defaults start empty.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+class NSUserDefaults {
+public:
+    // The suite of that name (the platform's initWithSuiteName:). Raises NSInvalidArgumentException for a
+    // name that cannot be a file name (empty, ".", "..", or holding '/' or NUL).
+    explicit NSUserDefaults(const std::string& suiteName);
+
+    // The standard defaults of the application; a fresh object after Environment::resetAll().
+    static std::shared_ptr<NSUserDefaults> standardUserDefaults();
+    // Writes pending changes of every store and forgets the shared objects (the platform's
+    // resetStandardUserDefaults); Environment::resetAll() does the same and also forgets registered defaults.
+    static void resetStandardUserDefaults();
+
+    // The stored object; then the registered default; empty when neither exists.
+    std::optional<Value> objectForKey(const std::string& key) const;
+    // Typed readings: numbers and texts convert as the platform converts them; 0 / NO when absent or of
+    // another kind.
+    int64_t integerForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const;
+    // A text, or a number's description; empty when absent or of another kind.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<Value::Array> arrayForKey(const std::string& key) const;
+    std::optional<Value::Dictionary> dictionaryForKey(const std::string& key) const;
+    std::optional<Value::Data> dataForKey(const std::string& key) const;
+
+    // Stores the value; a null value removes the key. Raises NSInvalidArgumentException for a value that
+    // holds a null inside (no property-list form), as the platform refuses non-property-list objects.
+    void setObject(const Value& value, const std::string& key);
+    void setInteger(int64_t value, const std::string& key) { setObject(Value(static_cast<long long>(value)), key); }
+    void setBool(bool value, const std::string& key) { setObject(Value(value), key); }
+    void setDouble(double value, const std::string& key) { setObject(Value(value), key); }
+    void setFloat(float value, const std::string& key) { setObject(Value(value), key); }
+    void removeObjectForKey(const std::string& key);
+
+    // Reads the file again and writes the pending changes on top of it. NO when the file cannot be
+    // written; the changes then stay pending.
+    bool synchronize();
+
+    // Defaults answered for keys that hold nothing; kept in memory for this process only and shared by
+    // every NSUserDefaults object, as the platform's registration domain is.
+    void registerDefaults(const Value::Dictionary& defaults);
+
+    // Registered defaults overlaid with everything stored.
+    Value::Dictionary dictionaryRepresentation() const;
+
+    // The property-list file of these defaults.
+    std::filesystem::path filePath() const;
+
+    struct Store;
+
+private:
+    explicit NSUserDefaults(std::shared_ptr<Store> store);
+
+    std::shared_ptr<Store> store_;
+};

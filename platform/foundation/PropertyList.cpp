@@ -1,0 +1,260 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include <plist/plist.h>
+
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSString.h"
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+struct MallocFree {
+    void operator()(char* p) const { std::free(p); }
+};
+
+constexpr const char* kUIDKey = "CF$UID";
+
+NSError readError(std::string reason)
+{
+    return NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListReadCorruptError, {{NSLocalizedDescriptionKey, std::move(reason)}});
+}
+
+NSError writeError(std::string reason)
+{
+    return NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListWriteInvalidError, {{NSLocalizedDescriptionKey, std::move(reason)}});
+}
+
+Value fromNode(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        // libplist keeps integers as 64-bit patterns; the property list's integers are signed.
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return Value(static_cast<long long>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(std::string(s ? s : "", s ? size_t(length) : 0));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        const auto* begin = reinterpret_cast<const uint8_t*>(bytes);
+        return Value(Value::Data(begin, begin + (bytes ? length : 0)));
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0;
+        int32_t usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return Value(NSDate{double(sec) + double(usec) / 1e6});
+    }
+    case PLIST_UID: {
+        uint64_t uid = 0;
+        plist_get_uid_val(node, &uid);
+        return Value(Value::Dictionary{{kUIDKey, Value(static_cast<long long>(uid))}});
+    }
+    case PLIST_ARRAY: {
+        Value::Array array;
+        const uint32_t n = plist_array_get_size(node);
+        array.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) array.push_back(fromNode(plist_array_get_item(node, i)));
+        return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+        Value::Dictionary dict;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        while (it) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!key) break;
+            std::unique_ptr<char, MallocFree> keyOwner(key);
+            dict[key] = fromNode(item);
+        }
+        std::free(it);
+        return Value(std::move(dict));
+    }
+    default:
+        return Value();
+    }
+}
+
+// Builds the libplist tree; empty pointer and *reason set for what a property list cannot hold.
+PlistPtr toNode(const Value& value, std::string& reason)
+{
+    switch (value.type()) {
+    case Value::Type::Null:
+        reason = "a null value has no property-list form";
+        return nullptr;
+    case Value::Type::Boolean: return PlistPtr(plist_new_bool(value.boolValue() ? 1 : 0));
+    case Value::Type::Integer: return PlistPtr(plist_new_uint(static_cast<uint64_t>(*value.asInteger())));
+    case Value::Type::Real: return PlistPtr(plist_new_real(value.doubleValue()));
+    case Value::Type::String: {
+        const std::string& s = *value.asString();
+        if (s.find('\0') != std::string::npos) {
+            reason = "a text holds a NUL character";
+            return nullptr;
+        }
+        return PlistPtr(plist_new_string(s.c_str()));
+    }
+    case Value::Type::Data: {
+        const auto& data = *value.asData();
+        return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    case Value::Type::Date: {
+        const double t = value.asDate()->timeIntervalSinceReferenceDate();
+        double whole = std::floor(t);
+        int64_t usec = std::llround((t - whole) * 1e6);
+        if (usec >= 1000000) {
+            whole += 1;
+            usec -= 1000000;
+        }
+        if (!std::isfinite(t) || whole < double(std::numeric_limits<int32_t>::min()) || whole > double(std::numeric_limits<int32_t>::max())) {
+            reason = NSString::format("the date %@ is out of the property list's range", value.description());
+            return nullptr;
+        }
+        return PlistPtr(plist_new_date(int32_t(whole), int32_t(usec)));
+    }
+    case Value::Type::Array: {
+        PlistPtr array(plist_new_array());
+        for (const Value& item : *value.asArray()) {
+            PlistPtr child = toNode(item, reason);
+            if (!child) return nullptr;
+            plist_array_append_item(array.get(), child.release());
+        }
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        const auto& dict = *value.asDictionary();
+        if (dict.size() == 1 && dict.begin()->first == kUIDKey && dict.begin()->second.isInteger())
+            return PlistPtr(plist_new_uid(static_cast<uint64_t>(*dict.begin()->second.asInteger())));
+        PlistPtr node(plist_new_dict());
+        for (const auto& [key, item] : dict) {
+            if (key.find('\0') != std::string::npos) {
+                reason = "a key holds a NUL character";
+                return nullptr;
+            }
+            PlistPtr child = toNode(item, reason);
+            if (!child) return nullptr;
+            plist_dict_set_item(node.get(), key.c_str(), child.release());
+        }
+        return node;
+    }
+    }
+    reason = "unknown value type";
+    return nullptr;
+}
+
+}  // namespace
+
+namespace PropertyList {
+
+std::optional<Value> fromData(std::span<const uint8_t> data, NSError* error)
+{
+    return fromData(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error);
+}
+
+std::optional<Value> fromData(std::string_view data, NSError* error)
+{
+    if (data.empty() || data.size() > std::numeric_limits<uint32_t>::max()) {
+        setError(error, readError(data.empty() ? "no data" : "data too large for a property list"));
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    plist_from_memory(data.data(), uint32_t(data.size()), &root);
+    if (!root) {
+        setError(error, readError("the data is not a property list"));
+        return std::nullopt;
+    }
+    PlistPtr owner(root);
+    return fromNode(root);
+}
+
+std::optional<Value> fromFile(const std::filesystem::path& path, NSError* error)
+{
+    const auto bytes = readFile(path, error);
+    if (!bytes) return std::nullopt;
+    NSError parseError;
+    auto value = fromData(std::span<const uint8_t>(*bytes), &parseError);
+    if (!value) {
+        parseError.userInfo[NSFilePathErrorKey] = path.string();
+        setError(error, parseError);
+    }
+    return value;
+}
+
+std::optional<std::string> toXML(const Value& value, NSError* error)
+{
+    std::string reason;
+    PlistPtr root = toNode(value, reason);
+    if (!root) {
+        setError(error, writeError(reason));
+        return std::nullopt;
+    }
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (!xml) {
+        setError(error, writeError("the property list could not be written"));
+        return std::nullopt;
+    }
+    std::string out(xml, length);
+    plist_to_xml_free(xml);
+    return out;
+}
+
+std::optional<Value::Data> toBinary(const Value& value, NSError* error)
+{
+    std::string reason;
+    PlistPtr root = toNode(value, reason);
+    if (!root) {
+        setError(error, writeError(reason));
+        return std::nullopt;
+    }
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &bin, &length);
+    if (!bin) {
+        setError(error, writeError("the property list could not be written"));
+        return std::nullopt;
+    }
+    const auto* begin = reinterpret_cast<const uint8_t*>(bin);
+    Value::Data out(begin, begin + length);
+    plist_to_bin_free(bin);
+    return out;
+}
+
+bool write(const Value& value, const std::filesystem::path& path, Format format, NSError* error)
+{
+    if (format == Format::XML) {
+        const auto xml = toXML(value, error);
+        return xml && writeFileAtomically(path, xml->data(), xml->size(), error);
+    }
+    const auto bin = toBinary(value, error);
+    return bin && writeFileAtomically(path, bin->data(), bin->size(), error);
+}
+
+}  // namespace PropertyList

@@ -1,0 +1,263 @@
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSException.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PropertyList.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGroup = "group.TrevanolixWatch";
+
+class NSUserDefaultsTest : public TrxTest {
+protected:
+    void SetUp() override
+    {
+        TrxTest::SetUp();
+        previousSink_ = NSLogSetSink([this](const std::string& line) { log_.push_back(line); });
+    }
+    void TearDown() override
+    {
+        NSLogSetSink(previousSink_);
+        TrxTest::TearDown();
+    }
+
+    static void writeFile(const fs::path& file, std::string_view bytes)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    std::vector<std::string> log_;
+
+private:
+    NSLogSink previousSink_;
+};
+
+TEST_F(NSUserDefaultsTest, AbsentAndPresentAreToldApart)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    EXPECT_EQ(0, defaults->integerForKey("dbVersion"));
+    EXPECT_FALSE(defaults->boolForKey("soundOn"));
+    EXPECT_FALSE(defaults->stringForKey("snName"));
+    EXPECT_FALSE(defaults->arrayForKey("days"));
+
+    defaults->setInteger(0, "dbVersion");
+    defaults->setBool(false, "soundOn");
+    defaults->setObject("", "snName");
+    ASSERT_TRUE(defaults->objectForKey("dbVersion"));
+    EXPECT_EQ(Value(0), *defaults->objectForKey("dbVersion"));
+    EXPECT_EQ(Value(false), *defaults->objectForKey("soundOn"));
+    EXPECT_EQ(std::optional<std::string>(""), defaults->stringForKey("snName"));
+
+    defaults->removeObjectForKey("dbVersion");
+    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    defaults->setObject(Value(), "soundOn");   // a null value removes, as setting nil does
+    EXPECT_FALSE(defaults->objectForKey("soundOn"));
+}
+
+TEST_F(NSUserDefaultsTest, TypedReadingsConvertAsThePlatformDoes)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject("12", "text");
+    defaults->setDouble(2.75, "real");
+    defaults->setBool(true, "flag");
+    defaults->setObject(Value::Array{1, 2}, "list");
+    defaults->setObject(Value::Data{9}, "bytes");
+    EXPECT_EQ(12, defaults->integerForKey("text"));
+    EXPECT_DOUBLE_EQ(12.0, defaults->doubleForKey("text"));
+    EXPECT_TRUE(defaults->boolForKey("text"));
+    EXPECT_EQ(2, defaults->integerForKey("real"));
+    EXPECT_EQ(std::optional<std::string>("2.75"), defaults->stringForKey("real"));
+    EXPECT_EQ(1, defaults->integerForKey("flag"));
+    EXPECT_EQ(0, defaults->integerForKey("list"));
+    EXPECT_FALSE(defaults->boolForKey("list"));
+    EXPECT_FALSE(defaults->stringForKey("list"));
+    EXPECT_EQ((Value::Array{1, 2}), defaults->arrayForKey("list"));
+    EXPECT_FALSE(defaults->dictionaryForKey("list"));
+    EXPECT_EQ((Value::Data{9}), defaults->dataForKey("bytes"));
+    EXPECT_FLOAT_EQ(2.75f, defaults->floatForKey("real"));
+}
+
+TEST_F(NSUserDefaultsTest, ValuesSurviveTheProcessInTheBundlesFile)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    const fs::path file = defaults->filePath();
+    EXPECT_EQ(Environment::defaultsFolder(), file.parent_path());
+    defaults->setObject(Value::Array{3, 0, 18, 0, 0}, "days");
+    defaults->setObject(Value::Dictionary{{"a", NSDate{100.25}}}, "nested");
+    ASSERT_TRUE(defaults->synchronize());
+    defaults->setBool(true, "unsynchronized");
+    EXPECT_EQ((Value::Array{3, 0, 18, 0, 0}), PropertyList::fromFile(file)->get("days")->asArray() ? *PropertyList::fromFile(file)->get("days")->asArray() : Value::Array{});
+
+    // A new process: the shared objects are made afresh and read the file. A write that was never
+    // synchronized still reaches the file at the end of the process, as on the platform.
+    Environment::resetAll();
+    Environment::setDataFolder(dataFolder());
+    auto reopened = NSUserDefaults::standardUserDefaults();
+    EXPECT_NE(defaults, reopened);
+    EXPECT_EQ((Value::Array{3, 0, 18, 0, 0}), reopened->arrayForKey("days"));
+    EXPECT_EQ((Value::Dictionary{{"a", NSDate{100.25}}}), reopened->dictionaryForKey("nested"));
+    EXPECT_TRUE(reopened->boolForKey("unsynchronized"));
+}
+
+TEST_F(NSUserDefaultsTest, SynchronizeReplacesTheFileAtomically)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setInteger(1, "version");
+    ASSERT_TRUE(defaults->synchronize());
+    std::ifstream oldReader(defaults->filePath(), std::ios::binary);
+    defaults->setInteger(2, "version");
+    ASSERT_TRUE(defaults->synchronize());
+    const std::string oldBytes((std::istreambuf_iterator<char>(oldReader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Value(1), *PropertyList::fromData(std::string_view(oldBytes))->get("version"));
+    EXPECT_EQ(Value(2), *PropertyList::fromFile(defaults->filePath())->get("version"));
+    for (const auto& entry : fs::directory_iterator(defaults->filePath().parent_path()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp")) << entry.path();
+}
+
+TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)
+{
+    const fs::path file = NSUserDefaults::standardUserDefaults()->filePath();
+    Environment::resetAll();
+    Environment::setDataFolder(dataFolder());
+    writeFile(file, "<?xml version=\"1.0\"?><plist><dict><key>days</key><array><integer>3");
+
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_FALSE(defaults->objectForKey("days"));
+    ASSERT_TRUE(fs::exists(file.string() + ".corrupt"));
+    std::ifstream aside(file.string() + ".corrupt");
+    EXPECT_EQ("<?xml version=\"1.0\"?><plist><dict><key>days</key><array><integer>3",
+              std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()));
+    ASSERT_EQ(1u, log_.size());
+    EXPECT_NE(std::string::npos, log_[0].find("cannot read")) << log_[0];
+
+    defaults->setInteger(5, "dbVersion");
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(5, PropertyList::fromFile(file)->get("dbVersion")->intValue());
+
+    // A property list that is not a dictionary cannot be defaults either; an older copy is kept.
+    ASSERT_TRUE(PropertyList::write(Value::Array{1}, file));
+    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    EXPECT_TRUE(fs::exists(file.string() + ".corrupt.1"));
+    EXPECT_EQ(2u, log_.size());
+}
+
+TEST_F(NSUserDefaultsTest, TheAppGroupSuiteLivesInTheGroupContainer)
+{
+    NSUserDefaults group(kGroup);
+    EXPECT_EQ(Environment::appGroupFolder(kGroup) / "Library/Preferences/group.TrevanolixWatch.plist", group.filePath());
+    NSUserDefaults other("org.trevanolix.rating");
+    EXPECT_EQ(Environment::defaultsFolder() / "org.trevanolix.rating.plist", other.filePath());
+
+    // Objects for one suite share their store: a write through one is read through the other at once.
+    NSUserDefaults sameGroup(kGroup);
+    group.setObject("iOS", "lastAppTypeSync");
+    EXPECT_EQ(std::optional<std::string>("iOS"), sameGroup.stringForKey("lastAppTypeSync"));
+    EXPECT_FALSE(other.objectForKey("lastAppTypeSync"));
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey("lastAppTypeSync"));
+
+    for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_THROW(NSUserDefaults{bad}, NSException) << bad;
+}
+
+TEST_F(NSUserDefaultsTest, AnotherProcessWritingTheGroupIsSeenAndKeepsOurPendingWrites)
+{
+    NSUserDefaults group(kGroup);
+    group.setObject(Value::Array{1, 1, 1, 1, 1}, "days");
+    ASSERT_TRUE(group.synchronize());
+
+    // The watch side: a separate process that writes the same suite through its own defaults. It starts
+    // now, with nothing pending, and writes when told to.
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char signal = 0;
+        const bool told = read(go[0], &signal, 1) == 1;
+        Environment::resetAll();
+        Environment::setDataFolder(dataFolder());
+        NSUserDefaults watch(kGroup);
+        bool ok = told && watch.integerForKey("dbNewTraining") == 0 && !watch.objectForKey("lastAppTypeSync");
+        watch.setInteger(2, "dbNewTraining");
+        watch.setObject(Value::Array{"", "", "1:2", "", ""}, "exportDBs");
+        ok = watch.synchronize() && ok;
+        _exit(ok ? 0 : 1);
+    }
+    close(go[0]);
+    group.setObject("iOS", "lastAppTypeSync");   // pending, not yet in the file
+    ASSERT_EQ(1, write(go[1], "g", 1));
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+
+    // Reading sees the other process's keys at once, and our pending write stays on top.
+    EXPECT_EQ(2, group.integerForKey("dbNewTraining"));
+    EXPECT_EQ(std::optional<std::string>("iOS"), group.stringForKey("lastAppTypeSync"));
+    EXPECT_EQ((Value::Array{1, 1, 1, 1, 1}), group.arrayForKey("days"));
+
+    group.setInteger(-1, "dbNewTraining");
+    ASSERT_TRUE(group.synchronize());
+    const auto onDisk = PropertyList::fromFile(group.filePath());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(Value(-1), *onDisk->get("dbNewTraining"));
+    EXPECT_EQ(Value("iOS"), *onDisk->get("lastAppTypeSync"));
+    EXPECT_EQ(Value("1:2"), onDisk->get("exportDBs")->at(2));
+    EXPECT_EQ(Value(1), onDisk->get("days")->at(0));
+}
+
+TEST_F(NSUserDefaultsTest, SynchronizeReloadsAFileReplacedByAnother)
+{
+    NSUserDefaults group(kGroup);
+    group.setObject("iOS", "lastAppTypeSync");
+    ASSERT_TRUE(group.synchronize());
+    ASSERT_TRUE(PropertyList::write(Value::Dictionary{{"lastAppTypeSync", "watchOS"}, {"soundOn", false}}, group.filePath()));
+    ASSERT_TRUE(group.synchronize());
+    EXPECT_EQ(std::optional<std::string>("watchOS"), group.stringForKey("lastAppTypeSync"));
+    EXPECT_EQ(Value(false), group.objectForKey("soundOn"));
+
+    fs::remove(group.filePath());
+    EXPECT_FALSE(group.objectForKey("soundOn"));
+}
+
+TEST_F(NSUserDefaultsTest, RegisteredDefaultsAnswerOnlyForAbsentKeys)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->registerDefaults({{"soundOn", true}, {"dbVersion", 1}});
+    defaults->setInteger(2, "dbVersion");
+    EXPECT_TRUE(defaults->boolForKey("soundOn"));
+    EXPECT_EQ(2, defaults->integerForKey("dbVersion"));
+    defaults->removeObjectForKey("dbVersion");
+    EXPECT_EQ(1, defaults->integerForKey("dbVersion"));
+    EXPECT_TRUE(NSUserDefaults(kGroup).boolForKey("soundOn"));
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_FALSE(PropertyList::fromFile(defaults->filePath())->get("soundOn")) << "registered defaults are never written";
+    EXPECT_EQ((Value::Dictionary{{"dbVersion", 1}, {"soundOn", true}}), defaults->dictionaryRepresentation());
+}
+
+TEST_F(NSUserDefaultsTest, ANullInsideAValueIsRefused)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    try {
+        defaults->setObject(Value::Array{1, Value()}, "days");
+        FAIL() << "no exception";
+    } catch (const NSException& e) {
+        EXPECT_EQ(NSInvalidArgumentException, e.name());
+    }
+    EXPECT_FALSE(defaults->objectForKey("days"));
+}
+
+}  // namespace
