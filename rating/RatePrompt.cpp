@@ -34,6 +34,8 @@ constexpr double kSecondsPerWeek = 604800.0;
 
 // One lookup at a time in the process.
 std::atomic<bool> lookupRunning{false};
+// Lookup threads started and not yet ended (also those that found another lookup running).
+std::atomic<int> lookupThreads{0};
 
 struct Shared {
     std::shared_ptr<RatePrompt> instance;
@@ -141,6 +143,7 @@ struct RatePrompt::LookupSettings {
     std::string bundleID;
     std::string version;
     std::string lookupHost;
+    double lookupTimeout = 60.0;
     bool onlyPromptIfLatestVersion = true;
     bool previewMode = false;
     bool verbose = false;
@@ -181,6 +184,9 @@ RatePrompt::RatePrompt(Token)
     if (auto store = bundle->objectForInfoDictionaryKey("RatePrompt")) {
         if (const Value* host = store->get("LookupHost"); host && host->asString()) lookupHost_ = *host->asString();
         if (const Value* host = store->get("PageHost"); host && host->asString()) pageHost_ = *host->asString();
+        if (const Value* timeout = store->get("LookupTimeout"); timeout && timeout->asNumber() && *timeout->asNumber() > 0) {
+            lookupTimeout_ = *timeout->asNumber();
+        }
     }
 }
 
@@ -544,7 +550,7 @@ void RatePrompt::applicationWillEnterForeground()
 
 bool RatePrompt::isLookupRunning()
 {
-    return lookupRunning.load();
+    return lookupThreads.load() > 0;
 }
 
 RatePrompt::LookupSettings RatePrompt::lookupSettings() const
@@ -556,6 +562,7 @@ RatePrompt::LookupSettings RatePrompt::lookupSettings() const
     settings.bundleID = applicationBundleID_;
     settings.version = applicationVersion_;
     settings.lookupHost = lookupHost_;
+    settings.lookupTimeout = lookupTimeout_;
     settings.onlyPromptIfLatestVersion = onlyPromptIfLatestVersion_;
     settings.previewMode = previewMode_;
     settings.verbose = verboseLogging_;
@@ -566,7 +573,11 @@ RatePrompt::LookupSettings RatePrompt::lookupSettings() const
 void RatePrompt::checkForConnectivityInBackground()
 {
     // The settings are read here, on the main thread that owns them, and travel with the lookup.
-    NSThread::detachNewThreadWithBlock([self = shared_from_this(), settings = lookupSettings()] { self->lookup(settings); });
+    ++lookupThreads;
+    NSThread::detachNewThreadWithBlock([self = shared_from_this(), settings = lookupSettings()] {
+        self->lookup(settings);
+        --lookupThreads;
+    });
 }
 
 void RatePrompt::lookup(const LookupSettings& settings)
@@ -599,7 +610,7 @@ void RatePrompt::lookup(const LookupSettings& settings)
         error = NSURLErrorMake(NSURLErrorBadURL, "https://" + settings.lookupHost);
     } else {
         verbose(NSString::format("RatePrompt is checking %@ to retrieve the App Store details...", address->absoluteString()));
-        NSURLRequest request(*address, NSURLRequestCachePolicy::UseProtocolCachePolicy, 60.0);
+        NSURLRequest request(*address, NSURLRequestCachePolicy::UseProtocolCachePolicy, settings.lookupTimeout);
         std::optional<NSHTTPURLResponse> response;
         NSError transportError;
         auto body = NSURLConnection::sendSynchronousRequest(request, &response, &transportError);

@@ -9,7 +9,7 @@
 //
 // Configuration, in the bundle's information property list under "RatePrompt": "LookupHost" (host and
 // optional port of the store's lookup service, reached over HTTPS) and "PageHost" (host of the store's
-// rating pages).
+// rating pages), and optionally "LookupTimeout" (seconds the lookup may take, 60 when absent).
 
 #include <cstdint>
 #include <memory>
@@ -146,7 +146,7 @@ public:
     void connectionSucceeded();
     void connectionError(const std::optional<NSError>& error);
     void setAppStoreIDOnMainThread(uint64_t id);
-    // Whether a lookup is running in the process.
+    // Whether a lookup thread of the process has been started and has not ended yet.
     static bool isLookupRunning();
 
     // --- Alert and rating page (main thread) ---
@@ -213,4 +213,5 @@ private:
     bool checkingForAppStoreID_ = false;
     std::string lookupHost_;
     std::string pageHost_;
+    double lookupTimeout_ = 60.0;
 };
