@@ -37,6 +37,7 @@ function(trx_test name folder)
     "TREVANOLIX_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/resources"
     "TREVANOLIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${environment_file}

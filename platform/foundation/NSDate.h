@@ -3,6 +3,7 @@
 // "Now" comes from the stand-in's clock (Clock.h), so tests move time by hand.
 
 #include <compare>
+#include <string>
 
 using NSTimeInterval = double;
 
@@ -25,6 +26,9 @@ struct NSDate {
     NSTimeInterval timeIntervalSinceDate(NSDate other) const { return secondsSinceReferenceDate - other.secondsSinceReferenceDate; }
     NSTimeInterval timeIntervalSinceNow() const;
     NSDate dateByAddingTimeInterval(NSTimeInterval t) const { return NSDate{secondsSinceReferenceDate + t}; }
+
+    // The platform's description: "yyyy-MM-dd HH:mm:ss +0000" in UTC, whole seconds (rounded down).
+    std::string description() const;
 
     friend auto operator<=>(const NSDate&, const NSDate&) = default;
 };

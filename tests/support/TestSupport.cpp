@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 
 void TrxTest::SetUp()
@@ -13,6 +14,10 @@ void TrxTest::SetUp()
     Environment::resetAll();
     Environment::setDataFolder(dataFolder_);
     if (const char* bundle = std::getenv("TREVANOLIX_BUNDLE_DIR")) Environment::setBundleFolder(bundle);
+    Clock::setManual(startDate());
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    setenv("LANG", kLang, 1);
+    setenv("TZ", kTimeZone, 1);
 }
 
 void TrxTest::TearDown()

@@ -1,0 +1,174 @@
+#include "platform/foundation/NSNumberFormatter.h"
+
+#include <unicode/decimfmt.h>
+#include <unicode/fmtable.h>
+#include <unicode/numfmt.h>
+
+#include "platform/foundation/IcuSupport.h"
+
+struct NSNumberFormatter::Impl {
+    NSLocale locale = NSLocale::currentLocale();
+    NSNumberFormatterStyle style = NSNumberFormatterNoStyle;
+    std::optional<int64_t> minimumFractionDigits;
+    std::optional<int64_t> maximumFractionDigits;
+    std::optional<bool> usesGroupingSeparator;
+    double roundingIncrement = 0;
+    NSNumberFormatterRoundingMode roundingMode = NSNumberFormatterRoundHalfEven;
+    std::unique_ptr<icu::DecimalFormat> format;   // made on first use after a change
+
+    icu::DecimalFormat* decimalFormat()
+    {
+        if (format) return format.get();
+        UErrorCode status = U_ZERO_ERROR;
+        const UNumberFormatStyle icuStyle = style == NSNumberFormatterPercentStyle ? UNUM_PERCENT : UNUM_DECIMAL;
+        std::unique_ptr<icu::NumberFormat> made(icu::NumberFormat::createInstance(IcuSupport::icuLocale(locale), icuStyle, status));
+        auto* decimal = dynamic_cast<icu::DecimalFormat*>(made.get());
+        if (U_FAILURE(status) || !decimal) return nullptr;
+        made.release();
+        format.reset(decimal);
+        if (style == NSNumberFormatterNoStyle) {
+            format->setGroupingUsed(false);
+            format->setMinimumFractionDigits(0);
+            format->setMaximumFractionDigits(0);
+        }
+        if (usesGroupingSeparator) format->setGroupingUsed(*usesGroupingSeparator);
+        if (maximumFractionDigits) format->setMaximumFractionDigits(static_cast<int32_t>(*maximumFractionDigits));
+        if (minimumFractionDigits) format->setMinimumFractionDigits(static_cast<int32_t>(*minimumFractionDigits));
+        // The platform's rounding modes are ICU's, in the same order.
+        format->setRoundingMode(static_cast<icu::DecimalFormat::ERoundingMode>(roundingMode));
+        if (roundingIncrement > 0) format->setRoundingIncrement(roundingIncrement);
+        return format.get();
+    }
+};
+
+NSNumberFormatter::NSNumberFormatter() : impl_(std::make_unique<Impl>()) {}
+
+NSNumberFormatter::~NSNumberFormatter() = default;
+
+NSNumberFormatterStyle NSNumberFormatter::numberStyle() const
+{
+    std::lock_guard lock(mutex_);
+    return impl_->style;
+}
+
+void NSNumberFormatter::setNumberStyle(NSNumberFormatterStyle style)
+{
+    std::lock_guard lock(mutex_);
+    impl_->style = style;
+    impl_->minimumFractionDigits.reset();
+    impl_->maximumFractionDigits.reset();
+    impl_->usesGroupingSeparator.reset();
+    impl_->format.reset();
+}
+
+NSLocale NSNumberFormatter::locale() const
+{
+    std::lock_guard lock(mutex_);
+    return impl_->locale;
+}
+
+void NSNumberFormatter::setLocale(NSLocale locale)
+{
+    std::lock_guard lock(mutex_);
+    impl_->locale = std::move(locale);
+    impl_->format.reset();
+}
+
+int64_t NSNumberFormatter::minimumFractionDigits() const
+{
+    std::lock_guard lock(mutex_);
+    if (impl_->minimumFractionDigits) return *impl_->minimumFractionDigits;
+    auto* format = impl_->decimalFormat();
+    return format ? format->getMinimumFractionDigits() : 0;
+}
+
+void NSNumberFormatter::setMinimumFractionDigits(int64_t digits)
+{
+    std::lock_guard lock(mutex_);
+    impl_->minimumFractionDigits = std::max<int64_t>(digits, 0);
+    if (impl_->maximumFractionDigits && *impl_->maximumFractionDigits < digits) impl_->maximumFractionDigits = digits;
+    impl_->format.reset();
+}
+
+int64_t NSNumberFormatter::maximumFractionDigits() const
+{
+    std::lock_guard lock(mutex_);
+    if (impl_->maximumFractionDigits) return *impl_->maximumFractionDigits;
+    auto* format = impl_->decimalFormat();
+    return format ? format->getMaximumFractionDigits() : 0;
+}
+
+void NSNumberFormatter::setMaximumFractionDigits(int64_t digits)
+{
+    std::lock_guard lock(mutex_);
+    impl_->maximumFractionDigits = std::max<int64_t>(digits, 0);
+    if (impl_->minimumFractionDigits && *impl_->minimumFractionDigits > digits) impl_->minimumFractionDigits = digits;
+    impl_->format.reset();
+}
+
+bool NSNumberFormatter::usesGroupingSeparator() const
+{
+    std::lock_guard lock(mutex_);
+    if (impl_->usesGroupingSeparator) return *impl_->usesGroupingSeparator;
+    auto* format = impl_->decimalFormat();
+    return format && format->isGroupingUsed();
+}
+
+void NSNumberFormatter::setUsesGroupingSeparator(bool uses)
+{
+    std::lock_guard lock(mutex_);
+    impl_->usesGroupingSeparator = uses;
+    impl_->format.reset();
+}
+
+double NSNumberFormatter::roundingIncrement() const
+{
+    std::lock_guard lock(mutex_);
+    return impl_->roundingIncrement;
+}
+
+void NSNumberFormatter::setRoundingIncrement(double increment)
+{
+    std::lock_guard lock(mutex_);
+    impl_->roundingIncrement = increment > 0 ? increment : 0;
+    impl_->format.reset();
+}
+
+NSNumberFormatterRoundingMode NSNumberFormatter::roundingMode() const
+{
+    std::lock_guard lock(mutex_);
+    return impl_->roundingMode;
+}
+
+void NSNumberFormatter::setRoundingMode(NSNumberFormatterRoundingMode mode)
+{
+    std::lock_guard lock(mutex_);
+    impl_->roundingMode = mode;
+    impl_->format.reset();
+}
+
+std::string NSNumberFormatter::stringFromNumber(double number) const
+{
+    std::lock_guard lock(mutex_);
+    auto* format = impl_->decimalFormat();
+    if (!format) return {};
+    icu::UnicodeString out;
+    format->format(number, out);
+    return IcuSupport::toUtf8(out);
+}
+
+std::optional<double> NSNumberFormatter::numberFromString(const std::string& text) const
+{
+    std::lock_guard lock(mutex_);
+    auto* format = impl_->decimalFormat();
+    if (!format) return std::nullopt;
+    const icu::UnicodeString input = IcuSupport::toUnicode(text);
+    icu::Formattable result;
+    icu::ParsePosition position(0);
+    format->parse(input, result, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const double value = result.getDouble(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return value;
+}

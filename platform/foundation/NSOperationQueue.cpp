@@ -1,0 +1,204 @@
+#include "platform/foundation/NSOperationQueue.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
+
+namespace {
+
+thread_local std::vector<std::weak_ptr<NSOperationQueue>> runningQueues;
+
+struct RunningScope {
+    explicit RunningScope(std::weak_ptr<NSOperationQueue> q) { runningQueues.push_back(std::move(q)); }
+    ~RunningScope() { runningQueues.pop_back(); }
+};
+
+struct MainQueueHolder {
+    std::mutex mutex;
+    std::shared_ptr<NSOperationQueue> queue;
+};
+
+MainQueueHolder& mainHolder()
+{
+    static MainQueueHolder* holder = new MainQueueHolder;
+    return *holder;
+}
+
+}  // namespace
+
+std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue()
+{
+    MainQueueHolder& h = mainHolder();
+    std::lock_guard lock(h.mutex);
+    if (!h.queue) {
+        h.queue = std::make_shared<NSOperationQueue>();
+        h.queue->isMain_ = true;
+        h.queue->maxConcurrent_ = 1;
+        h.queue->name_ = "NSOperationQueue Main Queue";
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            Environment::registerReset("NSOperationQueue.main", [] {
+                std::shared_ptr<NSOperationQueue> old;
+                MainQueueHolder& holder = mainHolder();
+                std::lock_guard l(holder.mutex);
+                old.swap(holder.queue);
+            });
+        });
+    }
+    return h.queue;
+}
+
+std::shared_ptr<NSOperationQueue> NSOperationQueue::currentQueue()
+{
+    if (!runningQueues.empty()) return runningQueues.back().lock();
+    if (NSThread::isMainThread()) return mainQueue();
+    return nullptr;
+}
+
+void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operation)
+{
+    if (!operation || operation->isFinished()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(operations_.begin(), operations_.end(), operation) != operations_.end()) return;
+        operations_.push_back(operation);
+    }
+    std::weak_ptr<NSOperationQueue> weak = weak_from_this();
+    const NSOperation* raw = operation.get();
+    operation->addStateObserver([weak, raw] {
+        if (auto q = weak.lock()) q->operationFinished(raw);
+    });
+    for (auto& dependency : operation->dependencies()) {
+        dependency->addStateObserver([weak] {
+            if (auto q = weak.lock()) q->startReadyOperations();
+        });
+    }
+    startReadyOperations();
+}
+
+void NSOperationQueue::addOperations(const std::vector<std::shared_ptr<NSOperation>>& operations, bool waitUntilFinished)
+{
+    for (auto& op : operations) addOperation(op);
+    if (!waitUntilFinished) return;
+    for (auto& op : operations) op->waitUntilFinished();
+}
+
+void NSOperationQueue::addOperationWithBlock(std::function<void()> block)
+{
+    addOperation(NSBlockOperation::blockOperationWithBlock(std::move(block)));
+}
+
+std::vector<std::shared_ptr<NSOperation>> NSOperationQueue::operations() const
+{
+    std::lock_guard lock(mutex_);
+    return operations_;
+}
+
+size_t NSOperationQueue::operationCount() const
+{
+    std::lock_guard lock(mutex_);
+    return operations_.size();
+}
+
+int64_t NSOperationQueue::maxConcurrentOperationCount() const
+{
+    std::lock_guard lock(mutex_);
+    return maxConcurrent_;
+}
+
+void NSOperationQueue::setMaxConcurrentOperationCount(int64_t count)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (isMain_) return;   // the main queue runs one at a time
+        maxConcurrent_ = count < 0 ? NSOperationQueueDefaultMaxConcurrentOperationCount : count;
+    }
+    startReadyOperations();
+}
+
+bool NSOperationQueue::isSuspended() const
+{
+    std::lock_guard lock(mutex_);
+    return suspended_;
+}
+
+void NSOperationQueue::setSuspended(bool suspended)
+{
+    {
+        std::lock_guard lock(mutex_);
+        suspended_ = suspended;
+    }
+    if (!suspended) startReadyOperations();
+}
+
+void NSOperationQueue::cancelAllOperations()
+{
+    for (auto& op : operations()) op->cancel();
+}
+
+void NSOperationQueue::waitUntilAllOperationsAreFinished()
+{
+    std::unique_lock lock(mutex_);
+    allFinished_.wait(lock, [&] { return operations_.empty(); });
+}
+
+std::string NSOperationQueue::name() const
+{
+    std::lock_guard lock(mutex_);
+    return name_;
+}
+
+void NSOperationQueue::setName(std::string name)
+{
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+}
+
+void NSOperationQueue::startReadyOperations()
+{
+    std::vector<std::shared_ptr<NSOperation>> toStart;
+    {
+        std::lock_guard lock(mutex_);
+        if (suspended_) return;
+        for (auto& op : operations_) {
+            if (maxConcurrent_ >= 0 && int64_t(started_.size()) >= maxConcurrent_) break;
+            if (std::find(started_.begin(), started_.end(), op.get()) != started_.end()) continue;
+            if (!op->isReady()) continue;
+            started_.push_back(op.get());
+            toStart.push_back(op);
+        }
+    }
+    std::weak_ptr<NSOperationQueue> weak = weak_from_this();
+    for (auto& op : toStart) {
+        auto run = [weak, op] {
+            RunningScope scope(weak);
+            op->start();
+        };
+        if (isMain_)
+            NSRunLoop::mainRunLoop()->performBlock(std::move(run));
+        else
+            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), std::move(run));
+    }
+}
+
+void NSOperationQueue::operationFinished(const NSOperation* operation)
+{
+    std::shared_ptr<NSOperation> released;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(operations_.begin(), operations_.end(),
+                               [&](const std::shared_ptr<NSOperation>& op) { return op.get() == operation; });
+        if (it == operations_.end() || !(*it)->isFinished()) {
+            // Not finished: a cancellation, which may have made it ready.
+        } else {
+            released = std::move(*it);
+            operations_.erase(it);
+            std::erase(started_, operation);
+            if (operations_.empty()) allFinished_.notify_all();
+        }
+    }
+    startReadyOperations();
+}

@@ -1,0 +1,518 @@
+#include "platform/graphics/CALayer.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/foundation/Environment.h"
+#include "platform/graphics/CATransaction.h"
+#include "platform/graphics/CGContextPrivate.h"
+
+namespace {
+
+CGPoint anchorOffset(CGRect bounds, CGPoint anchor)
+{
+    return {bounds.origin.x + anchor.x * bounds.size.width, bounds.origin.y + anchor.y * bounds.size.height};
+}
+
+void addBoundsPath(const CGContextRef& ctx, CGRect rect, CGFloat radius)
+{
+    if (radius > 0) {
+        auto path = CGPathCreateMutable();
+        CGPathAddRoundedRect(path, nullptr, rect, radius, radius);
+        CGContextAddPath(ctx, path);
+    } else {
+        CGContextAddRect(ctx, rect);
+    }
+}
+
+}  // namespace
+
+CALayer::CALayer() : borderColor_(CGColorCreateGenericGray(0, 1)) {}
+
+CALayer::~CALayer()
+{
+    for (auto& sub : sublayers_) sub->superlayer_ = nullptr;
+    if (mask_) mask_->superlayer_ = nullptr;
+}
+
+// --- Geometry ----------------------------------------------------------------------------------
+
+void CALayer::setBounds(CGRect bounds)
+{
+    if (bounds == bounds_) return;
+    bool resized = bounds.size != bounds_.size;
+    bounds_ = bounds;
+    if (resized) {
+        setNeedsLayout();
+        if (needsDisplayOnBoundsChange_) setNeedsDisplay();
+    }
+}
+
+void CALayer::setPosition(CGPoint position) { position_ = position; }
+void CALayer::setAnchorPoint(CGPoint anchorPoint) { anchorPoint_ = anchorPoint; }
+void CALayer::setTransform(const CATransform3D& transform) { transform_ = transform; }
+void CALayer::setSublayerTransform(const CATransform3D& transform) { sublayerTransform_ = transform; }
+
+CGRect CALayer::frame() const
+{
+    CGAffineTransform local = CGAffineTransformMakeTranslation(-anchorOffset(bounds_, anchorPoint_).x,
+                                                               -anchorOffset(bounds_, anchorPoint_).y);
+    local = CGAffineTransformConcat(local, CATransform3DGetAffineTransform(transform_));
+    local = CGAffineTransformConcat(local, CGAffineTransformMakeTranslation(position_.x, position_.y));
+    return CGRectApplyAffineTransform(bounds_, local);
+}
+
+void CALayer::setFrame(CGRect frame)
+{
+    frame = CGRectStandardize(frame);
+    setPosition({frame.origin.x + anchorPoint_.x * frame.size.width, frame.origin.y + anchorPoint_.y * frame.size.height});
+    setBounds(CGRectMake(bounds_.origin.x, bounds_.origin.y, frame.size.width, frame.size.height));
+}
+
+// --- Appearance --------------------------------------------------------------------------------
+
+void CALayer::setHidden(bool hidden) { hidden_ = hidden; }
+void CALayer::setOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); }
+void CALayer::setCornerRadius(CGFloat radius) { cornerRadius_ = std::max<CGFloat>(radius, 0); }
+void CALayer::setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+void CALayer::setBackgroundColor(CGColorRef color) { backgroundColor_ = std::move(color); }
+void CALayer::setBorderWidth(CGFloat width) { borderWidth_ = std::max<CGFloat>(width, 0); }
+void CALayer::setBorderColor(CGColorRef color) { borderColor_ = std::move(color); }
+void CALayer::setOpaque(bool opaque) { opaque_ = opaque; }
+
+void CALayer::setMask(std::shared_ptr<CALayer> mask)
+{
+    if (mask == mask_) return;
+    if (mask_) {
+        mask_->superlayer_ = nullptr;
+        mask_->isMaskOfSuperlayer_ = false;
+    }
+    if (mask) {
+        mask->removeFromSuperlayer();
+        mask->superlayer_ = this;
+        mask->isMaskOfSuperlayer_ = true;
+    }
+    mask_ = std::move(mask);
+}
+
+void CALayer::setContentsScale(CGFloat scale)
+{
+    if (scale <= 0 || scale == contentsScale_) return;
+    contentsScale_ = scale;
+    if (backing_) setNeedsDisplay();
+}
+
+void CALayer::setContents(CGImageRef image)
+{
+    contents_ = std::move(image);
+    backing_.reset();
+}
+
+// --- Tree --------------------------------------------------------------------------------------
+
+bool CALayer::isAncestorOf(const CALayer* layer) const
+{
+    for (const CALayer* l = layer; l; l = l->superlayer_)
+        if (l == this) return true;
+    return false;
+}
+
+void CALayer::detach(const std::shared_ptr<CALayer>& layer)
+{
+    // Keeps the layer alive while it leaves its former place.
+    std::shared_ptr<CALayer> keep = layer;
+    layer->removeFromSuperlayer();
+}
+
+void CALayer::adopt(const std::shared_ptr<CALayer>& layer)
+{
+    layer->superlayer_ = this;
+    layer->isMaskOfSuperlayer_ = false;
+    setNeedsLayout();
+}
+
+void CALayer::setSublayers(const std::vector<std::shared_ptr<CALayer>>& sublayers)
+{
+    std::vector<std::shared_ptr<CALayer>> old = std::move(sublayers_);
+    sublayers_.clear();
+    for (auto& l : old) l->superlayer_ = nullptr;
+    for (const auto& l : sublayers) addSublayer(l);
+}
+
+void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
+{
+    insertSublayer(layer, uint32_t(-1));
+}
+
+void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, uint32_t index)
+{
+    if (!layer || layer->isAncestorOf(this)) return;
+    std::shared_ptr<CALayer> keep = layer;
+    detach(layer);
+    size_t at = std::min<size_t>(index, sublayers_.size());
+    sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(at), layer);
+    adopt(layer);
+}
+
+void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling)
+{
+    if (!layer || layer.get() == sibling) return;
+    std::shared_ptr<CALayer> keep = layer;
+    detach(layer);
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
+    insertSublayer(layer, it == sublayers_.end() ? 0 : uint32_t(it - sublayers_.begin()));
+}
+
+void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const CALayer* sibling)
+{
+    if (!layer || layer.get() == sibling) return;
+    std::shared_ptr<CALayer> keep = layer;
+    detach(layer);
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
+    insertSublayer(layer, it == sublayers_.end() ? uint32_t(sublayers_.size()) : uint32_t(it - sublayers_.begin() + 1));
+}
+
+void CALayer::replaceSublayer(const CALayer* oldLayer, const std::shared_ptr<CALayer>& newLayer)
+{
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == oldLayer; });
+    if (it == sublayers_.end() || !newLayer || newLayer.get() == oldLayer || newLayer->isAncestorOf(this)) return;
+    std::shared_ptr<CALayer> old = *it;
+    std::shared_ptr<CALayer> keep = newLayer;
+    size_t index = size_t(it - sublayers_.begin());
+    sublayers_.erase(it);
+    old->superlayer_ = nullptr;
+    detach(newLayer);
+    sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(std::min(index, sublayers_.size())), newLayer);
+    adopt(newLayer);
+}
+
+void CALayer::removeFromSuperlayer()
+{
+    CALayer* parent = superlayer_;
+    if (!parent) return;
+    if (isMaskOfSuperlayer_) {
+        std::shared_ptr<CALayer> keep = parent->mask_;
+        parent->mask_.reset();
+        superlayer_ = nullptr;
+        isMaskOfSuperlayer_ = false;
+        return;
+    }
+    auto& list = parent->sublayers_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.get() == this; });
+    superlayer_ = nullptr;
+    if (it == list.end()) return;
+    std::shared_ptr<CALayer> keep = *it;   // this layer may be owned by nothing else
+    list.erase(it);
+    parent->setNeedsLayout();
+}
+
+// --- Display and layout ------------------------------------------------------------------------
+
+void CALayer::setNeedsDisplay()
+{
+    needsDisplay_ = true;
+    CATransaction::layerWasMarked();
+}
+
+void CALayer::displayIfNeeded()
+{
+    if (needsDisplay_) display();
+}
+
+void CALayer::display()
+{
+    needsDisplay_ = false;
+    const CGFloat scale = contentsScale_;
+    int w = int(std::ceil(bounds_.size.width * scale - 1e-9)), h = int(std::ceil(bounds_.size.height * scale - 1e-9));
+    if (w <= 0 || h <= 0) {
+        backing_.reset();
+        return;
+    }
+    CGContextRef ctx = CGContextCreateFlippedImageContext(w, h, scale, false);
+    if (!ctx) return;
+    CGContextTranslateCTM(ctx, -bounds_.origin.x, -bounds_.origin.y);
+    drawInContext(ctx);
+    backing_ = std::move(ctx);
+    contents_.reset();
+}
+
+void CALayer::drawInContext(const CGContextRef& ctx)
+{
+    if (delegate_) delegate_->drawLayerInContext(this, ctx);
+}
+
+void CALayer::setNeedsLayout()
+{
+    needsLayout_ = true;
+    CATransaction::layerWasMarked();
+}
+
+void CALayer::layoutIfNeeded()
+{
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSublayers();
+    }
+    std::vector<std::shared_ptr<CALayer>> subs = sublayers_;
+    for (const auto& sub : subs) sub->layoutIfNeeded();
+}
+
+void CALayer::layoutSublayers()
+{
+    if (delegate_) delegate_->layoutSublayersOfLayer(this);
+}
+
+void CALayer::displayTree()
+{
+    displayIfNeeded();
+    if (mask_) mask_->displayTree();
+    std::vector<std::shared_ptr<CALayer>> subs = sublayers_;
+    for (const auto& sub : subs) sub->displayTree();
+}
+
+// --- Coordinates -------------------------------------------------------------------------------
+
+CGAffineTransform CALayer::affineToSuperlayer() const
+{
+    CGPoint a = anchorOffset(bounds_, anchorPoint_);
+    CGAffineTransform m = CGAffineTransformMakeTranslation(-a.x, -a.y);
+    m = CGAffineTransformConcat(m, CATransform3DGetAffineTransform(transform_));
+    m = CGAffineTransformConcat(m, CGAffineTransformMakeTranslation(position_.x, position_.y));
+    if (superlayer_ && !isMaskOfSuperlayer_ && !CATransform3DIsIdentity(superlayer_->sublayerTransform_)) {
+        CGPoint s = anchorOffset(superlayer_->bounds_, superlayer_->anchorPoint_);
+        m = CGAffineTransformConcat(m, CGAffineTransformMakeTranslation(-s.x, -s.y));
+        m = CGAffineTransformConcat(m, CATransform3DGetAffineTransform(superlayer_->sublayerTransform_));
+        m = CGAffineTransformConcat(m, CGAffineTransformMakeTranslation(s.x, s.y));
+    }
+    return m;
+}
+
+CGPoint CALayer::pointToSuperlayer(CGPoint p) const
+{
+    CGPoint a = anchorOffset(bounds_, anchorPoint_);
+    CGPoint q = CATransform3DApplyToPoint(transform_, {p.x - a.x, p.y - a.y});
+    q = {q.x + position_.x, q.y + position_.y};
+    if (superlayer_ && !isMaskOfSuperlayer_ && !CATransform3DIsIdentity(superlayer_->sublayerTransform_)) {
+        CGPoint s = anchorOffset(superlayer_->bounds_, superlayer_->anchorPoint_);
+        q = CATransform3DApplyToPoint(superlayer_->sublayerTransform_, {q.x - s.x, q.y - s.y});
+        q = {q.x + s.x, q.y + s.y};
+    }
+    return q;
+}
+
+CGPoint CALayer::pointFromSuperlayer(CGPoint q) const
+{
+    if (superlayer_ && !isMaskOfSuperlayer_ && !CATransform3DIsIdentity(superlayer_->sublayerTransform_)) {
+        CGPoint s = anchorOffset(superlayer_->bounds_, superlayer_->anchorPoint_);
+        q = CATransform3DApplyToPoint(CATransform3DInvert(superlayer_->sublayerTransform_), {q.x - s.x, q.y - s.y});
+        q = {q.x + s.x, q.y + s.y};
+    }
+    CGPoint a = anchorOffset(bounds_, anchorPoint_);
+    CGPoint p = CATransform3DApplyToPoint(CATransform3DInvert(transform_), {q.x - position_.x, q.y - position_.y});
+    return {p.x + a.x, p.y + a.y};
+}
+
+CGPoint CALayer::convertPointToLayer(CGPoint point, const CALayer* layer) const
+{
+    // Up to the root, then down to the other layer.
+    for (const CALayer* l = this; l->superlayer_; l = l->superlayer_) point = l->pointToSuperlayer(point);
+    if (!layer) return point;
+    std::vector<const CALayer*> chain;
+    for (const CALayer* l = layer; l->superlayer_; l = l->superlayer_) chain.push_back(l);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) point = (*it)->pointFromSuperlayer(point);
+    return point;
+}
+
+CGPoint CALayer::convertPointFromLayer(CGPoint point, const CALayer* layer) const
+{
+    if (layer) return layer->convertPointToLayer(point, this);
+    std::vector<const CALayer*> chain;
+    for (const CALayer* l = this; l->superlayer_; l = l->superlayer_) chain.push_back(l);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) point = (*it)->pointFromSuperlayer(point);
+    return point;
+}
+
+namespace {
+
+template <class F>
+CGRect convertCorners(CGRect r, F&& convert)
+{
+    r = CGRectStandardize(r);
+    const CGPoint corners[4] = {convert(r.origin), convert({CGRectGetMaxX(r), r.origin.y}), convert({r.origin.x, CGRectGetMaxY(r)}),
+                                convert({CGRectGetMaxX(r), CGRectGetMaxY(r)})};
+    CGFloat x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const CGPoint& p : corners) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+}  // namespace
+
+CGRect CALayer::convertRectToLayer(CGRect rect, const CALayer* layer) const
+{
+    return convertCorners(rect, [&](CGPoint p) { return convertPointToLayer(p, layer); });
+}
+
+CGRect CALayer::convertRectFromLayer(CGRect rect, const CALayer* layer) const
+{
+    return convertCorners(rect, [&](CGPoint p) { return convertPointFromLayer(p, layer); });
+}
+
+bool CALayer::containsPoint(CGPoint point) const { return CGRectContainsPoint(bounds_, point); }
+
+CALayer* CALayer::hitTest(CGPoint point)
+{
+    if (hidden_) return nullptr;
+    CGPoint local = superlayer_ ? pointFromSuperlayer(point) : point;
+    bool inside = containsPoint(local);
+    if (masksToBounds_ && !inside) return nullptr;
+    std::vector<std::shared_ptr<CALayer>> subs = sublayers_;
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (CALayer* hit = (*it)->hitTest(local)) return hit;
+    }
+    return inside ? this : nullptr;
+}
+
+// --- Rendering ---------------------------------------------------------------------------------
+
+void CALayer::renderInContext(const CGContextRef& ctx)
+{
+    if (!ctx) return;
+    render(ctx);
+}
+
+void CALayer::drawOwnContent(const CGContextRef& ctx)
+{
+    if (needsDisplay_) display();
+    if (contents_) {
+        CGContextDrawCairoSurface(ctx, bounds_, static_cast<cairo_surface_t*>(contents_->cairoSurface()), true);
+    } else if (backing_) {
+        cairo_surface_flush(backing_->surface());
+        CGContextDrawCairoSurface(ctx, bounds_, backing_->surface(), true);
+    }
+}
+
+void CALayer::render(const CGContextRef& ctx)
+{
+    if (hidden_ || opacity_ <= 0) return;
+    CGContextSaveGState(ctx);
+    const bool faded = opacity_ < 1;
+    const bool masked = mask_ && !mask_->hidden_;
+    if (faded) {
+        CGContextSetAlpha(ctx, opacity_);
+        CGContextBeginTransparencyLayer(ctx, nullptr);
+    }
+    cairo_t* cr = ctx->cairo();
+    if (masked) cairo_push_group(cr);
+
+    if (masksToBounds_) {
+        CGContextBeginPath(ctx);
+        addBoundsPath(ctx, bounds_, cornerRadius_);
+        CGContextClip(ctx);
+    }
+    if (backgroundColor_ && backgroundColor_->alpha() > 0) {
+        CGContextSetFillColorWithColor(ctx, backgroundColor_);
+        CGContextBeginPath(ctx);
+        addBoundsPath(ctx, bounds_, cornerRadius_);
+        CGContextFillPath(ctx);
+    }
+    drawOwnContent(ctx);
+
+    std::vector<std::shared_ptr<CALayer>> subs = sublayers_;
+    for (const auto& sub : subs) {
+        if (sub->hidden_) continue;
+        CGContextSaveGState(ctx);
+        CGContextConcatCTM(ctx, sub->affineToSuperlayer());
+        sub->render(ctx);
+        CGContextRestoreGState(ctx);
+    }
+
+    if (borderWidth_ > 0 && borderColor_) {
+        CGFloat inset = borderWidth_ / 2;
+        CGContextSetStrokeColorWithColor(ctx, borderColor_);
+        CGContextSetLineWidth(ctx, borderWidth_);
+        CGContextBeginPath(ctx);
+        addBoundsPath(ctx, CGRectInset(bounds_, inset, inset), std::max<CGFloat>(cornerRadius_ - inset, 0));
+        CGContextStrokePath(ctx);
+    }
+
+    if (masked) {
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        cairo_push_group(cr);
+        CGContextSaveGState(ctx);
+        CGContextConcatCTM(ctx, mask_->affineToSuperlayer());
+        mask_->render(ctx);
+        CGContextRestoreGState(ctx);
+        cairo_pattern_t* alpha = cairo_pop_group(cr);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, alpha);
+        cairo_restore(cr);
+        cairo_pattern_destroy(alpha);
+        cairo_pattern_destroy(content);
+    }
+    if (faded) CGContextEndTransparencyLayer(ctx);
+    CGContextRestoreGState(ctx);
+}
+
+std::string CALayer::description() const
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(*this).name();
+    std::free(demangled);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ": %p>", static_cast<const void*>(this));
+    return "<" + name + buf;
+}
+
+// --- CATransaction -----------------------------------------------------------------------------
+
+namespace {
+
+struct TransactionState {
+    std::function<void()> handler;
+    bool pending = false;
+};
+
+TransactionState& transaction()
+{
+    static TransactionState s;
+    static const bool registered = [] {
+        Environment::registerReset("CATransaction", [] { s = TransactionState{}; });
+        return true;
+    }();
+    (void)registered;
+    return s;
+}
+
+}  // namespace
+
+void CATransaction::setNeedsCommitHandler(std::function<void()> handler) { transaction().handler = std::move(handler); }
+
+bool CATransaction::needsCommit() { return transaction().pending; }
+
+void CATransaction::layerWasMarked()
+{
+    TransactionState& s = transaction();
+    if (s.pending) return;
+    s.pending = true;
+    if (s.handler) s.handler();
+}
+
+void CATransaction::commit(CALayer& root)
+{
+    TransactionState& s = transaction();
+    root.layoutIfNeeded();
+    s.pending = false;
+    root.displayTree();
+}

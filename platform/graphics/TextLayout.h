@@ -1,0 +1,44 @@
+#pragma once
+// Lays out attributed text with pango for measuring and drawing (NSStringDrawing.h). Internal to
+// platform/graphics.
+
+#include <pango/pango.h>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/NSAttributedString.h"
+
+class TextLayout {
+public:
+    // A pango description of the font at its point size (caller frees).
+    static PangoFontDescription* describe(const UIFont& font);
+
+    // width > 0: lines wrap at the width (wrapping modes) or are truncated to it (truncating modes);
+    // otherwise lines break only at line ends. heightLimit > 0 keeps only the lines that fit in it
+    // (the last one truncated when truncateLastLine is set).
+    TextLayout(const NSAttributedString& text, CGFloat width, CGFloat heightLimit, bool truncateLastLine);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // The size the visible lines take: the widest line and the lines' total height.
+    CGSize usedSize() const;
+    // Baseline of the first line below the top.
+    CGFloat firstBaseline() const;
+    // Draws the visible lines with the first line's top at rect's minimum y (user space y down),
+    // each aligned within rect's width by the paragraph alignment.
+    void draw(const CGContextRef& context, CGRect rect) const;
+
+private:
+    struct Line {
+        PangoLayoutLine* line;
+        CGFloat x, width;       // logical extent within the layout
+        CGFloat top, height;    // logical extent below the layout's top
+        CGFloat baseline;
+    };
+
+    PangoLayout* layout_ = nullptr;
+    std::vector<Line> lines_;
+    NSTextAlignment alignment_ = NSTextAlignmentNatural;
+    bool clips_ = false;
+    bool empty_ = true;
+};

@@ -1,0 +1,232 @@
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSException.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class DispatchTest : public TrxTest {
+protected:
+    std::shared_ptr<NSRunLoop> loop() { return NSRunLoop::mainRunLoop(); }
+    double elapsed() { return Clock::now().timeIntervalSinceDate(startDate()); }
+    // Returns once everything submitted to the serial `queue` so far has run.
+    static void drain(const dispatch_queue_t& queue) { dispatch_sync(queue, [] {}); }
+};
+
+TEST_F(DispatchTest, TheMainQueueRunsOnTheMainRunLoop)
+{
+    std::vector<int> order;
+    std::atomic<bool> fromBackground{false};
+    dispatch_async(dispatch_get_main_queue(), [&] { order.push_back(1); });
+    auto group = dispatch_group_create();
+    dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
+        dispatch_async(dispatch_get_main_queue(), [&] {
+            fromBackground = NSThread::isMainThread();
+            order.push_back(2);
+        });
+    });
+    dispatch_group_wait(group, DISPATCH_TIME_FOREVER);
+    EXPECT_TRUE(order.empty()) << "nothing runs until the loop does";
+    // A background block that waits for the main queue gets its answer once the loop runs.
+    std::atomic<bool> syncDone{false};
+    std::thread waiter([&] {
+        dispatch_sync(dispatch_get_main_queue(), [&] { order.push_back(3); });
+        syncDone = true;
+    });
+    while (!syncDone) loop()->runFor(0);
+    waiter.join();
+    ASSERT_EQ(3u, order.size());
+    EXPECT_EQ(1, order[0]);
+    EXPECT_TRUE(fromBackground);
+    EXPECT_EQ("main-thread", [] {
+        std::string label;
+        dispatch_sync(dispatch_get_main_queue(), [&] { label = dispatch_queue_get_label(nullptr); });
+        return label;
+    }());
+}
+
+TEST_F(DispatchTest, DispatchAfterOnTheMainQueueFollowsTheManualClock)
+{
+    std::vector<double> fired;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), dispatch_get_main_queue(),
+                   [&] { fired.push_back(elapsed()); });
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 500 * NSEC_PER_MSEC), dispatch_get_main_queue(),
+                   [&] { fired.push_back(elapsed()); });
+    loop()->runFor(1.0);
+    ASSERT_EQ(1u, fired.size());
+    EXPECT_NEAR(0.5, fired[0], 1e-6);
+    loop()->runFor(1.0, UITrackingRunLoopMode);
+    ASSERT_EQ(2u, fired.size()) << "main-queue work runs in every common mode";
+    EXPECT_NEAR(2.0, fired[1], 1e-6);
+}
+
+TEST_F(DispatchTest, ASerialQueueRunsOneBlockAtATimeInOrder)
+{
+    auto queue = dispatch_queue_create("trx.test.serial", DISPATCH_QUEUE_SERIAL);
+    std::vector<int> order;   // touched only by the queue's blocks
+    std::atomic<int> inside{0}, most{0};
+    for (int i = 0; i < 200; ++i) {
+        dispatch_async(queue, [&, i] {
+            const int now = ++inside;
+            most = std::max(most.load(), now);
+            order.push_back(i);
+            --inside;
+        });
+    }
+    std::string label;
+    dispatch_sync(queue, [&] { label = dispatch_queue_get_label(nullptr); });
+    EXPECT_EQ("trx.test.serial", label);
+    ASSERT_EQ(200u, order.size());
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(i, order[i]);
+    EXPECT_EQ(1, most.load());
+}
+
+TEST_F(DispatchTest, SyncOnTheQueueThatRunsTheCallerRaisesInsteadOfDeadlocking)
+{
+    auto queue = dispatch_queue_create("trx.test.self", DISPATCH_QUEUE_SERIAL);
+    bool raised = false;
+    dispatch_sync(queue, [&] {
+        try {
+            dispatch_sync(queue, [] {});
+        } catch (const NSException& e) {
+            raised = e.name() == NSInternalInconsistencyException;
+        }
+    });
+    EXPECT_TRUE(raised);
+}
+
+TEST_F(DispatchTest, AConcurrentQueueRunsBlocksSideBySide)
+{
+    // Two blocks that each wait for the other can only finish when they run at the same time.
+    auto queue = dispatch_queue_create("trx.test.concurrent", DISPATCH_QUEUE_CONCURRENT);
+    auto first = dispatch_semaphore_create(0), second = dispatch_semaphore_create(0);
+    auto group = dispatch_group_create();
+    dispatch_group_async(group, queue, [&] {
+        dispatch_semaphore_signal(first);
+        dispatch_semaphore_wait(second, DISPATCH_TIME_FOREVER);
+    });
+    dispatch_group_async(group, queue, [&] {
+        dispatch_semaphore_signal(second);
+        dispatch_semaphore_wait(first, DISPATCH_TIME_FOREVER);
+    });
+    EXPECT_EQ(0, dispatch_group_wait(group, DISPATCH_TIME_FOREVER));
+}
+
+TEST_F(DispatchTest, GroupsNotifyWhenEmptyAndWaitsTimeOutOnTheManualClock)
+{
+    auto group = dispatch_group_create();
+    std::atomic<int> done{0};
+    for (int i = 0; i < 10; ++i) dispatch_group_async(group, dispatch_get_global_queue(0, 0), [&] { ++done; });
+    EXPECT_EQ(0, dispatch_group_wait(group, DISPATCH_TIME_FOREVER));
+    EXPECT_EQ(10, done.load());
+
+    bool notified = false;
+    dispatch_group_enter(group);
+    dispatch_group_notify(group, dispatch_get_main_queue(), [&] { notified = true; });
+    EXPECT_NE(0, dispatch_group_wait(group, DISPATCH_TIME_NOW));
+
+    // A wait of five seconds ends when the manual clock gets there, whoever moves it.
+    const dispatch_time_t deadline = dispatch_time(DISPATCH_TIME_NOW, 5 * NSEC_PER_SEC);
+    long waited = 0;
+    std::thread waiter([&] { waited = dispatch_group_wait(group, deadline); });
+    Clock::advanceTo(startDate().dateByAddingTimeInterval(5.0));
+    waiter.join();
+    EXPECT_NE(0, waited);
+
+    loop()->runFor(0);
+    EXPECT_FALSE(notified);
+    dispatch_group_leave(group);
+    loop()->runFor(0);
+    EXPECT_TRUE(notified);
+    EXPECT_THROW(dispatch_group_leave(group), NSException);
+}
+
+TEST_F(DispatchTest, SemaphoresCountAndTimeOut)
+{
+    auto semaphore = dispatch_semaphore_create(2);
+    EXPECT_EQ(0, dispatch_semaphore_wait(semaphore, DISPATCH_TIME_NOW));
+    EXPECT_EQ(0, dispatch_semaphore_wait(semaphore, DISPATCH_TIME_NOW));
+    EXPECT_NE(0, dispatch_semaphore_wait(semaphore, DISPATCH_TIME_NOW));
+    dispatch_semaphore_signal(semaphore);
+    EXPECT_EQ(0, dispatch_semaphore_wait(semaphore, dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC)));
+    EXPECT_EQ(nullptr, dispatch_semaphore_create(-1));
+}
+
+TEST_F(DispatchTest, OnceRunsOnceAcrossThreads)
+{
+    static dispatch_once_t token;
+    token = 0;
+    std::atomic<int> runs{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { dispatch_once(&token, [&] { ++runs; }); });
+    for (auto& t : threads) t.join();
+    dispatch_once(&token, [&] { ++runs; });
+    EXPECT_EQ(1, runs.load());
+}
+
+TEST_F(DispatchTest, BackgroundTimedWorkIsReleasedInOrderAsTheManualClockAdvances)
+{
+    auto queue = dispatch_queue_create("trx.test.timers", DISPATCH_QUEUE_SERIAL);
+    std::vector<int> seen;   // written only on `queue`
+    auto source = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, queue);
+    dispatch_source_set_timer(source, dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), NSEC_PER_SEC, 0);
+    dispatch_source_set_event_handler(source, [&] { seen.push_back(0); });
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2500 * NSEC_PER_MSEC), queue, [&] { seen.push_back(1); });
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 0), queue, [&] { seen.push_back(2); });
+
+    drain(queue);
+    ASSERT_EQ(1u, seen.size()) << "due at once; the suspended timer has not started";
+    EXPECT_EQ(2, seen[0]);
+
+    dispatch_resume(source);
+    loop()->runFor(3.5);   // the main loop moves the clock; background work follows it
+    drain(queue);
+    // The timer at 1, 2 and 3 s, the delayed block at 2.5 s.
+    EXPECT_EQ((std::vector<int>{2, 0, 0, 1, 0}), seen);
+
+    bool cancelled = false;
+    dispatch_source_set_cancel_handler(source, [&] { cancelled = true; });
+    dispatch_source_cancel(source);
+    EXPECT_NE(0, dispatch_source_testcancel(source));
+    loop()->runFor(5.0);
+    drain(queue);
+    EXPECT_EQ(5u, seen.size());
+    EXPECT_TRUE(cancelled);
+}
+
+TEST_F(DispatchTest, AMainQueueTimerSourceFiresWithTheLoopsOtherTimers)
+{
+    std::vector<double> fired;
+    auto source = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_main_queue());
+    dispatch_source_set_timer(source, dispatch_time(DISPATCH_TIME_NOW, 250 * NSEC_PER_MSEC), 500 * NSEC_PER_MSEC, 0);
+    dispatch_source_set_event_handler(source, [&] { fired.push_back(elapsed()); });
+    dispatch_resume(source);
+    loop()->runFor(1.5);
+    ASSERT_EQ(3u, fired.size());
+    EXPECT_NEAR(0.25, fired[0], 1e-6);
+    EXPECT_NEAR(1.25, fired[2], 1e-6);
+
+    dispatch_suspend(source);
+    loop()->runFor(2.0);
+    EXPECT_EQ(3u, fired.size());
+    dispatch_resume(source);
+    loop()->runFor(0);
+    EXPECT_EQ(4u, fired.size()) << "a held-up firing comes once on resume";
+
+    // A one-shot timer.
+    dispatch_source_set_timer(source, dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), DISPATCH_TIME_FOREVER, 0);
+    loop()->runFor(10.0);
+    EXPECT_EQ(5u, fired.size());
+    dispatch_source_cancel(source);
+}
+
+}  // namespace

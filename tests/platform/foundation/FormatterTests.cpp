@@ -1,0 +1,135 @@
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSNumberFormatter.h"
+#include "platform/foundation/NSTimeZone.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class FormatterTest : public TrxTest {};
+
+TEST_F(FormatterTest, TheDescriptionOfADateIsItsUtcTime)
+{
+    EXPECT_EQ("2014-03-03 09:00:00 +0000", startDate().description());
+    EXPECT_EQ("2001-01-01 00:00:00 +0000", NSDate{}.description());
+    EXPECT_EQ("2000-12-31 23:59:59 +0000", NSDate{-0.5}.description()) << "whole seconds, rounded down";
+    EXPECT_EQ("1970-01-01 00:00:00 +0000", NSDate::dateWithTimeIntervalSince1970(0).description());
+    EXPECT_DOUBLE_EQ(1393837200.0, startDate().timeIntervalSince1970());
+}
+
+struct ParseCase {
+    const char* text;
+    std::optional<std::string> utc;
+};
+
+TEST_F(FormatterTest, ParsingADateWithItsOffset)
+{
+    NSDateFormatter f;
+    f.setDateFormat("yyyy-MM-dd HH:mm:ss Z");
+    const ParseCase cases[] = {
+        {"2014-03-03 09:00:00 +0000", "2014-03-03 09:00:00 +0000"},
+        {"2014-03-30 03:30:00 +0200", "2014-03-30 01:30:00 +0000"},
+        {"2013-12-31 23:59:59 -0500", "2014-01-01 04:59:59 +0000"},
+        {"2014-03-03 09:00:00", std::nullopt},
+        {"2014-03-03 09:00:00 +0000 and more", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto date = f.dateFromString(c.text);
+        EXPECT_EQ(c.utc, date ? std::optional<std::string>(date->description()) : std::nullopt) << c.text;
+    }
+    // Formatting with the same pattern uses the formatter's (default) time zone.
+    EXPECT_EQ("2014-03-03 10:00:00 +0100", f.stringFromDate(startDate()));
+    f.setTimeZone(NSTimeZone::timeZoneForSecondsFromGMT(0));
+    EXPECT_EQ("2014-03-03 09:00:00 +0000", f.stringFromDate(startDate()));
+}
+
+TEST_F(FormatterTest, LocalizedStylesFollowTheLocale)
+{
+    const NSDate evening = startDate().dateByAddingTimeInterval(8 * 3600 + 5 * 60);   // 18:05 in Berlin
+    EXPECT_EQ("Mar 3, 2014, 6:05 PM",
+              NSDateFormatter::localizedStringFromDate(evening, NSDateFormatterMediumStyle, NSDateFormatterShortStyle));
+    EXPECT_EQ("6:05 PM", NSDateFormatter::localizedStringFromDate(evening, NSDateFormatterNoStyle, NSDateFormatterShortStyle));
+    EXPECT_EQ("", NSDateFormatter::localizedStringFromDate(evening, NSDateFormatterNoStyle, NSDateFormatterNoStyle));
+
+    NSDateFormatter time;
+    time.setTimeStyle(NSDateFormatterShortStyle);
+    EXPECT_EQ("6:05 PM", time.stringFromDate(evening));
+    EXPECT_EQ("h:mm a", time.dateFormat());
+
+    setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ("03.03.2014, 18:05",
+              NSDateFormatter::localizedStringFromDate(evening, NSDateFormatterMediumStyle, NSDateFormatterShortStyle));
+    NSDateFormatter pattern;
+    pattern.setDateFormat("EEEE, d. MMMM HH:mm");
+    EXPECT_EQ("Montag, 3. März 18:05", pattern.stringFromDate(evening));
+}
+
+TEST_F(FormatterTest, DecimalNumbers)
+{
+    NSNumberFormatter plain;
+    EXPECT_EQ("1235", plain.stringFromNumber(1234.5678));
+    EXPECT_EQ("2", plain.stringFromNumber(2.5)) << "half to even";
+
+    NSNumberFormatter decimal;
+    decimal.setNumberStyle(NSNumberFormatterDecimalStyle);
+    EXPECT_EQ(0, decimal.minimumFractionDigits());
+    EXPECT_EQ(3, decimal.maximumFractionDigits());
+    EXPECT_EQ("1,234.568", decimal.stringFromNumber(1234.5678));
+    EXPECT_EQ("-20", decimal.stringFromNumber(-20));
+    EXPECT_EQ(std::optional<double>(1234.5), decimal.numberFromString("1,234.5"));
+    EXPECT_EQ(std::optional<double>(-0.25), decimal.numberFromString("-0.25"));
+    EXPECT_EQ(std::nullopt, decimal.numberFromString("12 apples"));
+    EXPECT_EQ(std::nullopt, decimal.numberFromString(""));
+
+    NSNumberFormatter fixed;
+    fixed.setNumberStyle(NSNumberFormatterDecimalStyle);
+    fixed.setMinimumFractionDigits(2);
+    fixed.setMaximumFractionDigits(2);
+    fixed.setUsesGroupingSeparator(false);
+    EXPECT_EQ("3.14", fixed.stringFromNumber(3.14159));
+    EXPECT_EQ("2.00", fixed.stringFromNumber(2));
+    EXPECT_EQ("12345.68", fixed.stringFromNumber(12345.675));
+
+    setenv("LANG", "de_DE.UTF-8", 1);
+    NSNumberFormatter german;
+    german.setNumberStyle(NSNumberFormatterDecimalStyle);
+    EXPECT_EQ("1.234,568", german.stringFromNumber(1234.5678));
+    EXPECT_EQ(std::optional<double>(-20.05), german.numberFromString("-20,05"));
+}
+
+struct RoundingCase {
+    double value;
+    const char* text;
+};
+
+TEST_F(FormatterTest, ARoundingIncrementRoundsHalfToEven)
+{
+    // The rest timer rounds the time spent away to 0.05 s this way, then reads the text back.
+    NSNumberFormatter f;
+    f.setNumberStyle(NSNumberFormatterDecimalStyle);
+    f.setRoundingIncrement(0.05);
+    EXPECT_EQ(NSNumberFormatterRoundHalfEven, f.roundingMode());
+    const RoundingCase cases[] = {
+        {-20.0, "-20"},     {-20.02, "-20"},    {-20.03, "-20.05"},  {-20.025, "-20"},   // 400.5 -> 400
+        {-20.075, "-20.1"}, {-20.125, "-20.1"}, {-19.97, "-19.95"},  {0.024, "0"},
+        {0.025, "0"},       {0.075, "0.1"},     {-1.234567, "-1.25"}, {59.999, "60"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = f.stringFromNumber(c.value);
+        EXPECT_EQ(c.text, text) << c.value;
+        const auto back = f.numberFromString(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_NEAR(std::stod(c.text), *back, 1e-9);
+    }
+    f.setRoundingMode(NSNumberFormatterRoundHalfUp);
+    EXPECT_EQ("-20.05", f.stringFromNumber(-20.025));
+}
+
+}  // namespace
