@@ -69,6 +69,10 @@ TEST_F(RatePromptAlertTest, EachButtonRecordsItsAnswer)
         alerts.clear();
         opened.clear();
         auto prompt = launchWithApplicationSettings();
+        // Each case answers afresh: the answers of the case before are forgotten.
+        prompt->setDeclinedThisVersion(false);
+        prompt->setRatedThisVersion(false);
+        prompt->setLastReminded(std::nullopt);
         prompt->setCancelButtonLabel(c.cancel);
         prompt->setRemindButtonLabel(c.remind);
         prompt->setEventCount(3);

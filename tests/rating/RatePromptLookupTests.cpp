@@ -59,7 +59,9 @@ TEST_F(RatePromptLookupTest, TheStoresReplyDecidesWhetherThePromptAppears)
             ASSERT_EQ(appDelegate->errors.size(), 1u);
             EXPECT_EQ(appDelegate->errors[0].domain, c.expected.domain);
             EXPECT_EQ(appDelegate->errors[0].code, c.expected.code);
-            if (c.expected.description) EXPECT_EQ(appDelegate->errors[0].localizedDescription(), c.expected.description);
+            if (c.expected.description) {
+                EXPECT_EQ(appDelegate->errors[0].localizedDescription(), c.expected.description);
+            }
         } else {
             EXPECT_TRUE(appDelegate->errors.empty());
         }
