@@ -6,7 +6,9 @@
 #include <map>
 #include <thread>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSOperationQueue.h"
 
 namespace {
 
@@ -660,6 +662,24 @@ std::shared_ptr<NSURLSession> NSURLSession::sessionWithConfiguration(NSURLSessio
                                                                      NSURLSessionCallbackQueue delegateQueue)
 {
     return std::make_shared<NSURLSession>(Token{}, std::move(configuration), std::move(delegate), std::move(delegateQueue));
+}
+
+std::shared_ptr<NSURLSession> NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration configuration,
+                                                                     std::shared_ptr<NSURLSessionDelegate> delegate,
+                                                                     std::shared_ptr<NSOperationQueue> delegateQueue)
+{
+    NSURLSessionCallbackQueue poster;
+    if (delegateQueue) poster = [delegateQueue](std::function<void()> work) { delegateQueue->addOperationWithBlock(std::move(work)); };
+    return sessionWithConfiguration(std::move(configuration), std::move(delegate), std::move(poster));
+}
+
+std::shared_ptr<NSURLSession> NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration configuration,
+                                                                     std::shared_ptr<NSURLSessionDelegate> delegate,
+                                                                     std::shared_ptr<DispatchQueue> delegateQueue)
+{
+    NSURLSessionCallbackQueue poster;
+    if (delegateQueue) poster = [delegateQueue](std::function<void()> work) { dispatch_async(delegateQueue, std::move(work)); };
+    return sessionWithConfiguration(std::move(configuration), std::move(delegate), std::move(poster));
 }
 
 std::shared_ptr<NSURLSessionDataTask> NSURLSession::dataTaskWithRequest(const NSURLRequest& request,

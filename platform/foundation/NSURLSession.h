@@ -29,6 +29,8 @@
 
 class NSURLSessionDataTask;
 class NSURLSessionCore;
+class NSOperationQueue;
+class DispatchQueue;
 
 // Where a session delivers its callbacks: a function that runs the given work, now or later, on a
 // thread of its choosing (for instance posting it to the main queue). It must keep the order of the
@@ -85,6 +87,14 @@ public:
     static std::shared_ptr<NSURLSession> sessionWithConfiguration(NSURLSessionConfiguration configuration,
                                                                   std::shared_ptr<NSURLSessionDelegate> delegate = nullptr,
                                                                   NSURLSessionCallbackQueue delegateQueue = nullptr);
+    // Callbacks as operations of `delegateQueue` (NSOperationQueue::mainQueue(): on the main thread).
+    static std::shared_ptr<NSURLSession> sessionWithConfiguration(NSURLSessionConfiguration configuration,
+                                                                  std::shared_ptr<NSURLSessionDelegate> delegate,
+                                                                  std::shared_ptr<NSOperationQueue> delegateQueue);
+    // Callbacks as blocks of a serial dispatch queue (dispatch_get_main_queue(): on the main thread).
+    static std::shared_ptr<NSURLSession> sessionWithConfiguration(NSURLSessionConfiguration configuration,
+                                                                  std::shared_ptr<NSURLSessionDelegate> delegate,
+                                                                  std::shared_ptr<DispatchQueue> delegateQueue);
 
     // Cancels every running task (each completes with NSURLErrorCancelled) and stops the worker.
     ~NSURLSession();

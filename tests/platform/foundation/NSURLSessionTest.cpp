@@ -8,6 +8,10 @@
 #include <future>
 #include <thread>
 
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "tests/support/TestHTTPSServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -177,6 +181,29 @@ TEST_F(NSURLSessionTest, CompletionRunsOnTheSessionsQueueAndTasksAreIndependent)
     EXPECT_EQ(statuses, (std::multiset<int64_t>{200, 200, 404}));
     EXPECT_NE(tasks[0]->taskIdentifier(), tasks[1]->taskIdentifier());
     EXPECT_EQ(tasks[2]->state(), NSURLSessionTaskState::Completed);
+}
+
+TEST_F(NSURLSessionTest, CompletionsCanRunOnTheMainThread)
+{
+    bool done = false;
+    auto check = [&](const Value::Data* data, const NSHTTPURLResponse*, const NSError*) {
+        EXPECT_TRUE(NSThread::isMainThread());
+        EXPECT_EQ(text(*data), "hello");
+        done = true;
+    };
+    auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+    for (auto session : {NSURLSession::sessionWithConfiguration(configuration, nullptr, dispatch_get_main_queue()),
+                         NSURLSession::sessionWithConfiguration(configuration, nullptr, NSOperationQueue::mainQueue())}) {
+        done = false;
+        session->dataTaskWithURL(url("/hello"), check)->resume();
+        // The reply comes in real time; the main loop runs what the session posts to it meanwhile.
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            NSRunLoop::mainRunLoop()->runFor(0);
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(done);
+    }
 }
 
 TEST_F(NSURLSessionTest, DelegateHearsResponseThenDataThenCompletion)
