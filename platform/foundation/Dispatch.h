@@ -21,6 +21,7 @@
 //   never comes therefore waits until another thread moves the clock.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,11 @@ dispatch_queue_t dispatch_get_main_queue();
 // One shared concurrent queue per priority; `flags` must be 0.
 dispatch_queue_t dispatch_get_global_queue(long priority, unsigned long flags);
 dispatch_queue_t dispatch_queue_create(const char* label, dispatch_queue_attr_t attr = DISPATCH_QUEUE_SERIAL);
+// No attribute: a serial queue.
+inline dispatch_queue_t dispatch_queue_create(const char* label, std::nullptr_t)
+{
+    return dispatch_queue_create(label, DISPATCH_QUEUE_SERIAL);
+}
 // The queue's label; for a null queue, the label of the queue whose block the calling thread runs
 // (empty when none).
 std::string dispatch_queue_get_label(const dispatch_queue_t& queue);

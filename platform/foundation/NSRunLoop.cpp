@@ -227,10 +227,18 @@ void NSRunLoop::addTimedSource(const std::shared_ptr<RunLoopTimedSource>& source
 void NSRunLoop::removeTimedSource(const std::shared_ptr<RunLoopTimedSource>& source, const std::string& mode)
 {
     bool stillHere = false;
+    std::vector<TimedEntry> removed;   // released outside the lock: a source's destruction may call back
     {
         std::lock_guard lock(p_->mutex);
-        std::erase_if(p_->timed, [&](const TimedEntry& e) { return e.source == source && e.mode == mode; });
-        for (auto& e : p_->timed) stillHere = stillHere || e.source == source;
+        for (auto it = p_->timed.begin(); it != p_->timed.end();) {
+            if (it->source == source && it->mode == mode) {
+                removed.push_back(std::move(*it));
+                it = p_->timed.erase(it);
+            } else {
+                stillHere = stillHere || it->source == source;
+                ++it;
+            }
+        }
     }
     if (!stillHere && source) source->detach(this);
 }
@@ -277,9 +285,9 @@ std::shared_ptr<NSTimer> NSRunLoop::performAfterDelay(NSTimeInterval delay, std:
 
 void NSRunLoop::addFileDescriptor(int fd, std::function<void()> onReadable)
 {
+    removeFileDescriptor(fd);
     {
         std::lock_guard lock(p_->mutex);
-        std::erase_if(p_->fds, [&](const FdEntry& e) { return e.fd == fd; });
         p_->fds.push_back(FdEntry{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
     }
     wakeUp();
@@ -287,8 +295,16 @@ void NSRunLoop::addFileDescriptor(int fd, std::function<void()> onReadable)
 
 void NSRunLoop::removeFileDescriptor(int fd)
 {
+    std::vector<FdEntry> removed;   // handlers are released outside the lock
     std::lock_guard lock(p_->mutex);
-    std::erase_if(p_->fds, [&](const FdEntry& e) { return e.fd == fd; });
+    for (auto it = p_->fds.begin(); it != p_->fds.end();) {
+        if (it->fd == fd) {
+            removed.push_back(std::move(*it));
+            it = p_->fds.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void NSRunLoop::wakeUp()

@@ -77,7 +77,8 @@ TEST_F(DispatchTest, ASerialQueueRunsOneBlockAtATimeInOrder)
     for (int i = 0; i < 200; ++i) {
         dispatch_async(queue, [&, i] {
             const int now = ++inside;
-            most = std::max(most.load(), now);
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
             order.push_back(i);
             --inside;
         });

@@ -49,7 +49,9 @@ TEST_F(OperationQueueTest, TheWidthBoundsHowManyRunAtOnce)
     std::atomic<int> running{0}, most{0}, finished{0};
     for (int i = 0; i < 6; ++i) {
         queue->addOperationWithBlock([&] {
-            most = std::max(most.load(), ++running);
+            const int now = ++running;
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
             dispatch_semaphore_signal(started);
             dispatch_semaphore_wait(release, DISPATCH_TIME_FOREVER);
             --running;
