@@ -152,7 +152,10 @@ std::string numericSpec(const Spec& spec, const char* length, char conversion)
     std::string out = "%" + spec.flags;
     if (spec.leftAlign && spec.flags.find('-') == std::string::npos) out += '-';
     if (spec.width >= 0) out += std::to_string(spec.width);
-    if (spec.precision >= 0) out += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        out += '.';
+        out += std::to_string(spec.precision);
+    }
     out += length;
     out += conversion;
     return out;

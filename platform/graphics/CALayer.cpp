@@ -227,7 +227,7 @@ void CALayer::display()
 {
     needsDisplay_ = false;
     const CGFloat scale = contentsScale_;
-    int w = int(std::ceil(bounds_.size.width * scale - 1e-9)), h = int(std::ceil(bounds_.size.height * scale - 1e-9));
+    int w = CGPixelCount(bounds_.size.width * scale), h = CGPixelCount(bounds_.size.height * scale);
     if (w <= 0 || h <= 0) {
         backing_.reset();
         return;
@@ -406,6 +406,10 @@ void CALayer::render(const CGContextRef& ctx)
     CGContextSaveGState(ctx);
     const bool faded = opacity_ < 1;
     const bool masked = mask_ && !mask_->hidden_;
+    if (faded || masked) {
+        // Groups are as large as the clip: keep them to what this layer and its sublayers cover.
+        CGContextClipToRect(ctx, coveredRect());
+    }
     if (faded) {
         CGContextSetAlpha(ctx, opacity_);
         CGContextBeginTransparencyLayer(ctx, nullptr);
@@ -464,6 +468,17 @@ void CALayer::render(const CGContextRef& ctx)
     CGContextRestoreGState(ctx);
 }
 
+CGRect CALayer::coveredRect() const
+{
+    CGRect covered = bounds_;
+    if (masksToBounds_) return covered;
+    for (const auto& sub : sublayers_) {
+        if (sub->hidden_) continue;
+        covered = CGRectUnion(covered, CGRectApplyAffineTransform(sub->coveredRect(), sub->affineToSuperlayer()));
+    }
+    return covered;
+}
+
 std::string CALayer::description() const
 {
     int status = 0;
@@ -472,7 +487,10 @@ std::string CALayer::description() const
     std::free(demangled);
     char buf[64];
     std::snprintf(buf, sizeof buf, ": %p>", static_cast<const void*>(this));
-    return "<" + name + buf;
+    std::string out(1, '<');
+    out += name;
+    out += buf;
+    return out;
 }
 
 // --- CATransaction -----------------------------------------------------------------------------

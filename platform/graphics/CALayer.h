@@ -150,6 +150,8 @@ private:
     friend class CATransaction;
     void render(const CGContextRef& ctx);
     void drawOwnContent(const CGContextRef& ctx);
+    // The part of this layer's space that it and its visible sublayers can draw in.
+    CGRect coveredRect() const;
     // Maps this layer's space into the superlayer's (the sublayer transform of the superlayer
     // included unless this is its mask).
     CGAffineTransform affineToSuperlayer() const;

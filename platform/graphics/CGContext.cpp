@@ -86,11 +86,18 @@ struct IntRect {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// Device coordinates far outside any surface are cut to ±1e6 (NaN to 0) before becoming integers.
+int deviceInt(CGFloat v)
+{
+    if (std::isnan(v)) return 0;
+    return int(std::clamp<CGFloat>(v, -1e6, 1e6));
+}
+
 IntRect outward(CGRect r)
 {
     r = CGRectStandardize(r);
-    return {int(std::floor(std::max(r.origin.x, -1e6))), int(std::floor(std::max(r.origin.y, -1e6))),
-            int(std::ceil(std::min(r.origin.x + r.size.width, 1e6))), int(std::ceil(std::min(r.origin.y + r.size.height, 1e6)))};
+    return {deviceInt(std::floor(r.origin.x)), deviceInt(std::floor(r.origin.y)), deviceInt(std::ceil(r.origin.x + r.size.width)),
+            deviceInt(std::ceil(r.origin.y + r.size.height))};
 }
 
 IntRect intersect(IntRect a, IntRect b) { return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)}; }
@@ -170,8 +177,8 @@ void CGContext::beginPage(const CGRect* box)
     CGRect page = box ? CGRectStandardize(*box) : mediaBox;
     cairo_pdf_surface_set_size(surface_, std::max(1.0, page.size.width), std::max(1.0, page.size.height));
     base_ = CGAffineTransformMake(1, 0, 0, -1, -page.origin.x, page.size.height + page.origin.y);
-    deviceWidth_ = int(std::ceil(page.size.width));
-    deviceHeight_ = int(std::ceil(page.size.height));
+    deviceWidth_ = CGPixelCount(page.size.width);
+    deviceHeight_ = CGPixelCount(page.size.height);
     // Every page starts from a fresh graphics state, as on the platform.
     while (!layers_.empty()) endTransparencyLayer();
     while (!stack_.empty()) restore();
@@ -312,7 +319,8 @@ void CGContext::paint(const Operation& op, CGRect deviceBounds, bool foldsAlpha)
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
         const CGFloat scale = baseScale();
         CGSize offset = CGSizeApplyAffineTransform(state_.shadowOffset, CGAffineTransformMake(base_.a, base_.b, base_.c, base_.d, 0, 0));
-        const double sigma = state_.shadowBlur * scale / 2;
+        // Blur beyond a screen's size looks the same as a screen's size; it keeps the sizes bounded.
+        const double sigma = std::min<double>(state_.shadowBlur * scale / 2, 2000);
         const int margin = int(std::ceil(3 * sigma)) + 1;
         IntRect clip = outward(CGRectMake(cx0, cy0, cx1 - cx0, cy1 - cy0));
         IntRect shifted = outward(CGRectMake(cx0 - offset.width, cy0 - offset.height, cx1 - cx0, cy1 - cy0));
@@ -831,7 +839,7 @@ void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat b
     if (!c) return;
     auto& s = c->state();
     s.shadowOffset = offset;
-    s.shadowBlur = std::max<CGFloat>(blur, 0);
+    s.shadowBlur = std::isfinite(blur) ? std::max<CGFloat>(blur, 0) : 0;
     setColor(s.shadowColor, color);
     s.shadow = color && s.shadowColor[3] > 0;
 }
@@ -1370,7 +1378,7 @@ CGContextRef pdfContext(cairo_surface_t* surface, const CGRect* mediaBox)
     CGRect box = mediaBox ? CGRectStandardize(*mediaBox) : CGRectMake(0, 0, 612, 792);
     auto c = std::make_shared<CGContext>(CGContext::Kind::PDF, surface,
                                          CGAffineTransformMake(1, 0, 0, -1, -box.origin.x, box.size.height + box.origin.y),
-                                         int(std::ceil(box.size.width)), int(std::ceil(box.size.height)));
+                                         CGPixelCount(box.size.width), CGPixelCount(box.size.height));
     c->mediaBox = box;
     return c;
 }
@@ -1417,7 +1425,8 @@ public:
 CGLayerRef CGLayerCreateWithContext(const CGContextRef& context, CGSize size, const void*)
 {
     if (!context || size.width <= 0 || size.height <= 0) return nullptr;
-    int w = int(std::ceil(size.width)), h = int(std::ceil(size.height));
+    int w = CGPixelCount(size.width), h = CGPixelCount(size.height);
+    if (w == 0 || h == 0) return nullptr;
     CGContextRef c = CGBitmapContextCreate(nullptr, size_t(w), size_t(h), 8, 0, CGColorSpaceCreateDeviceRGB(),
                                            kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
     if (!c) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,6 +102,14 @@ private:
     std::vector<LayerFrame> layers_;
     CGPath path_;
 };
+
+// Pixels needed to cover a length: 0 for NaN or lengths not above 0, at most cairo's 32767.
+inline int CGPixelCount(CGFloat length)
+{
+    if (!(length > 0)) return 0;
+    CGFloat pixels = std::ceil(length - 1e-9);
+    return pixels >= 32767 ? 32767 : int(pixels);
+}
 
 // An image or layer-backing context over a new ARGB32 (RGB24 when opaque) surface of
 // pixelWidth × pixelHeight, flipped (y down) and scaled by `scale`.

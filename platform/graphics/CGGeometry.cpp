@@ -169,9 +169,8 @@ namespace {
 std::string number(CGFloat v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    // The shortest text that reads back as the same number, as the platform prints geometry.
-    for (int precision = 1; precision <= 17; ++precision) {
+    // %g's six digits when they read back as the same number, more digits when needed.
+    for (int precision = 6; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
@@ -180,6 +179,21 @@ std::string number(CGFloat v)
 
 }  // namespace
 
-std::string NSStringFromCGPoint(CGPoint p) { return "{" + number(p.x) + ", " + number(p.y) + "}"; }
-std::string NSStringFromCGSize(CGSize s) { return "{" + number(s.width) + ", " + number(s.height) + "}"; }
-std::string NSStringFromCGRect(CGRect r) { return "{" + NSStringFromCGPoint(r.origin) + ", " + NSStringFromCGSize(r.size) + "}"; }
+namespace {
+
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string in optimised builds.
+std::string braced(const std::string& a, const std::string& b)
+{
+    std::string out(1, '{');
+    out += a;
+    out += ", ";
+    out += b;
+    out += '}';
+    return out;
+}
+
+}  // namespace
+
+std::string NSStringFromCGPoint(CGPoint p) { return braced(number(p.x), number(p.y)); }
+std::string NSStringFromCGSize(CGSize s) { return braced(number(s.width), number(s.height)); }
+std::string NSStringFromCGRect(CGRect r) { return braced(NSStringFromCGPoint(r.origin), NSStringFromCGSize(r.size)); }

@@ -10,6 +10,14 @@ constexpr CGFloat kPi = std::numbers::pi;
 // Flattening tolerance for operations without a device (containment, outlines of free paths).
 constexpr CGFloat kDefaultTolerance = 0.02;
 
+// A count from a computed real: NaN and out-of-range values end up inside [lo, hi].
+int boundedCount(CGFloat v, int lo, int hi)
+{
+    if (!(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return int(v);
+}
+
 CGPoint apply(const CGAffineTransform* m, CGPoint p) { return m ? CGPointApplyAffineTransform(p, *m) : p; }
 
 CGPoint lerp(CGPoint a, CGPoint b, CGFloat t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
@@ -25,7 +33,7 @@ void flattenCubic(CGPoint p0, CGPoint p1, CGPoint p2, CGPoint p3, CGFloat tolera
     // Wang's bound on the number of segments that keeps a polyline within the tolerance.
     CGPoint d1 = add(sub(p0, mul(p1, 2)), p2), d2 = add(sub(p1, mul(p2, 2)), p3);
     CGFloat m = std::max(length(d1), length(d2));
-    int n = std::clamp(int(std::ceil(std::sqrt(0.75 * m / std::max(tolerance, 1e-6)))), 1, 1000);
+    int n = boundedCount(std::ceil(std::sqrt(0.75 * m / std::max(tolerance, 1e-6))), 1, 1000);
     for (int i = 1; i <= n; ++i) {
         CGFloat t = CGFloat(i) / n, u = 1 - t;
         out.push_back({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
@@ -78,8 +86,7 @@ void addDisc(CGPath& out, CGPoint c, CGFloat r, CGFloat tolerance)
 {
     if (r <= 0) return;
     int n = 8;
-    if (tolerance < r) n = std::max(8, int(std::ceil(kPi / std::acos(1 - tolerance / r))));
-    n = std::min(n, 512);
+    if (tolerance < r) n = boundedCount(std::ceil(kPi / std::acos(1 - tolerance / r)), 8, 512);
     std::vector<CGPoint> pts;
     pts.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -281,7 +288,7 @@ void CGPath::addArc(const CGAffineTransform* m, CGPoint center, CGFloat radius, 
     if (hasCurrentPoint()) lineTo(first);
     else moveTo(first);
     if (sweep == 0 || radius == 0) return;
-    int n = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+    int n = boundedCount(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9), 1, 4096);
     CGFloat step = sweep / n;
     CGFloat k = 4.0 / 3.0 * std::tan(step / 4);
     CGFloat a = start;

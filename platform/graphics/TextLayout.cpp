@@ -71,7 +71,7 @@ TextLayout::TextLayout(const NSAttributedString& text, CGFloat width, CGFloat he
         if (limited) {
             pango_layout_set_width(layout_, int(std::lround(width * PANGO_SCALE)));
             pango_layout_set_wrap(layout_, style.lineBreakMode == NSLineBreakByWordWrapping ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_CHAR);
-            if (heightLimit > 0 && truncateLastLine) {
+            if (heightLimit > 0 && heightLimit < kUnlimited && truncateLastLine) {
                 pango_layout_set_height(layout_, int(std::lround(heightLimit * PANGO_SCALE)));
                 pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
             }

@@ -19,7 +19,7 @@ std::shared_ptr<UIColor> UIColor::colorWithWhite(CGFloat white, CGFloat alpha)
 
 std::shared_ptr<UIColor> UIColor::colorWithHue(CGFloat hue, CGFloat saturation, CGFloat brightness, CGFloat alpha)
 {
-    CGFloat h = std::fmod(hue, 1.0);
+    CGFloat h = std::isfinite(hue) ? std::fmod(hue, 1.0) : 0;
     if (h < 0) h += 1;
     h *= 6;
     int sector = int(std::floor(h)) % 6;

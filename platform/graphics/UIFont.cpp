@@ -90,6 +90,13 @@ std::string UIFont::description() const
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2fpt", pointSize_);
-    return "<UIFont> font-family: \"" + familyName_ + "\"; font-weight: " + (weight_ >= 700 ? "bold" : "normal") +
-           "; font-style: " + (italic_ ? "italic" : "normal") + "; font-size: " + buf;
+    std::string out = "<UIFont> font-family: \"";
+    out += familyName_;
+    out += "\"; font-weight: ";
+    out += weight_ >= 700 ? "bold" : "normal";
+    out += "; font-style: ";
+    out += italic_ ? "italic" : "normal";
+    out += "; font-size: ";
+    out += buf;
+    return out;
 }

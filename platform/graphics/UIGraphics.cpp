@@ -40,7 +40,7 @@ void UIGraphicsPopContext()
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale)
 {
     if (scale <= 0) scale = MainScreen::scale();
-    int w = int(std::ceil(size.width * scale - 1e-9)), h = int(std::ceil(size.height * scale - 1e-9));
+    int w = CGPixelCount(size.width * scale), h = CGPixelCount(size.height * scale);
     CGContextRef context = CGContextCreateFlippedImageContext(w, h, scale, opaque);
     stack().push_back({context, true, scale});
 }

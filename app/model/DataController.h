@@ -1,0 +1,88 @@
+#pragma once
+// DataController: the SQL store of the system, on SQLite through its C interface. The table
+// STATISTICS holds one row per finished (or partly finished) training day, the table REMINDERS one row
+// per exercise and weekday; an exercise's rows also travel as plain text to and from the watch
+// application (see exportRecords / importRecords).
+//
+// The database is the file "trevanolix.db" in the documents folder, opened when the store is made and
+// closed when it is destroyed. Every statement runs with bound parameters. A failed statement is
+// logged as "Error: <message>", fills *error (domain DataControllerErrorDomain, code the SQLite
+// result code) and makes the operation answer NO / an empty result.
+//
+// Main thread only; the shared instance is made under a lock.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/Reminder.h"
+#include "app/model/TrainingRecord.h"
+
+struct NSError;
+struct sqlite3;
+struct sqlite3_stmt;
+
+inline constexpr const char* DataControllerErrorDomain = "DataControllerErrorDomain";
+
+class DataController {
+public:
+    // The schema version that initDatabase brings a database to (kept as Global's dbVersion).
+    static constexpr int32_t CurrentDBVersion = 2;
+
+    // Opens (creating when missing) the database file and brings its schema up to date.
+    DataController();
+    ~DataController();
+    DataController(const DataController&) = delete;
+    DataController& operator=(const DataController&) = delete;
+
+    // The shared store, made (and the database opened) on first use.
+    static DataController& instance();
+
+    // Whether the database file could be opened.
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Inserts a row for the record (its recordID is not used).
+    bool createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error = nullptr);
+    // The exercise's records, newest first.
+    std::vector<TrainingRecord> selectTrainingRecordsByTraining(int32_t training, NSError* error = nullptr);
+    bool deleteTrainingRecordsByTraining(int32_t training, NSError* error = nullptr);
+    bool deleteTrainingRecordsByTraining(int32_t training, int32_t recordID, NSError* error = nullptr);
+
+    // Inserts the weekday row with hour, minute and enabled at 0; fails when the row exists.
+    bool createReminder(const Reminder& reminder, int32_t training, NSError* error = nullptr);
+    // Writes hour, minute and enabled of the reminder's weekday row.
+    bool updateReminder(const Reminder& reminder, int32_t training, NSError* error = nullptr);
+    // Switches every reminder of the exercise off at 00:00, keeping the rows.
+    bool clearReminders(int32_t training, NSError* error = nullptr);
+    // The exercise's reminders by weekday (minutesNotification 0).
+    std::vector<Reminder> selectRemindersByTraining(int32_t training, NSError* error = nullptr);
+    // Number of switched-on reminders of the exercise; 0 when it cannot be counted.
+    int32_t countEnabledRemindersByTraining(int32_t training, NSError* error = nullptr);
+
+    // The exercise's records as text, newest first: one line per record, lines joined by "\n" with
+    // none after the last; a line is "<seconds since 1970, %f>:<day>:<sets>". No records give "".
+    std::string exportRecords(int32_t training, NSError* error = nullptr);
+    // Inserts one record per line of such a text for the exercise, all or none. Lines with fewer than
+    // three fields, or with a date outside the years 1-9999, are skipped; a text of blanks and line
+    // ends inserts nothing.
+    bool importRecords(std::string_view text, int32_t training, NSError* error = nullptr);
+    // Replaces all records of the exercise by those of the text in one transaction: when anything
+    // fails the old records stay.
+    bool replaceTrainingRecords(std::string_view text, int32_t training, NSError* error = nullptr);
+
+private:
+    class Statement;
+
+    bool initDatabase();
+    // Runs one statement that gives no rows, with its parameters already bound.
+    bool execute(Statement& statement, NSError* error);
+    // Runs a statement without parameters (schema and transaction control).
+    bool execute(const char* sql, NSError* error);
+    // Reports the database's last failure: logged when `log`, and into *error.
+    bool fail(NSError* error, bool log);
+    bool insertLines(std::string_view text, int32_t training, NSError* error);
+    bool commitOrRollBack(bool ok, NSError* error);
+
+    sqlite3* db_ { nullptr };
+};

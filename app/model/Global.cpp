@@ -1,0 +1,375 @@
+#include "app/model/Global.h"
+
+#include <limits>
+#include <mutex>
+
+#include "app/model/CustomTraining.h"
+#include "app/model/DataController.h"
+#include "app/model/Utils.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSException.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+// One per-exercise array: its key, what its entries are, where it lives in memory and the entry an
+// absent array starts with.
+struct Global::ArrayKey {
+    const char* name;
+    Kind kind;
+    Value::Array Global::*field;
+    Value entryDefault;
+};
+
+namespace {
+
+constexpr size_t ExerciseCount = 5;
+// The day index after the last day of the programme.
+constexpr int32_t FinishedDay = 18;
+
+std::mutex& instanceMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<Global>& sharedGlobal()
+{
+    static std::unique_ptr<Global> global;
+    return global;
+}
+
+bool isInt32(const Value& value)
+{
+    if (value.isBool()) return false;
+    const std::optional<int64_t> integer = value.asInteger();
+    return integer && *integer >= std::numeric_limits<int32_t>::min() && *integer <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+const std::vector<Global::ArrayKey>& Global::arrayKeys()
+{
+    static const std::vector<ArrayKey> keys {
+        { "days", Kind::Integer, &Global::days_, Value(0) },
+        { "columns", Kind::Integer, &Global::columns_, Value(-1) },
+        { "difficulty", Kind::Integer, &Global::difficulty_, Value(0) },
+        { "iValues", Kind::Integer, &Global::iValues_, Value(0) },
+        { "sets", Kind::Integer, &Global::sets_, Value(0) },
+        { "needTest", Kind::Flag, &Global::needTest_, Value(true) },
+        { "userSets", Kind::Text, &Global::userSets_, Value("") },
+        { "needRepeatWorkout", Kind::Flag, &Global::needRepeatWorkout_, Value(false) },
+        { "dayReseted", Kind::Flag, &Global::dayReseted_, Value(false) },
+    };
+    return keys;
+}
+
+const Global::ArrayKey& Global::key(const char* name)
+{
+    for (const ArrayKey& k : arrayKeys())
+        if (std::string_view(k.name) == name) return k;
+    throw NSException(NSInternalInconsistencyException, std::string("no progress array ") + name);
+}
+
+std::optional<Value::Array> Global::validated(const Value& value, const ArrayKey& key)
+{
+    const Value::Array* array = value.asArray();
+    if (!array || array->size() != ExerciseCount) return std::nullopt;
+    for (const Value& entry : *array) {
+        const bool fits = key.kind == Kind::Integer ? isInt32(entry)
+            : key.kind == Kind::Flag                ? entry.isNumber()
+                                                    : entry.isString();
+        if (!fits) return std::nullopt;
+    }
+    return *array;
+}
+
+Value::Array Global::defaultArray(const ArrayKey& key)
+{
+    return Value::Array(ExerciseCount, key.entryDefault);
+}
+
+Global::Global() = default;
+Global::~Global() = default;
+
+Global& Global::instance()
+{
+    std::lock_guard lock(instanceMutex());
+    std::unique_ptr<Global>& global = sharedGlobal();
+    if (!global) {
+        global = std::make_unique<Global>();
+        Environment::registerReset("Global", [] {
+            std::lock_guard resetLock(instanceMutex());
+            sharedGlobal().reset();
+        });
+    }
+    return *global;
+}
+
+float Global::osVersion()
+{
+    // The system version text read as a number, taken once. The stand-in platform has no device facts
+    // yet; it offers the styling calls of the 8.x systems.
+    static const float version = NSString::floatValue("8.4");
+    return version;
+}
+
+NSUserDefaults& Global::prefs()
+{
+    if (!prefs_) prefs_ = NSUserDefaults::standardUserDefaults();
+    return *prefs_;
+}
+
+NSUserDefaults& Global::prefsWatch()
+{
+    if (!prefsWatch_) prefsWatch_ = std::make_shared<NSUserDefaults>(GroupSuiteName);
+    return *prefsWatch_;
+}
+
+Value Global::prefsObjectForKey(const std::string& key, const Value& defaults)
+{
+    std::optional<Value> object = prefs().objectForKey(key);
+    return object ? *object : defaults;
+}
+
+Value Global::prefsWatchObjectForKey(const std::string& key, const Value& defaults)
+{
+    std::optional<Value> object = prefsWatch().objectForKey(key);
+    return object ? *object : defaults;
+}
+
+void Global::setPrefsObject(const Value& object, const std::string& key)
+{
+    prefs().setObject(object, key);
+    prefs().synchronize();
+}
+
+// The array of a key as held in memory. Until loadDataDefaults has run (or when a caller replaced it
+// by something that is not five entries) it is taken from the standard defaults first, so that a
+// setter never writes a partial array over the stored progress.
+Value::Array& Global::arrayFor(const ArrayKey& key)
+{
+    Value::Array& array = this->*key.field;
+    if (array.size() != ExerciseCount)
+        array = validated(prefsObjectForKey(key.name, Value(defaultArray(key))), key).value_or(defaultArray(key));
+    return array;
+}
+
+int32_t Global::integerEntry(const ArrayKey& key, int32_t training)
+{
+    NSParameterAssert(training >= 0 && training < int32_t(ExerciseCount));
+    return arrayFor(key)[size_t(training)].intValue();
+}
+
+bool Global::flagEntry(const ArrayKey& key, int32_t training)
+{
+    NSParameterAssert(training >= 0 && training < int32_t(ExerciseCount));
+    return arrayFor(key)[size_t(training)].boolValue();
+}
+
+void Global::setEntry(const ArrayKey& key, int32_t training, Value entry)
+{
+    NSParameterAssert(training >= 0 && training < int32_t(ExerciseCount));
+    Value::Array& array = arrayFor(key);
+    array[size_t(training)] = std::move(entry);
+    setPrefsObject(Value(array), key.name);
+}
+
+int32_t Global::dayForTraining(int32_t training) { return integerEntry(key("days"), training); }
+void Global::setDay(int32_t day, int32_t training) { setEntry(key("days"), training, Value(day)); }
+int32_t Global::columnForTraining(int32_t training) { return integerEntry(key("columns"), training); }
+void Global::setColumn(int32_t column, int32_t training) { setEntry(key("columns"), training, Value(column)); }
+int32_t Global::difficultyForTraining(int32_t training) { return integerEntry(key("difficulty"), training); }
+void Global::setDifficulty(int32_t difficulty, int32_t training) { setEntry(key("difficulty"), training, Value(difficulty)); }
+int32_t Global::iValueForTraining(int32_t training) { return integerEntry(key("iValues"), training); }
+void Global::setIValue(int32_t iValue, int32_t training) { setEntry(key("iValues"), training, Value(iValue)); }
+int32_t Global::setForTraining(int32_t training) { return integerEntry(key("sets"), training); }
+void Global::setSet(int32_t set, int32_t training) { setEntry(key("sets"), training, Value(set)); }
+bool Global::needTestForTraining(int32_t training) { return flagEntry(key("needTest"), training); }
+void Global::setNeedTest(bool needTest, int32_t training) { setEntry(key("needTest"), training, Value(needTest)); }
+bool Global::needRepeatWorkoutForTraining(int32_t training) { return flagEntry(key("needRepeatWorkout"), training); }
+void Global::setNeedRepeatWorkout(bool needRepeatWorkout, int32_t training)
+{
+    setEntry(key("needRepeatWorkout"), training, Value(needRepeatWorkout));
+}
+bool Global::dayResetedForTraining(int32_t training) { return flagEntry(key("dayReseted"), training); }
+void Global::setDayReseted(bool dayReseted, int32_t training) { setEntry(key("dayReseted"), training, Value(dayReseted)); }
+
+std::string Global::userSetsForTraining(int32_t training)
+{
+    NSParameterAssert(training >= 0 && training < int32_t(ExerciseCount));
+    return arrayFor(key("userSets"))[size_t(training)].stringValue();
+}
+
+void Global::setUserSets(const std::string& userSets, int32_t training)
+{
+    setEntry(key("userSets"), training, Value(userSets));
+}
+
+int32_t Global::userSetsCountForTraining(int32_t training)
+{
+    return Utils::totalRepsForSets(userSetsForTraining(training));
+}
+
+void Global::setSoundOn(bool soundOn)
+{
+    soundOn_ = soundOn;
+    setPrefsObject(Value(soundOn), "soundOn");
+}
+
+void Global::setShowTipsFirstTime(bool showTipsFirstTime)
+{
+    showTipsFirstTime_ = showTipsFirstTime;
+    setPrefsObject(Value(showTipsFirstTime), "showTipsFirstTime");
+}
+
+void Global::setDBVersion(int32_t dbVersion)
+{
+    dbVersion_ = dbVersion;
+    setPrefsObject(Value(dbVersion), "dbVersion");
+}
+
+void Global::setSNName(const std::string& snName)
+{
+    snName_ = snName;
+    setPrefsObject(Value(snName), "snName");
+}
+
+void Global::setAdTrevanolixExpanded(bool expanded)
+{
+    expanded_ = expanded;
+    setPrefsObject(Value(expanded), "adTrevanolixExpanded");
+}
+
+void Global::loadDataDefaults()
+{
+    prefs();
+    const std::vector<ArrayKey>& keys = arrayKeys();
+    auto load = [this](const ArrayKey& k) {
+        this->*k.field = validated(prefsObjectForKey(k.name, Value(defaultArray(k))), k).value_or(defaultArray(k));
+    };
+    for (size_t i = 0; i + 1 < keys.size(); ++i) load(keys[i]);
+    dbVersion_ = prefsObjectForKey("dbVersion", Value(1)).intValue();
+    soundOn_ = prefsObjectForKey("soundOn", Value(true)).boolValue();
+    snName_ = prefsObjectForKey("snName", Value("")).stringValue();
+    expanded_ = prefsObjectForKey("adTrevanolixExpanded", Value(true)).boolValue();
+    // The one value written back on every load: the first start stores YES here.
+    setShowTipsFirstTime(prefsObjectForKey("showTipsFirstTime", Value(true)).boolValue());
+    load(keys.back());
+
+    convertRepsToNewSystem();
+}
+
+bool Global::loadDataGroup(NSError* error)
+{
+    prefsWatch();
+    const Value lastValue = prefsWatchObjectForKey("lastAppTypeSync", Value(""));
+    const std::string last = lastValue.asString() ? *lastValue.asString() : std::string();
+    // This side wrote the group last: nothing in it is newer.
+    if (appType_ == last) return true;
+
+    // The other side writes the group too, so every value is checked; a malformed one is ignored and
+    // the value in memory stays.
+    const std::vector<ArrayKey>& keys = arrayKeys();
+    auto reread = [this](const ArrayKey& k) {
+        Value::Array& array = this->*k.field;
+        if (auto fromGroup = validated(prefsWatchObjectForKey(k.name, Value(array)), k)) array = std::move(*fromGroup);
+    };
+    for (size_t i = 0; i + 1 < keys.size(); ++i) reread(keys[i]);
+    if (const Value v = prefsWatchObjectForKey("dbVersion", Value(dbVersion_)); isInt32(v)) dbVersion_ = v.intValue();
+    if (const Value v = prefsWatchObjectForKey("soundOn", Value(soundOn_)); v.isNumber()) soundOn_ = v.boolValue();
+    if (const Value v = prefsWatchObjectForKey("snName", Value(snName_)); v.isString()) snName_ = *v.asString();
+    if (const Value v = prefsWatchObjectForKey("adTrevanolixExpanded", Value(expanded_)); v.isNumber())
+        expanded_ = v.boolValue();
+    if (const Value v = prefsWatchObjectForKey("showTipsFirstTime", Value(showTipsFirstTime_)); v.isNumber())
+        showTipsFirstTime_ = v.boolValue();
+    reread(keys.back());
+
+    bool imported = true;
+    const Value handedOver = prefsWatchObjectForKey("dbNewTraining", Value(-1));
+    const int32_t training = isInt32(handedOver) ? handedOver.intValue() : -1;
+    if (training >= 0 && training < int32_t(ExerciseCount)) {
+        const ArrayKey exportsKey { "exportDBs", Kind::Text, &Global::exportDBs_, Value("") };
+        const std::optional<Value::Array> exports =
+            validated(prefsWatchObjectForKey("exportDBs", Value(defaultArray(exportsKey))), exportsKey);
+        if (exports) {
+            exportDBs_ = *exports;
+            // The exercise's records are replaced as a whole or not at all; a failed import stays
+            // pending until the next sync.
+            imported = DataController::instance().replaceTrainingRecords(
+                *exportDBs_[size_t(training)].asString(), training, error);
+            if (imported) prefsWatch().setObject(Value(-1), "dbNewTraining");
+        }
+    }
+
+    prefsWatch().setObject(Value(appType_), "lastAppTypeSync");
+    prefsWatch().synchronize();
+    return imported;
+}
+
+void Global::saveDataGroup()
+{
+    NSUserDefaults& group = prefsWatch();
+    const std::vector<ArrayKey>& keys = arrayKeys();
+    for (size_t i = 0; i + 1 < keys.size(); ++i) group.setObject(Value(arrayFor(keys[i])), keys[i].name);
+    group.setObject(Value(showTipsFirstTime_), "showTipsFirstTime");
+    group.setObject(Value(arrayFor(keys.back())), keys.back().name);
+    group.setObject(Value(appType_), "lastAppTypeSync");
+    group.synchronize();
+}
+
+bool Global::exportDBForTraining(int32_t training, NSError* error)
+{
+    NSParameterAssert(training >= 0 && training < int32_t(ExerciseCount));
+    NSError exportError;
+    std::string text = DataController::instance().exportRecords(training, &exportError);
+    // An export that failed must not reach the watch as "no records".
+    if (!exportError.domain.empty()) {
+        setError(error, std::move(exportError));
+        return false;
+    }
+    if (exportDBs_.size() != ExerciseCount) exportDBs_ = Value::Array(ExerciseCount, Value(""));
+    exportDBs_[size_t(training)] = Value(std::move(text));
+
+    NSUserDefaults& group = prefsWatch();
+    group.setObject(Value(exportDBs_), "exportDBs");
+    group.setObject(Value(training), "dbNewTraining");
+    group.synchronize();
+    return true;
+}
+
+void Global::resetDataForTraining(int32_t training)
+{
+    setDay(0, training);
+    setColumn(-1, training);
+    setDifficulty(0, training);
+    setIValue(0, training);
+    setSet(0, training);
+    setNeedTest(true, training);
+    setUserSets("", training);
+    setNeedRepeatWorkout(false, training);
+    setDayReseted(false, training);
+}
+
+void Global::convertRepsToNewSystem()
+{
+    for (int32_t training = 0; training < int32_t(arrayFor(key("columns")).size()); ++training) {
+        const int32_t column = columnForTraining(training);
+        const int32_t day = dayForTraining(training);
+        if (column == -1 || day == FinishedDay) continue;
+        if (day <= 0 && needTestForTraining(training)) {
+            setColumn(-1, training);
+            continue;
+        }
+        if (setForTraining(training) >= 5) setSet(4, training);
+        const int32_t oldTotal = Utils::oldTotalRepsForTraining(training, day, column);
+        // Old columns 0, 1, 2 were the three difficulties.
+        setDifficulty(column + 1, training);
+        CustomTraining programme(training);
+        programme.setDay(day);
+        programme.calcInitValueByReps(oldTotal);
+        setIValue(programme.initValue(), training);
+        if (needTestForTraining(training)) setNeedTest(false, training);
+        setColumn(-1, training);
+    }
+}

@@ -1,0 +1,140 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/MainScreen.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class Image : public TrxTest {
+protected:
+    // A w × h PNG file filled with one colour.
+    std::filesystem::path writePNG(const std::string& name, size_t w, size_t h, CGFloat r, CGFloat g, CGFloat b)
+    {
+        auto c = CGBitmapContextCreate(nullptr, w, h, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                       kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+        CGContextSetRGBFillColor(c, r, g, b, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, CGFloat(w), CGFloat(h)));
+        std::filesystem::path path = dataFolder() / name;
+        EXPECT_TRUE(CGImageWritePNGToFile(CGBitmapContextCreateImage(c), path));
+        return path;
+    }
+};
+
+TEST_F(Image, RawBitmapFieldsOfAnyCommonLayoutReadAsStraightRGBA)
+{
+    // Two pixels in byte order R, G, B, A, not premultiplied (alpha last, default byte order).
+    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 128};
+    CGImageRef last = CGImageCreate(2, 1, 8, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast,
+                                    CGDataProviderCreateWithData(rgba), nullptr, true, kCGRenderingIntentDefault);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(CGImageGetPixel(last, 0, 0), (CGPixel{255, 0, 0, 255}));
+    EXPECT_EQ(CGImageGetPixel(last, 1, 0), (CGPixel{0, 0, 255, 128}));
+
+    // The same colours premultiplied, alpha first, 32-bit little endian (bytes B, G, R, A).
+    std::vector<uint8_t> bgra = {0, 0, 255, 255, 128, 0, 0, 128};
+    CGImageRef native = CGImageCreate(2, 1, 8, 32, 8, CGColorSpaceCreateDeviceRGB(),
+                                      kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little,
+                                      CGDataProviderCreateWithData(bgra), nullptr, true, kCGRenderingIntentDefault);
+    EXPECT_EQ(CGImageGetPixel(native, 0, 0), CGImageGetPixel(last, 0, 0));
+    EXPECT_EQ(CGImageGetPixel(native, 1, 0), CGImageGetPixel(last, 1, 0));
+
+    // Gray without alpha.
+    std::vector<uint8_t> gray = {0, 51, 255};
+    CGImageRef g = CGImageCreate(3, 1, 8, 8, 3, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone,
+                                 CGDataProviderCreateWithData(gray), nullptr, false, kCGRenderingIntentDefault);
+    EXPECT_EQ(CGImageGetPixel(g, 1, 0), (CGPixel{51, 51, 51, 255}));
+
+    // Inconsistent fields give no image.
+    EXPECT_FALSE(CGImageCreate(4, 1, 8, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast,
+                               CGDataProviderCreateWithData(rgba), nullptr, true, kCGRenderingIntentDefault));
+
+    // Drawn into a context, both layouts give the same pixels.
+    for (const CGImageRef& image : {last, native}) {
+        auto c = CGBitmapContextCreate(nullptr, 2, 1, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                       kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+        CGContextDrawImage(c, CGRectMake(0, 0, 2, 1), image);
+        CGImageRef drawn = CGBitmapContextCreateImage(c);
+        EXPECT_EQ(CGImageGetPixel(drawn, 0, 0), (CGPixel{255, 0, 0, 255}));
+        EXPECT_EQ(CGImageGetPixel(drawn, 1, 0).a, 128);
+    }
+}
+
+TEST_F(Image, PNGRoundTripKeepsThePixelsAndCropCopiesAPart)
+{
+    std::filesystem::path path = writePNG("red.png", 6, 4, 1, 0, 0);
+    CGImageRef image = CGImageCreateWithPNGDataProvider(CGDataProviderCreateWithFilename(path.string()), nullptr, true,
+                                                        kCGRenderingIntentDefault);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(CGImageGetWidth(image), 6u);
+    EXPECT_EQ(CGImageGetPixel(image, 5, 3), (CGPixel{255, 0, 0, 255}));
+    EXPECT_FALSE(CGImageCreateWithPNGDataProvider(CGDataProviderCreateWithData({1, 2, 3}), nullptr, true, kCGRenderingIntentDefault));
+    EXPECT_FALSE(CGDataProviderCreateWithFilename((dataFolder() / "missing.png").string()));
+
+    CGImageRef part = CGImageCreateWithImageInRect(image, CGRectMake(4, 2, 5, 5));
+    EXPECT_EQ(CGImageGetWidth(part), 2u);
+    EXPECT_EQ(CGImageGetHeight(part), 2u);
+    EXPECT_EQ(CGDataProviderCopyData(CGImageGetDataProvider(CGImageCreateCopy(image))),
+              CGDataProviderCopyData(CGImageGetDataProvider(image)));
+}
+
+TEST_F(Image, HighResolutionFilesArePreferredOnAHighResolutionScreen)
+{
+    std::filesystem::path plain = writePNG("icon.png", 4, 4, 1, 0, 0);
+    writePNG("icon@2x.png", 8, 8, 0, 0, 1);
+    writePNG("only.png", 4, 4, 0, 1, 0);
+
+    MainScreen::setScale(2);
+    auto retina = UIImage::imageWithContentsOfFile(plain);
+    ASSERT_TRUE(retina);
+    EXPECT_EQ(retina->scale(), 2);
+    EXPECT_EQ(retina->size(), CGSizeMake(4, 4));
+    EXPECT_EQ(CGImageGetPixel(retina->CGImage(), 0, 0).b, 255);
+    auto only = UIImage::imageWithContentsOfFile(dataFolder() / "only.png");
+    EXPECT_EQ(only->scale(), 1);
+
+    MainScreen::setScale(1);
+    auto normal = UIImage::imageWithContentsOfFile(plain);
+    EXPECT_EQ(normal->scale(), 1);
+    EXPECT_EQ(CGImageGetPixel(normal->CGImage(), 0, 0).r, 255);
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(dataFolder() / "none.png"));
+}
+
+TEST_F(Image, UIImageDrawsUprightInAFlippedContextAndTilesFromTheOrigin)
+{
+    // A 2 × 2 image whose top row is red and bottom row blue.
+    auto c = CGBitmapContextCreate(nullptr, 2, 2, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                   kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 2, 1));
+    CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+    CGContextFillRect(c, CGRectMake(0, 1, 2, 1));
+    auto image = UIImage::imageWithCGImage(CGBitmapContextCreateImage(c), 1);
+    EXPECT_EQ(CGImageGetPixel(image->CGImage(), 0, 0).r, 255);
+
+    UIGraphicsBeginImageContextWithOptions({10, 10}, false, 1);
+    CGContextSetInterpolationQuality(UIGraphicsGetCurrentContext(), kCGInterpolationNone);
+    image->drawInRect(CGRectMake(0, 0, 10, 10));
+    CGImageRef drawn = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+    UIGraphicsEndImageContext();
+    EXPECT_EQ(CGImageGetPixel(drawn, 5, 1).r, 255);   // red on top
+    EXPECT_EQ(CGImageGetPixel(drawn, 5, 8).b, 255);
+
+    // Tiles of 2 × 2 starting at the rectangle's origin repeat across the clip.
+    auto t = CGBitmapContextCreate(nullptr, 8, 8, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                   kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    CGContextSetInterpolationQuality(t, kCGInterpolationNone);
+    CGContextDrawTiledImage(t, CGRectMake(1, 0, 2, 2), image->CGImage());
+    CGImageRef tiled = CGBitmapContextCreateImage(t);
+    // Device rows from the top: the unflipped image puts red (its top row) at odd user rows.
+    EXPECT_EQ(CGImageGetPixel(tiled, 0, 0).r, 255);
+    EXPECT_EQ(CGImageGetPixel(tiled, 0, 1).b, 255);
+    EXPECT_EQ(CGImageGetPixel(tiled, 7, 6).r, 255);
+    EXPECT_EQ(CGImageGetPixel(tiled, 7, 7).b, 255);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/CALayer.h"
+#include "platform/graphics/CATransaction.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class Layer : public TrxTest {};
+
+void expectPoint(CGPoint actual, CGPoint expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-9);
+    EXPECT_NEAR(actual.y, expected.y, 1e-9);
+}
+
+std::shared_ptr<CALayer> layerWith(CGRect frame, CGColorRef color = nullptr)
+{
+    auto l = CALayer::layer();
+    l->setFrame(frame);
+    l->setBackgroundColor(std::move(color));
+    return l;
+}
+
+// Counts the delegate's drawing and layout calls, and fills the bounds when drawing.
+class CountingDelegate : public CALayerDelegate {
+public:
+    int draws = 0, layouts = 0;
+    CGAffineTransform lastCTM;
+    CGColorRef fill = CGColorCreateGenericRGB(0, 0.5, 0, 1);
+    std::function<void(CALayer*)> onLayout;
+
+    void drawLayerInContext(CALayer* layer, const CGContextRef& ctx) override
+    {
+        ++draws;
+        lastCTM = CGContextGetCTM(ctx);
+        CGContextSetFillColorWithColor(ctx, fill);
+        CGContextFillEllipseInRect(ctx, layer->bounds());
+    }
+    void layoutSublayersOfLayer(CALayer* layer) override
+    {
+        ++layouts;
+        if (onLayout) onLayout(layer);
+    }
+};
+
+TEST_F(Layer, FrameFollowsBoundsPositionAnchorAndTransform)
+{
+    auto l = CALayer::layer();
+    l->setBounds(CGRectMake(0, 0, 100, 50));
+    l->setPosition({100, 100});
+    EXPECT_EQ(l->frame(), CGRectMake(50, 75, 100, 50));
+    l->setAnchorPoint({0, 0});
+    EXPECT_EQ(l->frame(), CGRectMake(100, 100, 100, 50));
+    l->setFrame(CGRectMake(10, 20, 30, 40));
+    EXPECT_EQ(l->position(), CGPointMake(10, 20));
+    EXPECT_EQ(l->bounds(), CGRectMake(0, 0, 30, 40));
+    l->setAnchorPoint({0.5, 0.5});
+    l->setPosition({25, 40});
+    l->setTransform(CATransform3DMakeRotation(kPi / 2, 0, 0, 1));
+    CGRect rotated = l->frame();
+    EXPECT_NEAR(rotated.size.width, 40, 1e-9);
+    EXPECT_NEAR(rotated.size.height, 30, 1e-9);
+    EXPECT_NEAR(rotated.origin.x, 5, 1e-9);
+}
+
+TEST_F(Layer, PointsConvertThroughNestedTransformedLayers)
+{
+    auto root = layerWith(CGRectMake(0, 0, 300, 300));
+    auto a = layerWith(CGRectMake(50, 75, 100, 50));
+    auto b = CALayer::layer();
+    b->setBounds(CGRectMake(0, 0, 20, 10));
+    b->setPosition({50, 25});
+    b->setTransform(CATransform3DMakeRotation(kPi / 2, 0, 0, 1));
+    root->addSublayer(a);
+    a->addSublayer(b);
+
+    // B's corner: (-10, -5) from its anchor, turned a quarter to (5, -10), placed at (50, 25) in A,
+    // which lies at (50, 75) in the root.
+    expectPoint(b->convertPointToLayer({0, 0}, a.get()), {55, 15});
+    expectPoint(b->convertPointToLayer({0, 0}, root.get()), {105, 90});
+    expectPoint(root->convertPointToLayer({105, 90}, b.get()), {0, 0});
+    expectPoint(b->convertPointFromLayer({105, 90}, nullptr), {0, 0});
+
+    // A sublayer transform on the root (the chart's flip) turns about the root's anchor point.
+    root->setSublayerTransform(CATransform3DMakeScale(1, -1, 1));
+    expectPoint(b->convertPointToLayer({0, 0}, root.get()), {105, 210});
+    expectPoint(b->convertPointFromLayer({105, 210}, root.get()), {0, 0});
+    // Between siblings' descendants the conversion passes through the common ancestor.
+    auto c = layerWith(CGRectMake(200, 200, 50, 50));
+    root->addSublayer(c);
+    expectPoint(c->convertPointFromLayer({0, 0}, b.get()), {-95, -110});
+    CGRect r = b->convertRectToLayer(b->bounds(), a.get());
+    EXPECT_NEAR(r.origin.x, 45, 1e-9);
+    EXPECT_NEAR(r.origin.y, 15, 1e-9);
+    EXPECT_NEAR(r.size.width, 10, 1e-9);
+    EXPECT_NEAR(r.size.height, 20, 1e-9);
+}
+
+TEST_F(Layer, HitTestingFindsTheTopmostVisibleLayer)
+{
+    auto root = layerWith(CGRectMake(0, 0, 100, 100));
+    auto clip = layerWith(CGRectMake(10, 10, 40, 40));
+    clip->setMasksToBounds(true);
+    auto inner = layerWith(CGRectMake(20, 20, 40, 40));   // reaches past clip's bounds
+    auto top = layerWith(CGRectMake(0, 0, 30, 30));
+    root->addSublayer(clip);
+    clip->addSublayer(inner);
+    root->addSublayer(top);
+
+    EXPECT_EQ(root->hitTest({5, 5}), top.get());
+    EXPECT_EQ(root->hitTest({45, 45}), inner.get());
+    EXPECT_EQ(root->hitTest({55, 55}), root.get());   // inner is cut off outside clip
+    top->setHidden(true);
+    EXPECT_EQ(root->hitTest({15, 15}), clip.get());
+    EXPECT_EQ(root->hitTest({150, 5}), nullptr);
+    EXPECT_TRUE(inner->containsPoint({0, 0}));
+    EXPECT_FALSE(inner->containsPoint({40, 0}));
+}
+
+TEST_F(Layer, SublayerListOperations)
+{
+    auto root = CALayer::layer();
+    auto a = CALayer::layer(), b = CALayer::layer(), c = CALayer::layer(), d = CALayer::layer();
+    root->addSublayer(a);
+    root->addSublayer(c);
+    root->insertSublayerBelow(b, c.get());
+    root->insertSublayer(d, 0);
+    EXPECT_EQ(root->sublayers(), (std::vector<std::shared_ptr<CALayer>>{d, a, b, c}));
+    root->insertSublayerAbove(d, c.get());
+    EXPECT_EQ(root->sublayers(), (std::vector<std::shared_ptr<CALayer>>{a, b, c, d}));
+    EXPECT_EQ(d->superlayer(), root.get());
+
+    auto e = CALayer::layer();
+    root->replaceSublayer(b.get(), e);
+    EXPECT_EQ(root->sublayers(), (std::vector<std::shared_ptr<CALayer>>{a, e, c, d}));
+    EXPECT_EQ(b->superlayer(), nullptr);
+
+    // Moving a layer takes it out of its former superlayer; a cycle is refused.
+    a->addSublayer(c);
+    EXPECT_EQ(root->sublayers().size(), 3u);
+    EXPECT_EQ(c->superlayer(), a.get());
+    c->addSublayer(root);
+    EXPECT_EQ(root->superlayer(), nullptr);
+
+    // A layer owned only by its superlayer survives its own removal call.
+    std::weak_ptr<CALayer> weak = e;
+    e.reset();
+    weak.lock()->removeFromSuperlayer();
+    EXPECT_TRUE(weak.expired());
+
+    auto mask = CALayer::layer();
+    a->setMask(mask);
+    EXPECT_EQ(mask->superlayer(), a.get());
+    EXPECT_TRUE(a->sublayers().size() == 1);
+    mask->removeFromSuperlayer();
+    EXPECT_EQ(a->mask(), nullptr);
+}
+
+TEST_F(Layer, DisplayAndLayoutWaitForTheCommitAndRunOncePerMark)
+{
+    int scheduled = 0;
+    CATransaction::setNeedsCommitHandler([&] { ++scheduled; });
+    CountingDelegate delegate;
+    auto root = layerWith(CGRectMake(0, 0, 40, 40));
+    auto child = layerWith(CGRectMake(5, 5, 20, 10));
+    child->setDelegate(&delegate);
+    child->setContentsScale(2);
+    root->setDelegate(&delegate);
+    root->addSublayer(child);
+    CATransaction::commit(*root);
+    EXPECT_EQ(delegate.layouts, 2);   // the root for its new sublayer, the child for its new size
+    EXPECT_EQ(delegate.draws, 0);     // nothing asked for display yet
+    scheduled = 0;
+
+    child->setNeedsDisplay();
+    child->setNeedsDisplay();
+    EXPECT_EQ(scheduled, 1);
+    EXPECT_TRUE(CATransaction::needsCommit());
+    EXPECT_EQ(delegate.draws, 0);
+    CATransaction::commit(*root);
+    EXPECT_EQ(delegate.draws, 1);
+    EXPECT_EQ(delegate.lastCTM, CGAffineTransformMakeScale(2, 2));   // flipped, at the contents scale
+    EXPECT_FALSE(CATransaction::needsCommit());
+
+    // Rendering an unchanged tree draws the cached content without redrawing it.
+    for (int frame = 0; frame < 3; ++frame) {
+        UIGraphicsBeginImageContextWithOptions({40, 40}, false, 1);
+        root->renderInContext(UIGraphicsGetCurrentContext());
+        UIGraphicsEndImageContext();
+    }
+    EXPECT_EQ(delegate.draws, 1);
+
+    // A resize redraws only when the layer asks for it.
+    child->setBounds(CGRectMake(0, 0, 30, 10));
+    CATransaction::commit(*root);
+    EXPECT_EQ(delegate.draws, 1);
+    child->setNeedsDisplayOnBoundsChange(true);
+    child->setBounds(CGRectMake(0, 0, 20, 10));
+    CATransaction::commit(*root);
+    EXPECT_EQ(delegate.draws, 2);
+
+    // Marks made while laying out are drawn in the same commit.
+    delegate.onLayout = [&](CALayer*) { child->setNeedsDisplay(); };
+    root->setNeedsLayout();
+    CATransaction::commit(*root);
+    EXPECT_EQ(delegate.draws, 3);
+    EXPECT_FALSE(CATransaction::needsCommit());
+    child->setDelegate(nullptr);
+    root->setDelegate(nullptr);
+}
+
+// A layer that draws by overriding drawInContext: a bar across its top.
+class BarLayer : public CALayer {
+public:
+    void drawInContext(const CGContextRef& ctx) override
+    {
+        CGContextSetRGBFillColor(ctx, 0.9, 0.5, 0, 1);
+        CGContextFillRect(ctx, CGRectMake(0, 0, bounds().size.width, 6));
+    }
+};
+
+TEST_F(Layer, TreeRendersAsTheReference)
+{
+    auto root = layerWith(CGRectMake(0, 0, 120, 90), CGColorCreateGenericRGB(0.95, 0.95, 0.9, 1));
+
+    // Rounded, clipping, bordered card with a sublayer reaching out of it.
+    auto card = layerWith(CGRectMake(8, 8, 50, 40), CGColorCreateGenericRGB(0.2, 0.4, 0.8, 1));
+    card->setCornerRadius(10);
+    card->setMasksToBounds(true);
+    card->setBorderWidth(2);
+    card->setBorderColor(CGColorCreateGenericRGB(0.1, 0.1, 0.3, 1));
+    card->addSublayer(layerWith(CGRectMake(30, 20, 40, 40), CGColorCreateGenericRGB(1, 0.8, 0, 1)));
+    root->addSublayer(card);
+
+    // Half-transparent overlapping pair in a faded group.
+    auto group = layerWith(CGRectMake(66, 8, 46, 40));
+    group->setOpacity(0.5);
+    group->addSublayer(layerWith(CGRectMake(0, 0, 30, 30), CGColorCreateGenericRGB(1, 0, 0, 1)));
+    group->addSublayer(layerWith(CGRectMake(16, 10, 30, 30), CGColorCreateGenericRGB(0, 0.6, 0, 1)));
+    root->addSublayer(group);
+
+    // A rotated layer with drawn content, and a hidden one.
+    auto bar = std::make_shared<BarLayer>();
+    bar->setFrame(CGRectMake(10, 60, 40, 20));
+    bar->setBackgroundColor(CGColorCreateGenericRGB(0.3, 0.3, 0.3, 1));
+    bar->setTransform(CATransform3DMakeRotation(kPi / 8, 0, 0, 1));
+    bar->setContentsScale(2);
+    bar->setNeedsDisplay();
+    root->addSublayer(bar);
+    auto hidden = layerWith(CGRectMake(0, 0, 120, 90), CGColorCreateGenericRGB(1, 0, 1, 1));
+    hidden->setHidden(true);
+    root->addSublayer(hidden);
+
+    // A layer masked by a circle drawn by its mask layer's delegate.
+    CountingDelegate circle;
+    circle.fill = CGColorCreateGenericRGB(0, 0, 0, 1);
+    auto masked = layerWith(CGRectMake(70, 54, 40, 30), CGColorCreateGenericRGB(0.6, 0.1, 0.6, 1));
+    auto mask = layerWith(CGRectMake(5, 0, 30, 30));
+    mask->setDelegate(&circle);
+    mask->setNeedsDisplay();
+    masked->setMask(mask);
+    root->addSublayer(masked);
+
+    CATransaction::commit(*root);
+    UIGraphicsBeginImageContextWithOptions({120, 90}, false, 2);
+    root->renderInContext(UIGraphicsGetCurrentContext());
+    CGImageRef image = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+    UIGraphicsEndImageContext();
+    mask->setDelegate(nullptr);
+    EXPECT_TRUE(matchesReferenceImage(image, "platform/graphics/layers.png"));
+
+    // The faded group composites once: its overlap is no darker than its single parts.
+    CGPixel red = CGImageGetPixel(image, 2 * 70, 2 * 12);
+    CGPixel overlap = CGImageGetPixel(image, 2 * 90, 2 * 25);
+    EXPECT_NEAR(red.r, 255 * 0.5 + 0.95 * 255 * 0.5, 2);
+    EXPECT_NEAR(overlap.g, 0.6 * 255 * 0.5 + 0.95 * 255 * 0.5, 2);
+}
+
+}  // namespace

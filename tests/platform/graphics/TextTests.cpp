@@ -1,0 +1,156 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class Text : public TrxTest {};
+
+NSTextAttributes withFont(std::shared_ptr<UIFont> font, NSLineBreakMode mode = NSLineBreakByWordWrapping,
+                          NSTextAlignment alignment = NSTextAlignmentNatural)
+{
+    NSTextAttributes a;
+    a.font = std::move(font);
+    auto style = std::make_shared<NSMutableParagraphStyle>();
+    style->lineBreakMode = mode;
+    style->alignment = alignment;
+    a.paragraphStyle = style;
+    return a;
+}
+
+TEST_F(Text, TheSystemFontsAreTheShippedOnesAndMeasureTheSameEverywhere)
+{
+    auto font = UIFont::systemFontOfSize(17);
+    EXPECT_EQ(font->fontName(), "DejaVuSans");
+    EXPECT_EQ(font->familyName(), "DejaVu Sans");
+    EXPECT_EQ(UIFont::boldSystemFontOfSize(17)->fontName(), "DejaVuSans-Bold");
+    EXPECT_EQ(UIFont::familyNames(), std::vector<std::string>{"DejaVu Sans"});
+
+    // Measurements of the shipped DejaVu Sans without hinting.
+    CGSize size = NSStringDrawing::sizeWithAttributes("Hello, world", withFont(font));
+    EXPECT_NEAR(size.width, 100.709, 0.01);
+    EXPECT_NEAR(size.height, 19.789, 0.01);
+    EXPECT_NEAR(font->lineHeight(), size.height, 1e-9);
+    EXPECT_NEAR(font->ascender(), 15.780, 0.01);
+    EXPECT_LT(font->descender(), 0);
+
+    CGSize bold = NSStringDrawing::sizeWithAttributes("Hello, world", withFont(UIFont::boldSystemFontOfSize(17)));
+    EXPECT_GT(bold.width, size.width);
+    // Without a font the platform's default, Helvetica 12, is used.
+    CGSize plain = NSStringDrawing::sizeWithAttributes("Hello, world", {});
+    EXPECT_NEAR(plain.width, 100.709 * 12 / 17, 0.05);
+    EXPECT_EQ(NSStringDrawing::sizeWithAttributes("", withFont(font)), CGSizeZero);
+}
+
+TEST_F(Text, FontsAreFoundByTheirNamesAndTheClassicNames)
+{
+    struct Case {
+        const char* name;
+        bool known;
+        int weight;
+    } cases[] = {
+        {"Helvetica", true, 400},    {"Helvetica-Bold", true, 700}, {"HelveticaNeue", true, 400},
+        {"DejaVuSans-Bold", true, 700}, {"DejaVu Sans", true, 400},  {"NoSuchFont", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        auto font = UIFont::fontWithName(c.name, 13);
+        EXPECT_EQ(bool(font), c.known) << c.name;
+        if (!font) continue;
+        EXPECT_EQ(font->fontName(), c.name);   // the name asked for is the font's name
+        EXPECT_EQ(font->weight(), c.weight) << c.name;
+        EXPECT_EQ(font->pointSize(), 13);
+    }
+    EXPECT_FALSE(UIFont::registerFontFile(dataFolder() / "missing.ttf"));
+}
+
+TEST_F(Text, WrappingTruncationAndHeightLimits)
+{
+    auto font = UIFont::systemFontOfSize(14);
+    const CGFloat line = font->lineHeight();
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    CGSize oneLine = NSStringDrawing::sizeWithAttributes(text, withFont(font));
+
+    CGRect wrapped = NSStringDrawing::boundingRectWithSize(text, {120, 10000}, NSStringDrawingUsesLineFragmentOrigin, withFont(font));
+    EXPECT_EQ(wrapped.origin, CGPointZero);
+    EXPECT_LE(wrapped.size.width, 120);
+    int lines = int(std::lround(wrapped.size.height / line));
+    EXPECT_GE(lines, 3);
+    EXPECT_NEAR(wrapped.size.height, lines * line, 0.01);
+
+    // Limited to two lines' height with the last line truncated.
+    CGRect limited = NSStringDrawing::boundingRectWithSize(text, {120, 2.5 * line},
+                                                           NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine,
+                                                           withFont(font));
+    EXPECT_NEAR(limited.size.height, 2 * line, 0.01);
+
+    // Truncating modes keep one line, cut to the width.
+    CGRect tail = NSStringDrawing::boundingRectWithSize(text, {120, 10000}, NSStringDrawingUsesLineFragmentOrigin,
+                                                        withFont(font, NSLineBreakByTruncatingTail));
+    EXPECT_NEAR(tail.size.height, line, 0.01);
+    EXPECT_LE(tail.size.width, 120);
+
+    // Without the line-fragment origin the rectangle starts at the baseline.
+    CGRect baseline = NSStringDrawing::boundingRectWithSize(text, {120, 10000}, 0, withFont(font));
+    EXPECT_NEAR(baseline.origin.y, -font->ascender(), 0.01);
+    EXPECT_NEAR(baseline.size.width, oneLine.width, 1e-9);
+
+    // Line ends break lines even without a width.
+    CGSize twoParagraphs = NSStringDrawing::sizeWithAttributes("one\ntwo", withFont(font));
+    EXPECT_NEAR(twoParagraphs.height, 2 * line, 0.01);
+}
+
+TEST_F(Text, AttributedStringsKeepRunsByUTF16Index)
+{
+    auto red = UIColor::redColor();
+    NSTextAttributes bold = withFont(UIFont::boldSystemFontOfSize(12));
+    NSMutableAttributedString s("a\xF0\x9F\x98\x80" "bc", bold);   // "a😀bc": 5 UTF-16 units
+    EXPECT_EQ(s.length(), 5u);
+    NSTextAttributes colour;
+    colour.foregroundColor = red;
+    s.addAttributes(colour, 3, 2);   // "bc"
+    ASSERT_EQ(s.runs().size(), 2u);
+    EXPECT_EQ(s.runs()[0].text, "a\xF0\x9F\x98\x80");
+    EXPECT_FALSE(s.attributesAtIndex(1).foregroundColor);
+    EXPECT_TRUE(s.attributesAtIndex(4).foregroundColor);
+    EXPECT_EQ(s.attributesAtIndex(4).font->fontName(), "DejaVuSans-Bold");
+    EXPECT_TRUE(s.attributesAtIndex(5).empty());
+    s.setAttributes(bold, 0, 5);
+    EXPECT_EQ(s.runs().size(), 1u);
+    s.appendString("!", colour);
+    EXPECT_EQ(s.string(), "a\xF0\x9F\x98\x80" "bc!");
+    EXPECT_GT(s.size().width, NSAttributedString("abc", bold).size().width);
+}
+
+TEST_F(Text, DrawnTextMatchesTheReference)
+{
+    UIGraphicsBeginImageContextWithOptions({160, 90}, false, 2);
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 160, 90));
+
+    NSTextAttributes centred = withFont(UIFont::systemFontOfSize(13), NSLineBreakByWordWrapping, NSTextAlignmentCenter);
+    centred.foregroundColor = UIColor::colorWithRed(0.1, 0.3, 0.7, 1);
+    NSStringDrawing::drawInRect("Centred text that wraps onto two lines", CGRectMake(5, 4, 150, 40), centred);
+
+    NSMutableAttributedString mixed("Bold ", withFont(UIFont::boldSystemFontOfSize(15)));
+    NSTextAttributes redRun = withFont(UIFont::systemFontOfSize(15));
+    redRun.foregroundColor = UIColor::redColor();
+    mixed.appendString("and red", redRun);
+    mixed.drawAtPoint({5, 44});
+
+    NSTextAttributes right = withFont(UIFont::systemFontOfSize(12), NSLineBreakByTruncatingTail, NSTextAlignmentRight);
+    NSStringDrawing::drawInRect("A line far too long for its box", CGRectMake(5, 68, 150, 18), right);
+
+    CGImageRef image = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+    UIGraphicsEndImageContext();
+    EXPECT_TRUE(matchesReferenceImage(image, "platform/graphics/text.png", 16, 0.01));
+}
+
+}  // namespace
