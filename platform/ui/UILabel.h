@@ -1,0 +1,75 @@
+#pragma once
+// UILabel: one or more lines of text, centred vertically in the label's bounds. Plain text is drawn in
+// the label's font (the system font of 17 points), colour (black), alignment and line-break mode (tail
+// truncation); attributed text is drawn with its own attributes. numberOfLines limits the lines (0:
+// as many as fit); a label of several lines wraps at words and truncates its last visible line.
+// Does not take touches unless user interaction is turned on.
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/NSAttributedString.h"
+#include "platform/ui/UIView.h"
+
+class UILabel : public UIView {
+public:
+    UILabel() : UILabel(CGRectZero) {}
+    explicit UILabel(CGRect frame);
+
+    // The plain text (of the attributed text when one is set). Setting it drops the attributed text.
+    const std::string& text() const;
+    void setText(std::string text);
+    // The attributed text as set, or one made of the plain text and the label's attributes.
+    std::shared_ptr<NSAttributedString> attributedText() const;
+    // Null goes back to plain (empty) text.
+    void setAttributedText(std::shared_ptr<NSAttributedString> text);
+
+    const std::shared_ptr<UIFont>& font() const { return font_; }
+    void setFont(std::shared_ptr<UIFont> font);   // null: the system font of 17 points
+    const std::shared_ptr<UIColor>& textColor() const { return textColor_; }
+    void setTextColor(std::shared_ptr<UIColor> color);   // null: black
+    const std::shared_ptr<UIColor>& highlightedTextColor() const { return highlightedTextColor_; }
+    void setHighlightedTextColor(std::shared_ptr<UIColor> color);
+    NSTextAlignment textAlignment() const { return textAlignment_; }
+    void setTextAlignment(NSTextAlignment alignment);
+    NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(NSLineBreakMode mode);
+    int64_t numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int64_t lines);
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
+    // A disabled label draws its text faded.
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // A copy of the text drawn first, moved by the offset, in this colour (null: no shadow).
+    const std::shared_ptr<UIColor>& shadowColor() const { return shadowColor_; }
+    void setShadowColor(std::shared_ptr<UIColor> color);
+    CGSize shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(CGSize offset);
+
+    // The text's box within `bounds` for a number of lines (0: no limit), before vertical centring.
+    virtual CGRect textRectForBounds(CGRect bounds, int64_t numberOfLines) const;
+    // Draws the text centred vertically in rect (override points of labels that move their text).
+    virtual void drawTextInRect(CGRect rect);
+    void drawRect(CGRect rect) override;
+    // The text's size within size's width (0: no limit).
+    CGSize sizeThatFits(CGSize size) const override;
+    std::string displayedText() const override { return text(); }
+
+private:
+    NSAttributedString drawnText(bool forShadow) const;
+    void changed();
+
+    std::string text_;
+    std::shared_ptr<NSAttributedString> attributedText_;
+    std::shared_ptr<UIFont> font_;
+    std::shared_ptr<UIColor> textColor_;
+    std::shared_ptr<UIColor> highlightedTextColor_;
+    std::shared_ptr<UIColor> shadowColor_;
+    CGSize shadowOffset_{0, -1};
+    NSTextAlignment textAlignment_ = NSTextAlignmentNatural;
+    NSLineBreakMode lineBreakMode_ = NSLineBreakByTruncatingTail;
+    int64_t numberOfLines_ = 1;
+    bool highlighted_ = false;
+    bool enabled_ = true;
+};
