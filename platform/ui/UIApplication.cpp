@@ -1,0 +1,765 @@
+#include "platform/ui/UIApplication.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSException.h"
+#include "platform/foundation/NSLocale.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/ui/UIEvent.h"
+#include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITouch.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+constexpr const char* kNotificationsFile = "LocalNotifications.plist";
+constexpr const char* kScheduledKey = "scheduled";
+constexpr const char* kNextFireDateKey = "nextFireDate";
+constexpr const char* kDeliveredKey = "delivered";
+constexpr const char* kBadgeKey = "badge";
+constexpr const char* kSettingsKey = "settings";
+
+std::filesystem::path notificationsFile()
+{
+    return Environment::libraryFolder() / kNotificationsFile;
+}
+
+// Roughly how long a calendar unit lasts, to start the search for the next repeat near its answer.
+std::optional<double> approximateUnitSeconds(NSCalendarUnit unit)
+{
+    constexpr double day = 86400;
+    switch (unit) {
+    case NSCalendarUnitYear: return 365.2425 * day;
+    case NSCalendarUnitQuarter: return 91.31 * day;
+    case NSCalendarUnitMonth: return 30.44 * day;
+    case NSCalendarUnitWeekOfYear:
+    case NSCalendarUnitWeekOfMonth: return 7 * day;
+    case NSCalendarUnitDay:
+    case NSCalendarUnitWeekday: return day;
+    case NSCalendarUnitHour: return 3600;
+    case NSCalendarUnitMinute: return 60;
+    case NSCalendarUnitSecond: return 1;
+    default: return std::nullopt;   // not a unit a notification can repeat by
+    }
+}
+
+std::string schemeOf(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return scheme;
+}
+
+struct URLHandlers {
+    std::mutex mutex;
+    std::map<std::string, UIApplication::URLHandler> handlers;
+};
+
+URLHandlers& urlHandlers()
+{
+    static URLHandlers h;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Environment::registerReset("UIApplication.urlHandlers", [] {
+            std::map<std::string, UIApplication::URLHandler> old;
+            std::lock_guard lock(h.mutex);
+            old.swap(h.handlers);
+        });
+    });
+    return h;
+}
+
+struct SharedHolder {
+    std::mutex mutex;
+    std::shared_ptr<UIApplication> application;
+};
+
+SharedHolder& sharedHolder()
+{
+    static SharedHolder h;
+    return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+struct UIApplication::Scheduled {
+    std::shared_ptr<UILocalNotification> notification;
+    NSDate nextFire;
+};
+
+// Fires the due notifications of the application on the main run loop.
+class UIApplication::NotificationSource : public RunLoopTimedSource {
+public:
+    explicit NotificationSource(std::weak_ptr<UIApplication> application) : application_(std::move(application)) {}
+    void reschedule(std::optional<NSDate> date) { setNextFireDate(date); }
+
+protected:
+    void fireDue(NSDate due) override
+    {
+        if (auto application = application_.lock()) application->fireDue(due);
+    }
+
+private:
+    std::weak_ptr<UIApplication> application_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The shared object
+
+std::shared_ptr<UIApplication> UIApplication::sharedApplication()
+{
+    SharedHolder& h = sharedHolder();
+    std::unique_lock lock(h.mutex);
+    if (!h.application) {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            Environment::registerReset("UIApplication.shared", [] { UIApplication::resetSharedApplication(); });
+        });
+        std::shared_ptr<UIApplication> application(new UIApplication());
+        h.application = application;
+        lock.unlock();
+        application->start();
+        return application;
+    }
+    return h.application;
+}
+
+void UIApplication::resetSharedApplication()
+{
+    std::shared_ptr<UIApplication> old;
+    {
+        SharedHolder& h = sharedHolder();
+        std::lock_guard lock(h.mutex);
+        old.swap(h.application);
+    }
+    if (old && old->source_) old->source_->invalidate();
+}
+
+UIApplication::UIApplication() = default;
+
+UIApplication::~UIApplication()
+{
+    if (source_) source_->invalidate();
+}
+
+void UIApplication::start()
+{
+    load();
+    source_ = std::make_shared<NotificationSource>(self());
+    NSRunLoop::mainRunLoop()->addTimedSource(source_, NSRunLoopCommonModes);
+    updateSource();
+}
+
+std::shared_ptr<UIApplication> UIApplication::self()
+{
+    return std::static_pointer_cast<UIApplication>(shared_from_this());
+}
+
+std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const
+{
+    std::lock_guard lock(mutex_);
+    return delegate_;
+}
+
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate)
+{
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+UIApplicationState UIApplication::applicationState() const
+{
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void UIApplication::setState(UIApplicationState state)
+{
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+void UIApplication::post(const char* name, Value::Dictionary userInfo)
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(name, this, std::move(userInfo));
+}
+
+template <class F>
+void UIApplication::callDelegate(F&& call)
+{
+    std::shared_ptr<UIApplicationDelegate> d = delegate();
+    if (d) call(*d);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lifecycle
+
+bool UIApplication::launch(std::shared_ptr<UIApplicationDelegate> delegate, const Value::Dictionary& launchOptions)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (launched_) NSException::raise(NSInternalInconsistencyException, "The application has already launched");
+        launched_ = true;
+        delegate_ = delegate;
+        state_ = UIApplicationStateInactive;
+    }
+    if (delegate) prepareMainWindow(*delegate);
+    bool result = true;
+    callDelegate([&](UIApplicationDelegate& d) { result = d.applicationDidFinishLaunchingWithOptions(*this, launchOptions); });
+    post(UIApplicationDidFinishLaunchingNotification, launchOptions);
+    if (delegate) showMainWindow(*delegate);
+    becomeActive();
+    return result;
+}
+
+void UIApplication::prepareMainWindow(UIApplicationDelegate& delegate)
+{
+    if (delegate.window()) return;
+    const auto name = NSBundle::mainBundle()->objectForInfoDictionaryKey("UIMainStoryboardFile");
+    if (!name || !name->isString() || !UIStoryboard::hasStoryboardNamed(*name->asString())) return;
+    auto window = std::make_shared<UIWindow>();
+    window->setRootViewController(UIStoryboard::storyboardWithName(*name->asString())->instantiateInitialViewController());
+    delegate.setWindow(window);
+}
+
+void UIApplication::showMainWindow(UIApplicationDelegate& delegate)
+{
+    auto window = delegate.window();
+    if (!window) return;
+    window->setApplicationResponder(self());
+    if (!window->isKeyWindow() || window->isHidden()) window->makeKeyAndVisible();
+    // The first screen appears with its window, before the application becomes active.
+    if (auto root = window->rootViewController()) {
+        root->beginAppearanceTransition(true, false);
+        root->endAppearanceTransition();
+    }
+}
+
+UIWindow* UIApplication::keyWindow() const
+{
+    return UIWindow::keyWindow();
+}
+
+std::vector<UIWindow*> UIApplication::windows() const
+{
+    return UIWindow::windows();
+}
+
+void UIApplication::sendEvent(UIEvent& event)
+{
+    std::vector<std::shared_ptr<UIWindow>> windows;
+    for (const auto& touch : event.allTouches()) {
+        auto window = touch->window();
+        if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
+    }
+    for (const auto& window : windows) {
+        window->setApplicationResponder(self());
+        window->sendEvent(&event);
+    }
+}
+
+std::shared_ptr<UIResponder> UIApplication::nextResponder() const
+{
+    return std::dynamic_pointer_cast<UIResponder>(delegate());
+}
+
+void UIApplication::resignActive()
+{
+    if (applicationState() != UIApplicationStateActive) return;
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationWillResignActive(*this); });
+    post(UIApplicationWillResignActiveNotification);
+    setState(UIApplicationStateInactive);
+}
+
+void UIApplication::becomeActive()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != UIApplicationStateInactive || terminated_) return;
+        state_ = UIApplicationStateActive;
+    }
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationDidBecomeActive(*this); });
+    post(UIApplicationDidBecomeActiveNotification);
+}
+
+void UIApplication::enterBackground()
+{
+    resignActive();
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != UIApplicationStateInactive) return;
+        state_ = UIApplicationStateBackground;
+    }
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationDidEnterBackground(*this); });
+    post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void UIApplication::enterForeground()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != UIApplicationStateBackground || terminated_) return;
+    }
+    // Observers see the background state while the application comes forward.
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationWillEnterForeground(*this); });
+    post(UIApplicationWillEnterForegroundNotification);
+    setState(UIApplicationStateInactive);
+    becomeActive();
+}
+
+void UIApplication::terminate()
+{
+    if (isTerminated()) return;
+    enterBackground();
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationWillTerminate(*this); });
+    post(UIApplicationWillTerminateNotification);
+    {
+        std::lock_guard lock(mutex_);
+        terminated_ = true;
+        state_ = UIApplicationStateBackground;
+    }
+    auto loop = NSRunLoop::mainRunLoop();
+    if (!loop->currentMode().empty()) loop->stop();
+}
+
+bool UIApplication::isTerminated() const
+{
+    std::lock_guard lock(mutex_);
+    return terminated_;
+}
+
+void UIApplication::didReceiveMemoryWarning()
+{
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationDidReceiveMemoryWarning(*this); });
+    post(UIApplicationDidReceiveMemoryWarningNotification);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Badge, idle timer, background tasks
+
+int64_t UIApplication::applicationIconBadgeNumber() const
+{
+    std::lock_guard lock(mutex_);
+    return badge_;
+}
+
+void UIApplication::setApplicationIconBadgeNumber(int64_t number)
+{
+    std::lock_guard lock(mutex_);
+    badge_ = std::max<int64_t>(number, 0);
+    if (badge_ == 0) delivered_.clear();
+    saveLocked();
+}
+
+bool UIApplication::isIdleTimerDisabled() const
+{
+    std::lock_guard lock(mutex_);
+    return idleTimerDisabled_;
+}
+
+void UIApplication::setIdleTimerDisabled(bool disabled)
+{
+    std::lock_guard lock(mutex_);
+    idleTimerDisabled_ = disabled;
+}
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex_);
+    return nextBackgroundTask_++;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {}
+
+// ---------------------------------------------------------------------------------------------------
+// Local notifications
+
+void UIApplication::scheduleLocalNotification(const std::shared_ptr<UILocalNotification>& notification)
+{
+    if (!notification) return;
+    NSError error;
+    if (!PropertyList::toBinary(Value(notification->userInfo()), &error))
+        NSException::raise(NSInvalidArgumentException, "The local notification's user info is not a property list");
+    {
+        std::lock_guard lock(mutex_);
+        const NSDate now = Clock::now();
+        const NSDate first = notification->fireDate().value_or(now);
+        scheduled_.push_back(Scheduled{notification->copy(), first});
+        saveLocked();
+    }
+    updateSource();
+}
+
+void UIApplication::cancelLocalNotification(const std::shared_ptr<UILocalNotification>& notification)
+{
+    if (!notification) return;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(scheduled_, [&](const Scheduled& s) { return *s.notification == *notification; });
+        std::erase_if(delivered_, [&](const auto& d) { return *d == *notification; });
+        saveLocked();
+    }
+    updateSource();
+}
+
+void UIApplication::cancelAllLocalNotifications()
+{
+    {
+        std::lock_guard lock(mutex_);
+        scheduled_.clear();
+        delivered_.clear();
+        saveLocked();
+    }
+    updateSource();
+}
+
+std::vector<std::shared_ptr<UILocalNotification>> UIApplication::scheduledLocalNotifications() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<UILocalNotification>> list;
+    for (const Scheduled& s : scheduled_) list.push_back(s.notification->copy());
+    return list;
+}
+
+std::optional<NSDate> UIApplication::nextFireDateForLocalNotification(const std::shared_ptr<UILocalNotification>& notification) const
+{
+    if (!notification) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    for (const Scheduled& s : scheduled_) {
+        if (*s.notification == *notification) return s.nextFire;
+    }
+    return std::nullopt;
+}
+
+void UIApplication::registerUserNotificationSettings(const std::shared_ptr<UIUserNotificationSettings>& settings)
+{
+    if (!settings) return;
+    {
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
+        saveLocked();
+    }
+    // The platform asks the user first and answers later: the delegate hears of it on the next pass.
+    std::weak_ptr<UIApplication> weak = self();
+    NSRunLoop::mainRunLoop()->performBlock([weak, settings] {
+        if (auto self = weak.lock())
+            self->callDelegate([&](UIApplicationDelegate& d) { d.applicationDidRegisterUserNotificationSettings(*self, settings); });
+    });
+}
+
+std::shared_ptr<UIUserNotificationSettings> UIApplication::currentUserNotificationSettings() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_ ? settings_ : UIUserNotificationSettings::settingsForTypes(UIUserNotificationTypeNone, {});
+}
+
+std::vector<std::shared_ptr<UILocalNotification>> UIApplication::deliveredLocalNotifications() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<UILocalNotification>> list;
+    for (const auto& d : delivered_) list.push_back(d->copy());
+    return list;
+}
+
+UIUserNotificationCategory::Actions UIApplication::actionsForLocalNotification(
+    const std::shared_ptr<UILocalNotification>& notification, UIUserNotificationActionContext context) const
+{
+    if (!notification || notification->category().empty()) return {};
+    auto category = currentUserNotificationSettings()->categoryWithIdentifier(notification->category());
+    return category ? category->actionsForContext(context) : UIUserNotificationCategory::Actions{};
+}
+
+void UIApplication::openDeliveredLocalNotification(const std::shared_ptr<UILocalNotification>& notification)
+{
+    if (!notification) return;
+    UIApplicationState state;
+    {
+        std::lock_guard lock(mutex_);
+        takeDeliveredLocked(notification);
+        saveLocked();
+        state = state_;
+    }
+    if (state == UIApplicationStateBackground) {
+        callDelegate([&](UIApplicationDelegate& d) { d.applicationWillEnterForeground(*this); });
+        post(UIApplicationWillEnterForegroundNotification);
+        setState(UIApplicationStateInactive);
+    }
+    const auto copy = notification->copy();
+    callDelegate([&](UIApplicationDelegate& d) { d.applicationDidReceiveLocalNotification(*this, copy); });
+    becomeActive();
+}
+
+void UIApplication::performActionForLocalNotification(const std::string& identifier,
+                                                      const std::shared_ptr<UILocalNotification>& notification,
+                                                      std::function<void()> onCompleted)
+{
+    if (!notification) return;
+    bool foreground = false;
+    for (const auto& action : actionsForLocalNotification(notification)) {
+        if (action->identifier() == identifier)
+            foreground = action->activationMode() == UIUserNotificationActivationModeForeground;
+    }
+    UIApplicationState state;
+    {
+        std::lock_guard lock(mutex_);
+        takeDeliveredLocked(notification);
+        saveLocked();
+        state = state_;
+    }
+    if (foreground && state == UIApplicationStateBackground) {
+        callDelegate([&](UIApplicationDelegate& d) { d.applicationWillEnterForeground(*this); });
+        post(UIApplicationWillEnterForegroundNotification);
+        setState(UIApplicationStateInactive);
+    }
+    // The delegate may call the handler at once or later, but only its first call counts.
+    auto done = std::make_shared<bool>(false);
+    std::function<void()> completionHandler = [done, onCompleted = std::move(onCompleted)] {
+        if (*done) return;
+        *done = true;
+        if (onCompleted) onCompleted();
+    };
+    const auto copy = notification->copy();
+    callDelegate([&](UIApplicationDelegate& d) {
+        d.applicationHandleActionWithIdentifierForLocalNotificationCompletionHandler(*this, identifier, copy,
+                                                                                      completionHandler);
+    });
+    if (foreground) becomeActive();
+}
+
+// Needs mutex_ held: keeps the notification among the delivered ones and applies its badge.
+void UIApplication::deliverLocked(const std::shared_ptr<UILocalNotification>& notification)
+{
+    delivered_.push_back(notification);
+    if (notification->applicationIconBadgeNumber() > 0) badge_ = notification->applicationIconBadgeNumber();
+}
+
+bool UIApplication::takeDeliveredLocked(const std::shared_ptr<UILocalNotification>& notification)
+{
+    auto it = std::find_if(delivered_.begin(), delivered_.end(), [&](const auto& d) { return *d == *notification; });
+    if (it == delivered_.end()) return false;
+    delivered_.erase(it);
+    return true;
+}
+
+std::optional<NSDate> UIApplication::occurrenceAfter(const UILocalNotification& notification, NSDate after) const
+{
+    const NSCalendarUnit unit = notification.repeatInterval();
+    const auto approximate = approximateUnitSeconds(unit);
+    if (!approximate || !notification.fireDate()) return std::nullopt;
+    const NSDate first = *notification.fireDate();
+    auto zone = notification.timeZone() ? notification.timeZone() : NSTimeZone::timeZoneForSecondsFromGMT(0);
+    NSCalendar calendar(NSLocale::currentLocale(), zone);
+    // Each repeat counts from the first fire date (the 31st stays the 31st where a month has one), and
+    // whole days and weeks keep the wall-clock time in the notification's zone.
+    const double elapsed = after.timeIntervalSinceDate(first);
+    int64_t k = std::max<int64_t>(1, int64_t(std::floor(elapsed / *approximate)) - 2);
+    for (int steps = 0; steps < 100000; ++steps, ++k) {
+        const auto date = calendar.dateByAddingUnit(unit, k, first);
+        if (!date) return std::nullopt;
+        if (*date > after) return date;
+    }
+    return std::nullopt;
+}
+
+void UIApplication::fireDue(NSDate due)
+{
+    const NSDate now = std::max(due, Clock::now());
+    std::vector<std::shared_ptr<UILocalNotification>> fired;
+    bool toDelegate = false;
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<size_t> order;
+        for (size_t i = 0; i < scheduled_.size(); ++i) {
+            if (scheduled_[i].nextFire <= now) order.push_back(i);
+        }
+        if (order.empty()) return;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return scheduled_[a].nextFire < scheduled_[b].nextFire; });
+        std::vector<bool> gone(scheduled_.size(), false);
+        for (size_t i : order) {
+            Scheduled& s = scheduled_[i];
+            fired.push_back(s.notification->copy());
+            if (auto next = occurrenceAfter(*s.notification, now)) s.nextFire = *next;
+            else gone[i] = true;
+        }
+        std::vector<Scheduled> kept;
+        for (size_t i = 0; i < scheduled_.size(); ++i) {
+            if (!gone[i]) kept.push_back(std::move(scheduled_[i]));
+        }
+        scheduled_ = std::move(kept);
+        toDelegate = state_ == UIApplicationStateActive && !terminated_ && delegate_;
+        if (!toDelegate) {
+            for (const auto& n : fired) deliverLocked(n);
+        }
+        saveLocked();
+    }
+    if (toDelegate) {
+        for (const auto& n : fired)
+            callDelegate([&](UIApplicationDelegate& d) { d.applicationDidReceiveLocalNotification(*this, n); });
+    }
+    updateSource();
+}
+
+std::optional<NSDate> UIApplication::nextFireDate() const
+{
+    std::lock_guard lock(mutex_);
+    std::optional<NSDate> next;
+    for (const Scheduled& s : scheduled_) {
+        if (!next || s.nextFire < *next) next = s.nextFire;
+    }
+    return next;
+}
+
+// Called without mutex_: telling the run loop wakes it, which takes its own lock.
+void UIApplication::updateSource()
+{
+    if (source_) source_->reschedule(nextFireDate());
+}
+
+void UIApplication::load()
+{
+    const auto file = notificationsFile();
+    NSError error;
+    std::optional<Value> stored = PropertyList::fromFile(file, &error);
+    if (!stored) {
+        if (std::filesystem::exists(file)) NSLog("UIApplication: cannot read %@: %@", file.string(), error);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (const Value* list = stored->get(kScheduledKey); list && list->isArray()) {
+        for (const Value& item : *list->asArray()) {
+            auto n = UILocalNotification::fromDictionaryRepresentation(item);
+            if (!n) continue;
+            const Value* next = item.get(kNextFireDateKey);
+            const NSDate first = n->fireDate().value_or(Clock::now());
+            scheduled_.push_back(Scheduled{n, next && next->isNumber() ? NSDate{next->doubleValue()} : first});
+        }
+    }
+    if (const Value* list = stored->get(kDeliveredKey); list && list->isArray()) {
+        for (const Value& item : *list->asArray()) {
+            if (auto n = UILocalNotification::fromDictionaryRepresentation(item)) delivered_.push_back(n);
+        }
+    }
+    if (const Value* badge = stored->get(kBadgeKey)) badge_ = std::max<int64_t>(badge->longLongValue(), 0);
+    if (const Value* settings = stored->get(kSettingsKey))
+        settings_ = UIUserNotificationSettings::fromDictionaryRepresentation(*settings);
+
+    // What came due while no process ran was shown by the system meanwhile.
+    const NSDate now = Clock::now();
+    bool changed = false;
+    std::vector<Scheduled> kept;
+    std::stable_sort(scheduled_.begin(), scheduled_.end(),
+                     [](const Scheduled& a, const Scheduled& b) { return a.nextFire < b.nextFire; });
+    for (Scheduled& s : scheduled_) {
+        if (s.nextFire <= now) {
+            changed = true;
+            deliverLocked(s.notification->copy());
+            auto next = occurrenceAfter(*s.notification, now);
+            if (!next) continue;
+            s.nextFire = *next;
+        }
+        kept.push_back(std::move(s));
+    }
+    scheduled_ = std::move(kept);
+    if (changed) saveLocked();
+}
+
+void UIApplication::saveLocked() const
+{
+    Value root = Value::dictionary();
+    Value scheduled = Value::array();
+    for (const Scheduled& s : scheduled_) {
+        Value item = s.notification->dictionaryRepresentation();
+        item.set(kNextFireDateKey, s.nextFire.secondsSinceReferenceDate);
+        scheduled.push_back(std::move(item));
+    }
+    root.set(kScheduledKey, std::move(scheduled));
+    Value delivered = Value::array();
+    for (const auto& d : delivered_) delivered.push_back(d->dictionaryRepresentation());
+    root.set(kDeliveredKey, std::move(delivered));
+    root.set(kBadgeKey, badge_);
+    if (settings_) root.set(kSettingsKey, settings_->dictionaryRepresentation());
+    NSError error;
+    if (!PropertyList::write(root, notificationsFile(), PropertyList::Format::Binary, &error))
+        NSLog("UIApplication: cannot keep the local notifications: %@", error);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// URLs
+
+void UIApplication::registerURLHandler(const std::string& scheme, URLHandler handler)
+{
+    const std::string key = schemeOf(scheme + ":");
+    if (key.empty() || !handler) return;
+    URLHandlers& h = urlHandlers();
+    std::lock_guard lock(h.mutex);
+    h.handlers[key] = std::move(handler);
+}
+
+void UIApplication::unregisterURLHandler(const std::string& scheme)
+{
+    URLHandlers& h = urlHandlers();
+    std::lock_guard lock(h.mutex);
+    h.handlers.erase(schemeOf(scheme + ":"));
+}
+
+bool UIApplication::canOpenURL(const std::string& url) const
+{
+    const std::string scheme = schemeOf(url);
+    if (scheme.empty()) return false;
+    URLHandlers& h = urlHandlers();
+    std::lock_guard lock(h.mutex);
+    return h.handlers.count(scheme) > 0;
+}
+
+bool UIApplication::openURL(const std::string& url)
+{
+    URLHandler handler;
+    {
+        URLHandlers& h = urlHandlers();
+        std::lock_guard lock(h.mutex);
+        auto it = h.handlers.find(schemeOf(url));
+        if (it == h.handlers.end()) return false;
+        handler = it->second;
+    }
+    return handler(url);
+}
+
+bool UIApplication::openURLFromSourceApplication(const std::string& url, const std::string& sourceApplication,
+                                                 const Value& annotation)
+{
+    bool handled = false;
+    callDelegate([&](UIApplicationDelegate& d) {
+        handled = d.applicationOpenURLSourceApplicationAnnotation(*this, url, sourceApplication, annotation);
+    });
+    return handled;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+int UIApplicationMain(int argc, char* argv[], const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate)
+{
+    auto application = UIApplication::sharedApplication();
+    application->launch(makeDelegate ? makeDelegate() : nullptr);
+    auto loop = NSRunLoop::mainRunLoop();
+    while (!application->isTerminated()) loop->run();
+    return 0;
+}
