@@ -143,9 +143,9 @@ void AppDelegate::applicationDidReceiveLocalNotification(UIApplication& applicat
                                                          const std::shared_ptr<UILocalNotification>& notification)
 {
     if (!notification || application.applicationState() != UIApplicationStateActive) return;
-    std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
+    std::weak_ptr<UIResponder> weak = weak_from_this();
     NSRunLoop::mainRunLoop()->performAfterDelay(RestartDelay, [weak, notification] {
-        if (auto self = weak.lock()) self->restartNotificationDelay(notification);
+        if (auto self = weak.lock()) std::static_pointer_cast<AppDelegate>(self)->restartNotificationDelay(notification);
     });
     showReminderAlert(notification);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,7 +17,11 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
 #include "widgets/UIColor+Palette.h"
 
 namespace {
@@ -40,6 +45,14 @@ std::string infoText(std::string_view key)
 {
     const std::optional<Value> value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
     return value ? value->stringValue() : std::string();
+}
+
+// A 1-point separator line across the cell at y.
+void addSeparator(UIView& cell, CGFloat y)
+{
+    auto separator = std::make_shared<UIView>(CGRectMake(15, y, cell.frame().size.width - 15, 1));
+    separator->setBackgroundColor(Palette::black25PercentColor());
+    cell.addSubview(separator);
 }
 
 }  // namespace
@@ -235,4 +248,41 @@ std::shared_ptr<UIColor> Utils::colorFromHexString(std::string_view text)
     if (!valid) return UIColor::grayColor();
     auto component = [&](size_t at) { return CGFloat(std::stoi(hex.substr(at, 2), nullptr, 16)) / 255.0; };
     return UIColor::colorWithRed(component(0), component(2), component(4), 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Measuring and styling
+
+CGSize Utils::realSizeForLabel(const UILabel& label, const std::string& text)
+{
+    NSTextAttributes attributes;
+    attributes.font = label.font();
+    if (Global::osVersion() < 7.0f) {
+        // The older systems measured with the label's line-break mode.
+        auto style = std::make_shared<NSParagraphStyle>();
+        style->lineBreakMode = label.lineBreakMode();
+        attributes.paragraphStyle = style;
+    }
+    const CGSize bounds = CGSizeMake(label.bounds().size.width, FLT_MAX);
+    return NSStringDrawing::boundingRectWithSize(text, bounds, NSStringDrawingUsesLineFragmentOrigin, attributes).size;
+}
+
+CGSize Utils::realSizeForButton(const UIButton& button, const std::string& text)
+{
+    return realSizeForLabel(*button.titleLabel(), text);
+}
+
+void Utils::setBGColor(UIView& view)
+{
+    view.setBackgroundColor(Palette::charcoalColor());
+}
+
+void Utils::addSeparatorViewToCell(UIView& cell, CGFloat height)
+{
+    addSeparator(cell, height - 0.5);
+}
+
+void Utils::addSeparatorViewToCellTop(UIView& cell, CGFloat height)
+{
+    addSeparator(cell, -0.5);
 }
