@@ -84,8 +84,8 @@ void TrainingViewController::viewDidLoad()
 
     makeTemplateImage(minusButton(), textColor_);
     makeTemplateImage(plusButton(), textColor_);
-    if (auto navigation = navigationController()) Utils::setNavBarColor(navigation->navigationBar(), training());
-    Utils::setBGColor(view());
+    if (auto navigation = navigationController()) Utils::setNavBarColor(*navigation->navigationBar(), training());
+    Utils::setBGColor(*view());
     UtilsOS::setBackButton(*this);
 
     soundOn_ = global.soundOn();
@@ -107,7 +107,7 @@ void TrainingViewController::viewDidLoad()
 
     setLabels_.clear();
     for (const auto& label : labelSets_) setLabels_.push_back(label.lock());
-    if (auto bar = toolbar()) Utils::setToolbarColor(bar, training());
+    if (auto bar = toolbar()) Utils::setToolbarColor(*bar, training());
 
     day_ = global.dayForTraining(training());
     initValue_ = global.iValueForTraining(training());
