@@ -16,6 +16,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "rating/RatePrompt.h"
 #include "social/SNSdk.h"
@@ -174,8 +175,9 @@ void AppDelegate::showReminderAlert(const std::shared_ptr<UILocalNotification>& 
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos || key.size() > 9) return;
     const std::optional<std::string> title = Utils::localizedEntry("TrainingTitle", NSString::longLongValue(key));
     if (!title) return;
-    // TODO alert
-    (void)title;
+    auto alert = std::make_shared<UIAlertView>(*title, NSLocalizedString("new_training_message"),
+                                               std::weak_ptr<UIAlertViewDelegate>(), "OK");
+    alert->show();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -21,7 +21,10 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIView.h"
+#include "widgets/IconButton.h"
 #include "widgets/UIColor+Palette.h"
 
 namespace {
@@ -275,6 +278,31 @@ CGSize Utils::realSizeForButton(const UIButton& button, const std::string& text)
 void Utils::setBGColor(UIView& view)
 {
     view.setBackgroundColor(Palette::charcoalColor());
+}
+
+void Utils::setNavBarColor(UINavigationBar& bar, int32_t training)
+{
+    bar.setTintColor(UIColor::whiteColor());
+    NSTextAttributes title;
+    title.foregroundColor = UIColor::whiteColor();
+    bar.setTitleTextAttributes(title);
+    const std::shared_ptr<UIColor> color = colorForTraining(training);
+    if (Global::osVersion() >= 7.0f)
+        UIView::animateWithDuration(0.3, [&bar, color] { bar.setBarTintColor(color); });
+    else
+        bar.setTintColor(color);
+    bar.setTranslucent(false);
+}
+
+void Utils::setToolbarColor(UIToolbar& toolbar, int32_t training)
+{
+    if (Global::osVersion() >= 7.0f) toolbar.setBarTintColor(colorForTraining(training));
+    else toolbar.setTintColor(colorForTraining(training));
+}
+
+void Utils::setColorForButton(IconButton& button, int32_t training)
+{
+    button.setColor(colorForTraining(training));
 }
 
 void Utils::addSeparatorViewToCell(UIView& cell, CGFloat height)

@@ -17,10 +17,13 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 
+class IconButton;
 class Reminder;
 class UIButton;
 class UIColor;
 class UILabel;
+class UINavigationBar;
+class UIToolbar;
 class UIView;
 
 class Utils {
@@ -97,6 +100,12 @@ public:
     static CGSize realSizeForButton(const UIButton& button, const std::string& text);
     // The screens' charcoal background.
     static void setBGColor(UIView& view);
+    // White items and title; the exercise colour as the bar's tint (faded in over 0.3 s on 7.0 and
+    // later); opaque.
+    static void setNavBarColor(UINavigationBar& bar, int32_t training);
+    // The exercise colour as the bar's tint (7.0 and later) or item tint (before).
+    static void setToolbarColor(UIToolbar& toolbar, int32_t training);
+    static void setColorForButton(IconButton& button, int32_t training);
     // A 1-point line in 25 % black across the cell's bottom (y height - 0.5) or top (y -0.5), from x 15 to
     // the cell's right edge.
     static void addSeparatorViewToCell(UIView& cell, CGFloat height);

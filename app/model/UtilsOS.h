@@ -6,7 +6,10 @@
 
 #include <memory>
 
+#include "platform/ui/UIBarButtonItem.h"
+
 class SNSdkDelegate;
+class UIViewController;
 
 class UtilsOS {
 public:
@@ -15,4 +18,8 @@ public:
     // Starts (or takes over) the social-network client with the delegate and the application's
     // identifier on the network, the bundle information's "SocialNetworkAppID".
     static void initSNWithDelegate(const std::shared_ptr<SNSdkDelegate>& delegate);
+    // The controller's back button: a plain item titled with the localized "back", running `action`
+    // (none: the bar's own going back).
+    static void setBackButton(UIViewController& controller);
+    static void setBackButton(UIViewController& controller, UIBarButtonItem::Action action);
 };

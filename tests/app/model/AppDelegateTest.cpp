@@ -20,6 +20,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "rating/RatePrompt.h"
 #include "social/SNSdk.h"
@@ -233,6 +234,13 @@ TEST_F(AppDelegateTest, AReminderFiringInFrontIsRestartedASecondLater)
     NSRunLoop::mainRunLoop()->runFor(fires.timeIntervalSinceNow() + 0.5);
     EXPECT_TRUE(app()->deliveredLocalNotifications().empty());   // the delegate had it, not the system
     EXPECT_TRUE(IncrementBadge::existsNotificationForTraining(2));
+    const auto alerts = UIAlertView::visibleAlertViews();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Dips");
+    EXPECT_EQ(alerts[0]->message(), "Time for your training:");
+    ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "OK");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
 
     NSRunLoop::mainRunLoop()->runFor(0.5);
     EXPECT_FALSE(IncrementBadge::existsNotificationForTraining(2));
@@ -248,6 +256,7 @@ TEST_F(AppDelegateTest, AReminderFiringInTheBackgroundIsLeftForTheExerciseList)
     app()->enterBackground();
 
     NSRunLoop::mainRunLoop()->runFor(3600);
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
     EXPECT_EQ(app()->deliveredLocalNotifications().size(), 1u);
     EXPECT_EQ(app()->applicationIconBadgeNumber(), 1);
     EXPECT_TRUE(IncrementBadge::existsNotificationForTraining(2));
@@ -256,6 +265,17 @@ TEST_F(AppDelegateTest, AReminderFiringInTheBackgroundIsLeftForTheExerciseList)
     app()->openDeliveredLocalNotification(app()->deliveredLocalNotifications().at(0));
     NSRunLoop::mainRunLoop()->runFor(5);
     EXPECT_TRUE(IncrementBadge::existsNotificationForTraining(2));
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+}
+
+TEST_F(AppDelegateTest, ANotificationNamingNoExerciseShowsNoAlert)
+{
+    launch();
+    auto stray = std::make_shared<UILocalNotification>();
+    stray->setUserInfo({{"onetime9", Value("1")}});
+    app()->scheduleLocalNotification(stray);
+    NSRunLoop::mainRunLoop()->runFor(2);
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
 }
 
 TEST_F(AppDelegateTest, PostponementActions)

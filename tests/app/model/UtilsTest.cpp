@@ -18,6 +18,11 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIViewController.h"
+#include "widgets/IconButton.h"
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
 #include "tests/support/TestSupport.h"
@@ -298,6 +303,43 @@ TEST_F(UtilsTest, TheSocialNetworkClientStartsWithTheApplicationsIdentifier)
     UtilsOS::initSNWithDelegate(nullptr);
     ASSERT_NE(SNSdk::instance(), nullptr);
     EXPECT_EQ(SNSdk::instance()->currentAppId(), "4871203");
+}
+
+TEST_F(UtilsTest, BarsAndButtonsTakeTheExerciseColour)
+{
+    UINavigationBar bar;
+    Utils::setNavBarColor(bar, 3);
+    EXPECT_EQ(rgba(bar.tintColor()), (std::vector<double>{1, 1, 1, 1}));
+    ASSERT_NE(bar.titleTextAttributes().foregroundColor, nullptr);
+    EXPECT_EQ(rgba(bar.titleTextAttributes().foregroundColor), (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_EQ(rgba(bar.barTintColor()), rgba(Utils::colorForTraining(3)));
+    EXPECT_FALSE(bar.isTranslucent());
+
+    UIToolbar toolbar;
+    Utils::setToolbarColor(toolbar, 4);
+    EXPECT_EQ(rgba(toolbar.barTintColor()), rgba(Utils::colorForTraining(4)));
+
+    IconButton button(CGRectMake(0, 0, 80, 40));
+    Utils::setColorForButton(button, 1);
+    EXPECT_EQ(rgba(button.color()), rgba(Utils::colorForTraining(1)));
+}
+
+TEST_F(UtilsTest, BackButtons)
+{
+    auto controller = std::make_shared<UIViewController>();
+    UtilsOS::setBackButton(*controller);
+    auto item = controller->navigationItem()->backBarButtonItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->title(), "Back");
+    EXPECT_EQ(item->style(), UIBarButtonItemStylePlain);
+    EXPECT_FALSE(item->action());
+
+    int pressed = 0;
+    UtilsOS::setBackButton(*controller, [&](UIBarButtonItem*) { ++pressed; });
+    item = controller->navigationItem()->backBarButtonItem();
+    ASSERT_TRUE(item->action());
+    item->action()(item.get());
+    EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace
