@@ -289,6 +289,7 @@ TEST_F(TrainingScreenTest, RestartingADayStoresTheSetsDoneAndStartsTheDayAgain)
     // Two sets, the second one short, then a restart during the rest.
     tapOK();
     tapText("Done");
+    tapText("Stop");
     tapOK();
     tapMinus();
     tapText("Done");
@@ -313,6 +314,7 @@ TEST_F(TrainingScreenTest, RestartingADayStoresTheSetsDoneAndStartsTheDayAgain)
     EXPECT_EQ(ringText(), std::to_string(planned[0]));
     EXPECT_EQ(screen->labelSet(0)->backgroundColor()->description(), UIColor::whiteColor()->description());
     EXPECT_EQ(screen->labelSet(2)->backgroundColor()->description(), UIColor::clearColor()->description());
+    EXPECT_EQ(screen->labelSet(2)->textColor()->description(), UIColor::whiteColor()->description());
 }
 
 TEST_F(TrainingScreenTest, ADayLeftAfterTwoSetsResumesAtTheThird)
