@@ -51,4 +51,18 @@ TEST_F(ScreenImagesTest, WorkoutScreenDuringASetAndDuringARest)
     EXPECT_TRUE(looksLike("workout_rest"));
 }
 
+TEST_F(ScreenImagesTest, InitialTestWithAnEntry)
+{
+    show(std::make_shared<UIViewController>());
+    auto test = std::dynamic_pointer_cast<InitTestViewController>(
+        storyboard->instantiateViewControllerWithIdentifier("InitTestViewController"));
+    ASSERT_TRUE(test);
+    test->setTraining(3);
+    navigation->pushViewController(test, false);
+    run(0.5);
+    test->repsTextField()->insertText("64");
+    run(0.5);
+    EXPECT_TRUE(looksLike("initial_test"));
+}
+
 }  // namespace
