@@ -111,6 +111,7 @@ void AppDelegate::clearNotificationsOnFirstLaunch(UIApplication& application)
     if (countEnabledReminders() == 0) application.cancelAllLocalNotifications();
 }
 
+// Every system the application runs on here offers notification settings with actions.
 void AppDelegate::registerNotificationSettings(UIApplication& application)
 {
     auto makeAction = [](const char* identifier, const char* titleKey) {

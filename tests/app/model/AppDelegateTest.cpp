@@ -124,7 +124,10 @@ TEST_F(AppDelegateTest, ClassInitialisationConfiguresTheRatingPrompt)
     EXPECT_EQ(prompt->daysUntilPrompt(), 0.0f);
     EXPECT_EQ(prompt->remindPeriod(), 0.0f);
 
-    // Reminding later starts the count of events again.
+    // The prompt's delegate is the application's delegate; reminding later starts the count of events
+    // again.
+    app()->setDelegate(delegate);
+    EXPECT_EQ(std::dynamic_pointer_cast<RatePromptDelegate>(app()->delegate()), delegate);
     prompt->setEventCount(4);
     delegate->RatePromptUserDidRequestReminderToRateApp();
     EXPECT_EQ(prompt->eventCount(), 0u);
