@@ -61,6 +61,17 @@ protected:
     std::shared_ptr<MainTableViewController> list;
 };
 
+TEST_F(ExerciseListTest, TheApplicationStartsOnTheListOfTheBundlesMainStoryboard)
+{
+    delegate->setWindow(nullptr);
+    UIApplication::sharedApplication()->launch(delegate);
+    ASSERT_TRUE(delegate->window());
+    auto root = std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MainTableViewController>(root->topViewController()));
+    EXPECT_TRUE(UIDriver::showsText(*delegate->window(), "Pull-ups"));
+}
+
 TEST_F(ExerciseListTest, EachExerciseShowsWhereItStandsAndTheLastRowIsAPointTaller)
 {
     Global::instance().setDay(17, kSitups);
