@@ -15,6 +15,8 @@ trx_pkg(plist libplist-2.0)
 trx_pkg(icu icu-uc icu-i18n)
 trx_pkg(curl libcurl)
 trx_pkg(crypto libcrypto)
+# The HTTPS server that tests of URL loading start on 127.0.0.1.
+trx_pkg(httplib cpp-httplib)
 trx_pkg(sqlite sqlite3)
 trx_pkg(protobufc libprotobuf-c)
 trx_pkg(zlib zlib)
