@@ -6,6 +6,7 @@
 #include "app/screens/Tips1ViewController.h"
 #include "app/screens/Tips234ViewController.h"
 #include "app/screens/Tips5ViewController.h"
+#include "app/screens/TipsPageViewController.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
@@ -118,6 +119,16 @@ std::shared_ptr<UIView> buildTips5View(Tips5ViewController& controller)
     return view;
 }
 
+std::shared_ptr<UIView> buildTipsHostView(TipsPageViewController& controller)
+{
+    std::weak_ptr<TipsPageViewController> weak =
+        std::static_pointer_cast<TipsPageViewController>(controller.sharedController());
+    controller.setDoneButton(std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemDone, [weak](UIBarButtonItem* sender) {
+        if (auto strong = weak.lock()) strong->doneButtonPressed(sender);
+    }));
+    return makeRootView();
+}
+
 template <class Page>
 void registerPage(UIStoryboard& storyboard, const std::string& identifier,
                   std::shared_ptr<UIView> (*build)(Page& controller))
@@ -170,6 +181,17 @@ std::shared_ptr<UIView> buildInitTestView(InitTestViewController& controller)
 
 void registerTipsScenes(UIStoryboard& storyboard)
 {
+    storyboard.registerScene("Tips", [](UIStoryboard&) {
+        auto controller = std::make_shared<TipsPageViewController>();
+        controller->setViewBuilder(
+            [](UIViewController& c) { return buildTipsHostView(static_cast<TipsPageViewController&>(c)); });
+        return controller;
+    });
+    storyboard.registerSegue("Tips", "training", "TrainingViewController", UIStoryboardSegueKindPush);
+    storyboard.registerScene("TipsPageViewController", [](UIStoryboard&) {
+        return std::make_shared<UIPageViewController>(UIPageViewControllerTransitionStyleScroll,
+                                                      UIPageViewControllerNavigationOrientationHorizontal);
+    });
     registerPage<Tips1ViewController>(storyboard, "Tips1PageViewContentController", &buildTips1View);
     registerPage<Tips234ViewController>(storyboard, "Tips234PageViewContentController", &buildTips234View);
     registerPage<Tips5ViewController>(storyboard, "Tips5PageViewContentController", &buildTips5View);

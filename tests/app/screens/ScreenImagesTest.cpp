@@ -5,6 +5,8 @@
 
 #include "app/model/Global.h"
 #include "app/screens/InitTestViewController.h"
+#include "app/screens/MainTableViewController.h"
+#include "app/screens/TipsPageViewController.h"
 
 #include "app/screens/TrainingViewController.h"
 #include "platform/ui/UIButton.h"
@@ -49,6 +51,39 @@ TEST_F(ScreenImagesTest, WorkoutScreenDuringASetAndDuringARest)
     run(10.5);
     ASSERT_EQ(screen->state(), TrainingViewController::StateCountingDown);
     EXPECT_TRUE(looksLike("workout_rest"));
+}
+
+TEST_F(ScreenImagesTest, ExerciseListWithAnExpandedRow)
+{
+    Global& global = Global::instance();
+    global.setDay(6, 0);
+    global.setDay(18, 2);
+    show(storyboard->instantiateInitialViewController());
+    tapText("Sit-ups");
+    EXPECT_TRUE(looksLike("exercise_list"));
+}
+
+TEST_F(ScreenImagesTest, WeeklyScheduleTipsPage)
+{
+    show(storyboard->instantiateInitialViewController());
+    tapText("Squats");
+    tapText("Start");
+    ASSERT_TRUE(topController<TipsPageViewController>());
+    EXPECT_TRUE(looksLike("tips_schedule"));
+}
+
+TEST_F(ScreenImagesTest, InitialTestWithAnEntry)
+{
+    show(std::make_shared<UIViewController>());
+    auto test = std::dynamic_pointer_cast<InitTestViewController>(
+        storyboard->instantiateViewControllerWithIdentifier("InitTestViewController"));
+    ASSERT_TRUE(test);
+    test->setTraining(3);
+    navigation->pushViewController(test, false);
+    run(0.5);
+    test->repsTextField()->insertText("64");
+    run(0.5);
+    EXPECT_TRUE(looksLike("initial_test"));
 }
 
 }  // namespace

@@ -70,13 +70,15 @@ protected:
         window = delegate->window();
     }
 
-    // Launches the application with `root` (in a navigation controller unless it is one) in its window.
+    // Shows `root` (in a navigation controller unless it is one) in the window, launching the
+    // application the first time.
     void show(const std::shared_ptr<UIViewController>& root)
     {
         navigation = std::dynamic_pointer_cast<UINavigationController>(root);
         if (!navigation) navigation = std::make_shared<UINavigationController>(root);
         window->setRootViewController(navigation);
-        UIApplication::sharedApplication()->launch(delegate);
+        if (!launched) UIApplication::sharedApplication()->launch(delegate);
+        launched = true;
         NSRunLoop::mainRunLoop()->runFor(0.5);
     }
 
@@ -99,4 +101,5 @@ protected:
     std::shared_ptr<ScreenTestSupport::TestAppDelegate> delegate;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UINavigationController> navigation;
+    bool launched = false;
 };
