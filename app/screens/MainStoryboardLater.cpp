@@ -22,6 +22,7 @@
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIToolbar.h"
+#include "widgets/UIColor+Palette.h"
 
 namespace MainStoryboardScenes {
 
@@ -148,30 +149,31 @@ std::shared_ptr<UIView> buildRemindersView(RemindersViewController& controller)
 
 // --- Statistics ---------------------------------------------------------------------------------------
 
+// Three lines: when, then the week and day with the total, then the sets.
+constexpr CGFloat kStatisticsRowHeight = 78;
+
 std::shared_ptr<UITableViewCell> buildStatisticsCell()
 {
-    constexpr CGFloat height = 64;
     auto cell = std::make_shared<StatisticsCell>();
-    cell->setFrame(CGRectMake(0, 0, kSceneWidth, height));
+    cell->setFrame(CGRectMake(0, 0, kSceneWidth, kStatisticsRowHeight));
     cell->setBackgroundColor(UIColor::clearColor());
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
     const auto& content = cell->contentView();
     const auto dim = UIColor::colorWithWhite(1, 0.7);
 
-    auto date = makeLabel(CGRectMake(15, 8, 185, 24), 16, UIColor::whiteColor());
+    auto date = makeLabel(CGRectMake(15, 6, 290, 22), 16, UIColor::whiteColor());
     content->addSubview(date);
     cell->setLabelDate(date);
-    auto day = makeLabel(CGRectMake(200, 8, 105, 24), 14, dim);
-    day->setTextAlignment(NSTextAlignmentRight);
+    auto day = makeLabel(CGRectMake(15, 30, 150, 20), 14, dim);
     content->addSubview(day);
     cell->setLabelDay(day);
-    auto total = std::make_shared<UILabel>(CGRectMake(15, 34, 140, 22));
+    auto total = std::make_shared<UILabel>(CGRectMake(165, 30, 140, 20));
     total->setFont(UIFont::boldSystemFontOfSize(14));
     total->setTextColor(UIColor::whiteColor());
+    total->setTextAlignment(NSTextAlignmentRight);
     content->addSubview(total);
     cell->setLabelTotalReps(total);
-    auto sets = makeLabel(CGRectMake(155, 34, 150, 22), 14, dim);
-    sets->setTextAlignment(NSTextAlignmentRight);
+    auto sets = makeLabel(CGRectMake(15, 52, 290, 20), 13, dim);
     content->addSubview(sets);
     cell->setLabelSets(sets);
     return cell;
@@ -188,7 +190,7 @@ std::shared_ptr<UIView> buildStatisticsView(StatisticsTableViewController& contr
     controller.setNoRecordsLabel(noRecords);
 
     auto table = makeTable(content);
-    table->setRowHeight(64);
+    table->setRowHeight(kStatisticsRowHeight);
     table->registerCellPrototype(StatisticsCell::ReuseIdentifier, buildStatisticsCell);
     connectTable(*table, controller);
     view->addSubview(table);
@@ -206,6 +208,11 @@ std::shared_ptr<UIView> buildStatisticsView(StatisticsTableViewController& contr
     auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"", ""});
     segments->setFrame(CGRectMake(0, 0, 200, 29));
     segments->setTintColor(UIColor::whiteColor());
+    // The selected segment is filled with the white tint: its title in the screen's dark colour.
+    NSTextAttributes selected;
+    selected.font = UIFont::systemFontOfSize(14);
+    selected.foregroundColor = Palette::charcoalColor();
+    segments->setTitleTextAttributes(selected, UIControlStateSelected);
     segments->setSelectedSegmentIndex(0);
     wire(segments, controller, &StatisticsTableViewController::segmentedControlChanged, UIControlEventValueChanged);
     toolbar->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemFlexibleSpace, nullptr),

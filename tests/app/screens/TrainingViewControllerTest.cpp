@@ -166,9 +166,12 @@ TEST_F(TrainingScreenTest, ADayIsTrainedSetBySetAndHandedToCongratulations)
     for (int i = 0; i < 3; ++i) tapPlus();
     tapText("Done");
 
-    EXPECT_EQ(global.userSetsForTraining(kPushups),
+    // The congratulations screen stores the day the workout handed it.
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(kPushups);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sets(),
               NSString::format("%d, %d, %d, %d, %d", planned[0], planned[1] - 2, planned[2], planned[3], planned[4] + 3));
-    EXPECT_EQ(global.setForTraining(kPushups), 4);   // left to the congratulations screen
+    EXPECT_EQ(records[0].day(), day);
     ASSERT_NE(navigation->topViewController(), screen);
     EXPECT_EQ(navigation->topViewController()->sceneIdentifier(), "CongratulationsViewController");
     // Leaving the screen stops nothing further: no timer is left.
@@ -213,7 +216,9 @@ TEST_F(TrainingScreenTest, OnTheLastSetPlusStopsAtNineHundredNinetyNine)
     EXPECT_TRUE(screen->plusButton()->isHidden());
     EXPECT_EQ(ringText(), "999");
     tapText("Done");
-    EXPECT_EQ(Global::instance().userSetsForTraining(kPushups), "1, 2, 3, 4, 999");
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(kPushups);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sets(), "1, 2, 3, 4, 999");
 }
 
 TEST_F(TrainingScreenTest, ThirtySecondButtonsChangeTheRestWithinItsLimits)
