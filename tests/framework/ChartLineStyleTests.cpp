@@ -229,6 +229,15 @@ TEST_F(ChartLineStyleTest, RectanglesForAStyleAlignToPixelCornersOnlyForWholeWid
     }
     CGContextRef scaled = bitmap(10, 10, 2);
     EXPECT_EQ(ChartAlignRectToUserSpaceForLineStyle(scaled, rect, nullptr), ChartAlignRectToUserSpace(scaled, rect));
+
+    // The device height is the height of the rectangle's box in device space. Under this shear a 2 x 1
+    // rectangle's box is 3 high, though its size vector comes out (2, 1): the context counts as scaled.
+    CGContextRef sheared = bitmap(10, 10);
+    CGContextConcatCTM(sheared, CGAffineTransformMake(1, 1, 0, -1, 0, 0));
+    const CGRect small = CGRectMake(1.2, 1.2, 2, 1);
+    ASSERT_NE(ChartAlignIntegralRectToUserSpace(sheared, small), ChartAlignRectToUserSpace(sheared, small));
+    EXPECT_EQ(ChartAlignRectToUserSpaceForLineStyle(sheared, small, ChartLineStyle::lineStyle().get()),
+              ChartAlignIntegralRectToUserSpace(sheared, small));
 }
 
 TEST_F(ChartLineStyleTest, ArchivesKeepEveryFieldAndMissingKeysReadAsZero)
