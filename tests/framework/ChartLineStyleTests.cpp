@@ -161,6 +161,13 @@ TEST_F(ChartLineStyleTest, AGradientStrokePaintsNarrowingPassesTwoDevicePixelsAp
     context = bitmap(10, 10, 2);
     strokeLine(*style, context, 0, 10, 5);
     EXPECT_EQ(devicePixel(context, 10, 10), CGPixel{});
+
+    // A width so large that taking two pixels off leaves it as it was: the stroke still comes to an end.
+    style->setLineWidth(1e17);
+    ASSERT_EQ(style->lineWidth() - 2.0, style->lineWidth());
+    context = bitmap(10, 10);
+    strokeLine(*style, context, 0, 10, 5);
+    EXPECT_TRUE(CGContextIsPathEmpty(context));
 }
 
 TEST_F(ChartLineStyleTest, ApplyingAStyleSetsTheStrokeButNotTheFillColour)
