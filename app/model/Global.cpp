@@ -11,6 +11,7 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/system/UIDevice.h"
 
 // One per-exercise array: its key, what its entries are, where it lives in memory and the entry an
 // absent array starts with.
@@ -108,9 +109,8 @@ Global& Global::instance()
 
 float Global::osVersion()
 {
-    // The system version text read as a number, taken once. The stand-in platform has no device facts
-    // yet; it offers the styling calls of the 8.x systems.
-    static const float version = NSString::floatValue("8.4");
+    // The system version text read as a number, taken once.
+    static const float version = NSString::floatValue(UIDevice::currentDevice()->systemVersion());
     return version;
 }
 

@@ -1,13 +1,31 @@
 #include "app/model/Utils.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cfloat>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "app/model/DataController.h"
+#include "app/model/Global.h"
+#include "app/model/Reminder.h"
+#include "app/model/TrainingRecord.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "widgets/IconButton.h"
+#include "widgets/UIColor+Palette.h"
 
 namespace {
 
@@ -16,13 +34,92 @@ int32_t clampedToInt32(int64_t total)
     return int32_t(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// A bundle property list of the given kind; nothing when it is missing or of another kind.
+std::optional<Value> bundleList(std::string_view name, bool wantArray)
+{
+    const std::string path = NSBundle::mainBundle()->pathForResource(name, "plist");
+    std::optional<Value> list = path.empty() ? std::nullopt : PropertyList::fromFile(path);
+    if (!list || (wantArray ? !list->isArray() : !list->isDictionary())) return std::nullopt;
+    return list;
+}
+
+// A text of the bundle's information property list; empty when absent.
+std::string infoText(std::string_view key)
+{
+    const std::optional<Value> value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
+    return value ? value->stringValue() : std::string();
+}
+
+// A 1-point separator line across the cell at y.
+void addSeparator(UIView& cell, CGFloat y)
+{
+    auto separator = std::make_shared<UIView>(CGRectMake(15, y, cell.frame().size.width - 15, 1));
+    separator->setBackgroundColor(Palette::black25PercentColor());
+    cell.addSubview(separator);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Progress and records
+
+void Utils::resetToDay(int32_t day, int32_t training)
+{
+    Global& global = Global::instance();
+    global.setDay(day, training);
+    global.setSet(0, training);
+    global.setNeedRepeatWorkout(false, training);
+}
+
+void Utils::createTrainingRecord(int32_t training, int32_t day)
+{
+    Global& global = Global::instance();
+    const std::string sets = global.userSetsForTraining(training);
+    if (sets.empty()) return;
+    const TrainingRecord record(Clock::now(), day, sets);
+    global.setUserSets("", training);
+    DataController::instance().createTrainingRecord(record, training);
+}
+
+int32_t Utils::totalRepsForSets(std::string_view sets)
+{
+    int64_t total = 0;
+    for (const std::string& piece : NSString::componentsSeparatedByString(sets, ", ")) {
+        const std::string trimmed = NSString::trimWhitespace(piece);
+        if (!trimmed.empty()) total += NSString::intValue(trimmed);
+    }
+    return clampedToInt32(total);
+}
+
+NSDate Utils::dateFromReminder(const Reminder& reminder)
+{
+    const auto calendar = NSCalendar::currentCalendar();
+    const NSDate now = Clock::now();
+    const NSDateComponents today =
+        calendar->components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitWeekday, now);
+    // The reminder's weekday counts from 0 = Sunday, the calendar's from 1 = Sunday. The day carries
+    // over into the next or previous month, and the hour and minute are those of that day, whatever
+    // daylight-saving change lies in between.
+    NSDateComponents target;
+    target.setYear(today.year());
+    target.setMonth(today.month());
+    target.setDay(today.day() + (reminder.dayOFWeek() + 1 - today.weekday()));
+    target.setHour(reminder.hour());
+    target.setMinute(reminder.minute());
+    target.setSecond(0);
+    return calendar->dateFromComponents(target).value_or(now);
+}
+
+void Utils::setTimeReminder(Reminder& reminder, NSDate date)
+{
+    const NSDateComponents time = NSCalendar::currentCalendar()->components(NSCalendarUnitHour | NSCalendarUnitMinute, date);
+    reminder.setHour(int32_t(time.hour()));
+    reminder.setMinute(int32_t(time.minute()));
+}
 
 Value Utils::setsArray()
 {
-    const std::string path = NSBundle::mainBundle()->pathForResource("Sets", "plist");
-    std::optional<Value> sets = path.empty() ? std::nullopt : PropertyList::fromFile(path);
-    return sets && sets->isArray() ? std::move(*sets) : Value::array();
+    return bundleList("Sets", true).value_or(Value::array());
 }
 
 int32_t Utils::oldTotalRepsForTraining(int32_t training, int32_t day, int32_t column)
@@ -51,12 +148,169 @@ int32_t Utils::oldTotalRepsForTraining(int32_t training, int32_t day, int32_t co
     return clampedToInt32(total);
 }
 
-int32_t Utils::totalRepsForSets(std::string_view sets)
+Value Utils::initTestsArray()
 {
-    int64_t total = 0;
-    for (const std::string& piece : NSString::componentsSeparatedByString(sets, ", ")) {
-        const std::string trimmed = NSString::trimWhitespace(piece);
-        if (!trimmed.empty()) total += NSString::intValue(trimmed);
+    return bundleList("InitTests", true).value_or(Value::array());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texts
+
+Value Utils::localizableDict()
+{
+    return bundleList("Localizable", false).value_or(Value::dictionary());
+}
+
+std::optional<std::string> Utils::localizedEntry(const std::string& name, int64_t index)
+{
+    const Value dict = localizableDict();
+    const Value* list = dict.get(name);
+    if (!list || !list->isArray() || index < 0 || uint64_t(index) >= list->count()) return std::nullopt;
+    const std::string* key = list->at(size_t(index)).asString();
+    if (!key) return std::nullopt;
+    return NSLocalizedString(*key);
+}
+
+std::string Utils::stringWeekNDay(int32_t day)
+{
+    const int32_t week = day / 3 + 1;
+    const int32_t dayInWeek = day % 3 + 1;
+    const std::string weekWord = NSLocalizedString("week");
+    const std::string dayWord = NSLocalizedString("day");
+    const std::string language = localeLanguageString();
+    if (language == "ko") {
+        return NSString::format("%@ \u00B7 %@", NSString::format("%d %@", week, weekWord),
+                                NSString::format("%d %@", dayInWeek, dayWord));
     }
-    return clampedToInt32(total);
+    if (language == "zh-Hans" || language == "zh-Hant") {
+        return NSString::format("\u7B2C %@ \u7B2C %@", NSString::format("%d %@", week, weekWord),
+                                NSString::format("%d %@", dayInWeek, dayWord));
+    }
+    return NSString::format("%@ \u00B7 %@", NSString::format("%@ %d", weekWord, week),
+                            NSString::format("%@ %d", dayWord, dayInWeek));
+}
+
+std::string Utils::stringWordForNumber(int64_t n, const std::string& digit1, const std::string& digit234,
+                                       const std::string& digitAll)
+{
+    if (n < 0) return digitAll;
+    const int64_t last = n % 10;
+    const int64_t lastTwo = n % 100;
+    if (last == 1 && lastTwo != 11) return digit1;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return digit234;
+    return digitAll;
+}
+
+std::string Utils::stringForReps(int64_t n)
+{
+    if (NSString::lowercaseString(NSLocalizedString("reps")) == "reps") return n == 1 ? "Rep" : "Reps";
+    return stringWordForNumber(n, NSLocalizedString("reps_1"), NSLocalizedString("reps_234"), NSLocalizedString("reps_all"));
+}
+
+std::string Utils::localeLanguageString()
+{
+    return NSLocale::preferredLanguages().front();
+}
+
+std::string Utils::localeCountryString()
+{
+    return NSString::lowercaseString(NSLocale::currentLocale().countryCode());
+}
+
+std::string Utils::appStoreLocaleURLString()
+{
+    return NSString::format("https://%@/%@/app/%@/id%@?mt=8", infoText("AppStoreHost"), localeCountryString(),
+                            infoText("AppStoreName"), infoText("AppStoreID"));
+}
+
+std::optional<NSURL> Utils::appStoreLocaleURL()
+{
+    return NSURL::URLWithString(appStoreLocaleURLString());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Colours
+
+std::shared_ptr<UIColor> Utils::colorForTraining(int32_t training)
+{
+    switch (training) {
+    case 1: return Palette::iOS7yellowGradientEndColor();
+    case 2: return Palette::iOS7violetGradientStartColor();
+    case 3: return Palette::grassColor();
+    case 4: return Palette::iOS7redColor();
+    default: return Palette::skyeBlueColor();
+    }
+}
+
+std::shared_ptr<UIColor> Utils::colorFromHexString(std::string_view text)
+{
+    std::string hex = NSString::uppercaseString(NSString::trimWhitespaceAndNewlines(text));
+    if (hex.size() >= 6 && hex.starts_with("0X")) hex.erase(0, 2);
+    const bool valid = hex.size() == 6
+        && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (!valid) return UIColor::grayColor();
+    auto component = [&](size_t at) { return CGFloat(std::stoi(hex.substr(at, 2), nullptr, 16)) / 255.0; };
+    return UIColor::colorWithRed(component(0), component(2), component(4), 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Measuring and styling
+
+CGSize Utils::realSizeForLabel(const UILabel& label, const std::string& text)
+{
+    NSTextAttributes attributes;
+    attributes.font = label.font();
+    if (Global::osVersion() < 7.0f) {
+        // The older systems measured with the label's line-break mode.
+        auto style = std::make_shared<NSParagraphStyle>();
+        style->lineBreakMode = label.lineBreakMode();
+        attributes.paragraphStyle = style;
+    }
+    const CGSize bounds = CGSizeMake(label.bounds().size.width, FLT_MAX);
+    return NSStringDrawing::boundingRectWithSize(text, bounds, NSStringDrawingUsesLineFragmentOrigin, attributes).size;
+}
+
+CGSize Utils::realSizeForButton(const UIButton& button, const std::string& text)
+{
+    return realSizeForLabel(*button.titleLabel(), text);
+}
+
+void Utils::setBGColor(UIView& view)
+{
+    view.setBackgroundColor(Palette::charcoalColor());
+}
+
+void Utils::setNavBarColor(UINavigationBar& bar, int32_t training)
+{
+    bar.setTintColor(UIColor::whiteColor());
+    NSTextAttributes title;
+    title.foregroundColor = UIColor::whiteColor();
+    bar.setTitleTextAttributes(title);
+    const std::shared_ptr<UIColor> color = colorForTraining(training);
+    if (Global::osVersion() >= 7.0f)
+        UIView::animateWithDuration(0.3, [&bar, color] { bar.setBarTintColor(color); });
+    else
+        bar.setTintColor(color);
+    bar.setTranslucent(false);
+}
+
+void Utils::setToolbarColor(UIToolbar& toolbar, int32_t training)
+{
+    if (Global::osVersion() >= 7.0f) toolbar.setBarTintColor(colorForTraining(training));
+    else toolbar.setTintColor(colorForTraining(training));
+}
+
+void Utils::setColorForButton(IconButton& button, int32_t training)
+{
+    button.setColor(colorForTraining(training));
+}
+
+void Utils::addSeparatorViewToCell(UIView& cell, CGFloat height)
+{
+    addSeparator(cell, height - 0.5);
+}
+
+void Utils::addSeparatorViewToCellTop(UIView& cell, CGFloat height)
+{
+    addSeparator(cell, -0.5);
 }

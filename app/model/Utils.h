@@ -1,22 +1,113 @@
 #pragma once
-// Utils: class operations shared by the model and the screens.
+// Utils: class operations shared by the model and the screens: lookups in the bundle's property lists,
+// the week-and-day label of a day index, plural words, locale facts, the store page address, resetting
+// an exercise to a day, storing the current workout, the weekly reminder date, the exercise colours and
+// the styling of bars, buttons and cells with them.
+//
+// Main thread. Bundle files are read again on every call; nothing is cached.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSURL.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/CGGeometry.h"
+
+class IconButton;
+class Reminder;
+class UIButton;
+class UIColor;
+class UILabel;
+class UINavigationBar;
+class UIToolbar;
+class UIView;
 
 class Utils {
 public:
     Utils() = delete;
 
-    // The older programme table, the bundle property list "Sets", loaded afresh on each call: by
-    // exercise, by day, a text "<label>:<column>;<column>;..." whose columns list set items joined by
-    // ",". An empty array when the resource is missing or not an array.
+    // --- Progress and records ---
+
+    // Back to the start of `day`: Global's day, set 0, no repeat.
+    static void resetToDay(int32_t day, int32_t training);
+    // Stores the workout done so far (Global's done-sets text) as a training record dated now, and
+    // empties the text. An empty text stores nothing.
+    static void createTrainingRecord(int32_t training, int32_t day);
+    // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
+    static int32_t totalRepsForSets(std::string_view sets);
+    // The next occurrence of the reminder's weekday at its hour and minute (seconds 0), counted from
+    // today in the current calendar: between six days before and six days after today. Whole calendar
+    // days, so the wall-clock time holds across a daylight-saving change.
+    static NSDate dateFromReminder(const Reminder& reminder);
+    // Sets the reminder's hour and minute from the date, in the current calendar.
+    static void setTimeReminder(Reminder& reminder, NSDate date);
+
+    // The older programme table, the bundle property list "Sets": by exercise, by day, a text
+    // "<label>:<column>;<column>;..." whose columns list set items joined by ",". An empty array when
+    // the resource is missing or not an array.
     static Value setsArray();
     // Total repetitions of one day of the older programme: item "8x2" counts 16, "12+" counts 12.
     // An entry that is missing, has no ":" or lacks the column counts 0.
     static int32_t oldTotalRepsForTraining(int32_t training, int32_t day, int32_t column);
-    // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
-    static int32_t totalRepsForSets(std::string_view sets);
+    // The bundle array "InitTests"; an empty array when missing.
+    static Value initTestsArray();
+
+    // --- Texts ---
+
+    // The bundle dictionary "Localizable" (arrays of localized-string keys: "TrainingTitle",
+    // "TrainingLabel", "FinalTestMessage" by exercise, "DayOFWeek" from Sunday); an empty dictionary
+    // when missing.
+    static Value localizableDict();
+    // The localized text whose key is entry `index` of the array `name` of localizableDict; empty when
+    // the array has no such entry.
+    static std::optional<std::string> localizedEntry(const std::string& name, int64_t index);
+    // "Week 1 · Day 1" for day 0: week day / 3 + 1, day day % 3 + 1, in the word order of the first
+    // preferred language.
+    static std::string stringWeekNDay(int32_t day);
+    // The plural word of n: digit1 for 1, 21, 31...; digit234 for 2-4, 22-24... (not 12-14); digitAll
+    // otherwise, negative numbers included.
+    static std::string stringWordForNumber(int64_t n, const std::string& digit1, const std::string& digit234,
+                                           const std::string& digitAll);
+    // "Rep" / "Reps" where the language has no plural forms of its own, else its plural word of n.
+    static std::string stringForReps(int64_t n);
+    // The first preferred language ("en", "zh-Hans"...).
+    static std::string localeLanguageString();
+    // The current locale's country code, lower-cased.
+    static std::string localeCountryString();
+    // The application's page in the store for localeCountryString:
+    // "https://<host>/<country>/app/<name>/id<number>?mt=8", the host, name and number from the bundle's
+    // information ("AppStoreHost", "AppStoreName", "AppStoreID").
+    static std::string appStoreLocaleURLString();
+    static std::optional<NSURL> appStoreLocaleURL();
+
+    // --- Colours ---
+
+    // The exercise colour: sky blue, yellow, violet, grass, red; sky blue for any other index.
+    static std::shared_ptr<UIColor> colorForTraining(int32_t training);
+    // "RRGGBB" (blanks and line ends trimmed, any case, an optional leading "0X" when at least six
+    // characters long) as an opaque colour; anything else gives the platform's gray.
+    static std::shared_ptr<UIColor> colorFromHexString(std::string_view text);
+
+    // --- Measuring and styling ---
+
+    // The size of the text in the label's font, wrapped at the label's width, of unbounded height.
+    static CGSize realSizeForLabel(const UILabel& label, const std::string& text);
+    // The same for the button's title label.
+    static CGSize realSizeForButton(const UIButton& button, const std::string& text);
+    // The screens' charcoal background.
+    static void setBGColor(UIView& view);
+    // White items and title; the exercise colour as the bar's tint (faded in over 0.3 s on 7.0 and
+    // later); opaque.
+    static void setNavBarColor(UINavigationBar& bar, int32_t training);
+    // The exercise colour as the bar's tint (7.0 and later) or item tint (before).
+    static void setToolbarColor(UIToolbar& toolbar, int32_t training);
+    static void setColorForButton(IconButton& button, int32_t training);
+    // A 1-point line in 25 % black across the cell's bottom (y height - 0.5) or top (y -0.5), from x 15 to
+    // the cell's right edge.
+    static void addSeparatorViewToCell(UIView& cell, CGFloat height);
+    static void addSeparatorViewToCellTop(UIView& cell, CGFloat height);
 };

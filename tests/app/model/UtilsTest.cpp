@@ -7,7 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/DataController.h"
+#include "app/model/Global.h"
+#include "app/model/Reminder.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIViewController.h"
+#include "widgets/IconButton.h"
+#include "app/model/UtilsOS.h"
+#include "social/SNSdk.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -62,6 +79,267 @@ TEST_F(UtilsTest, MissingTableCountsZero)
     Environment::setBundleFolder(dataFolder() / "nothing-here");
     EXPECT_EQ(Utils::setsArray().count(), 0u);
     EXPECT_EQ(Utils::oldTotalRepsForTraining(0, 0, 0), 0);
+}
+
+TEST_F(UtilsTest, TotalRepsOfADoneSetsText)
+{
+    const std::vector<std::pair<std::string, int32_t>> cases {
+        { "10, 12, 8", 30 }, { "5", 5 }, { "", 0 }, { "3, , 4", 7 }, { " 6 , \t2", 8 }, { "7,8", 7 },
+    };
+    for (const auto& [sets, total] : cases) EXPECT_EQ(Utils::totalRepsForSets(sets), total) << sets;
+}
+
+TEST_F(UtilsTest, LocalizableListsEveryExerciseAndWeekday)
+{
+    const Value dict = Utils::localizableDict();
+    for (const auto& [name, size] : std::vector<std::pair<std::string, size_t>> {
+             { "TrainingTitle", 5 }, { "TrainingLabel", 5 }, { "FinalTestMessage", 5 }, { "DayOFWeek", 7 } }) {
+        const Value* list = dict.get(name);
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_EQ(list->count(), size) << name;
+    }
+    EXPECT_EQ(Utils::localizedEntry("TrainingTitle", 0), "Push-ups");
+    EXPECT_EQ(Utils::localizedEntry("DayOFWeek", 6), "Sat");
+    EXPECT_EQ(Utils::localizedEntry("TrainingTitle", 5), std::nullopt);
+    EXPECT_EQ(Utils::localizedEntry("TrainingTitle", -1), std::nullopt);
+    EXPECT_EQ(Utils::localizedEntry("NoSuchList", 0), std::nullopt);
+}
+
+// Every key the model, the reminders and the start-up use has its own English text (a missing one
+// would show the key itself).
+TEST_F(UtilsTest, EveryKeyHasAnEnglishText)
+{
+    std::vector<std::string> keys { "week", "day", "back", "reps", "reps_1", "reps_234", "reps_all",
+                                    "new_training_message", "add1h", "add30min" };
+    const Value dict = Utils::localizableDict();
+    for (const char* name : { "TrainingTitle", "TrainingLabel", "FinalTestMessage", "DayOFWeek" })
+        for (const Value& key : *dict.get(name)->asArray()) keys.push_back(key.stringValue());
+
+    for (const std::string& key : keys)
+        EXPECT_NE(NSBundle::mainBundle()->localizedStringForKey(key, "\x01missing"), "\x01missing") << key;
+}
+
+TEST_F(UtilsTest, WeekAndDayLabels)
+{
+    struct Case { const char* language; int32_t day; const char* label; };
+    const Case cases[] {
+        { "en", 0, "Week 1 \u00B7 Day 1" },
+        { "en", 17, "Week 6 \u00B7 Day 3" },
+        { "en", 4, "Week 2 \u00B7 Day 2" },
+        { "de", 5, "Woche 2 \u00B7 Tag 3" },
+        { "ko", 0, "1 Week \u00B7 1 Day" },         // no Korean texts: the English words in Korean order
+        { "zh_CN", 3, "\u7B2C 2 Week \u7B2C 1 Day" },
+        { "zh_TW", 3, "\u7B2C 2 Week \u7B2C 1 Day" },
+    };
+    for (const Case& c : cases) {
+        setenv("LANGUAGE", c.language, 1);
+        EXPECT_EQ(Utils::stringWeekNDay(c.day), c.label) << c.language << " " << c.day;
+    }
+}
+
+TEST_F(UtilsTest, PluralWords)
+{
+    const std::vector<std::pair<int64_t, std::string>> cases {
+        { 1, "one" }, { 11, "all" }, { 21, "one" }, { 22, "few" }, { 12, "all" }, { 0, "all" },
+        { 104, "few" }, { 114, "all" }, { 5, "all" }, { 111, "all" }, { 101, "one" }, { -1, "all" }, { -2, "all" },
+    };
+    for (const auto& [n, word] : cases) EXPECT_EQ(Utils::stringWordForNumber(n, "one", "few", "all"), word) << n;
+
+    EXPECT_EQ(Utils::stringForReps(1), "Rep");
+    EXPECT_EQ(Utils::stringForReps(2), "Reps");
+    setenv("LANGUAGE", "ru", 1);
+    EXPECT_EQ(Utils::stringForReps(1), "\u043F\u043E\u0432\u0442\u043E\u0440\u0435\u043D\u0438\u0435");
+    EXPECT_EQ(Utils::stringForReps(3), "\u043F\u043E\u0432\u0442\u043E\u0440\u0435\u043D\u0438\u044F");
+    EXPECT_EQ(Utils::stringForReps(5), "\u043F\u043E\u0432\u0442\u043E\u0440\u0435\u043D\u0438\u0439");
+}
+
+TEST_F(UtilsTest, LocaleFactsAndTheStorePage)
+{
+    EXPECT_EQ(Utils::localeLanguageString(), "en");
+    EXPECT_EQ(Utils::localeCountryString(), "us");
+    EXPECT_EQ(Utils::appStoreLocaleURLString(), "https://apps.appstore.example/us/app/trevanolix/id912345678?mt=8");
+
+    setenv("LANG", "de_AT.UTF-8", 1);
+    setenv("LANGUAGE", "de:en", 1);
+    EXPECT_EQ(Utils::localeLanguageString(), "de");
+    EXPECT_EQ(Utils::localeCountryString(), "at");
+    const std::optional<NSURL> url = Utils::appStoreLocaleURL();
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(url->host(), "apps.appstore.example");
+    EXPECT_EQ(url->path(), "/at/app/trevanolix/id912345678");
+    EXPECT_EQ(url->query(), "mt=8");
+}
+
+std::vector<double> rgba(const std::shared_ptr<UIColor>& color)
+{
+    CGFloat r = -1, g = -1, b = -1, a = -1;
+    if (!color->getRed(&r, &g, &b, &a)) {
+        CGFloat white = -1;
+        color->getWhite(&white, &a);
+        r = g = b = white;
+    }
+    return { r, g, b, a };
+}
+
+TEST_F(UtilsTest, ExerciseColours)
+{
+    const std::vector<std::pair<int32_t, std::vector<double>>> cases {
+        { 0, { 0, 178 / 255.0, 238 / 255.0, 1 } },   // sky blue
+        { 1, { 1.0, 0.8, 0.01, 1 } },                // yellow
+        { 2, { 0.78, 0.27, 0.99, 1 } },              // violet
+        { 3, { 99 / 255.0, 214 / 255.0, 74 / 255.0, 1 } },   // grass
+        { 4, { 1.0, 0.22, 0.22, 1 } },               // red
+        { 7, { 0, 178 / 255.0, 238 / 255.0, 1 } },
+        { -1, { 0, 178 / 255.0, 238 / 255.0, 1 } },
+    };
+    for (const auto& [training, components] : cases) {
+        const std::vector<double> got = rgba(Utils::colorForTraining(training));
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], components[i], 1e-9) << training << " " << i;
+    }
+}
+
+TEST_F(UtilsTest, ColoursFromHexadecimalText)
+{
+    const std::vector<double> gray { 0.5, 0.5, 0.5, 1 };
+    const std::vector<std::pair<std::string, std::vector<double>>> cases {
+        { "FF8000", { 1, 128 / 255.0, 0, 1 } },
+        { " 0x00ff7f\n", { 0, 1, 127 / 255.0, 1 } },
+        { "0X102030", { 16 / 255.0, 32 / 255.0, 48 / 255.0, 1 } },
+        { "#FF8000", gray },
+        { "FF80", gray },
+        { "0XFF80", gray },
+        { "GG0000", gray },
+        { "FF80001", gray },
+        { "", gray },
+    };
+    for (const auto& [text, components] : cases) {
+        const std::vector<double> got = rgba(Utils::colorFromHexString(text));
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], components[i], 1e-9) << "'" << text << "' " << i;
+    }
+}
+
+TEST_F(UtilsTest, ResettingAnExerciseToADay)
+{
+    Global& global = Global::instance();
+    global.setDay(9, 2);
+    global.setSet(3, 2);
+    global.setNeedRepeatWorkout(true, 2);
+    global.setSet(4, 1);
+
+    Utils::resetToDay(6, 2);
+    EXPECT_EQ(global.dayForTraining(2), 6);
+    EXPECT_EQ(global.setForTraining(2), 0);
+    EXPECT_FALSE(global.needRepeatWorkoutForTraining(2));
+    EXPECT_EQ(global.setForTraining(1), 4);
+}
+
+TEST_F(UtilsTest, StoringTheWorkoutDoneSoFar)
+{
+    Global& global = Global::instance();
+    Utils::createTrainingRecord(1, 4);   // nothing done: nothing stored
+    EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(1).empty());
+    EXPECT_EQ(global.userSetsForTraining(1), "");
+
+    global.setUserSets("10, 12, 8", 1);
+    Utils::createTrainingRecord(1, 4);
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].day(), 4);
+    EXPECT_EQ(records[0].sets(), "10, 12, 8");
+    EXPECT_EQ(records[0].date(), startDate());
+    EXPECT_EQ(global.userSetsForTraining(1), "");
+    EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
+}
+
+TEST_F(UtilsTest, ReminderTimeFromADate)
+{
+    Reminder reminder(3, 0, 0, 1);
+    Utils::setTimeReminder(reminder, startDate().dateByAddingTimeInterval(95 * 60));   // 11:35 in Berlin
+    EXPECT_EQ(reminder.hour(), 11);
+    EXPECT_EQ(reminder.minute(), 35);
+    EXPECT_EQ(reminder.dayOFWeek(), 3);
+}
+
+TEST_F(UtilsTest, TextSizesWrapAtTheLabelsWidth)
+{
+    UILabel label(CGRectMake(0, 0, 100, 20));
+    label.setFont(UIFont::systemFontOfSize(17));
+    const CGSize oneLine = Utils::realSizeForLabel(label, "Day");
+    const CGSize wrapped = Utils::realSizeForLabel(label, "A text far too long for one line of a hundred points");
+    EXPECT_GT(oneLine.width, 0);
+    EXPECT_LT(oneLine.width, 100);
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GE(wrapped.height, 3 * oneLine.height);
+
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(CGRectMake(0, 0, 100, 44));
+    button->titleLabel()->setFrame(CGRectMake(0, 0, 100, 20));
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(17));
+    const CGSize onButton = Utils::realSizeForButton(*button, "A text far too long for one line of a hundred points");
+    EXPECT_EQ(onButton.width, wrapped.width);
+    EXPECT_EQ(onButton.height, wrapped.height);
+}
+
+TEST_F(UtilsTest, BackgroundAndSeparators)
+{
+    auto cell = std::make_shared<UIView>(CGRectMake(0, 0, 320, 60));
+    Utils::setBGColor(*cell);
+    EXPECT_EQ(rgba(cell->backgroundColor()), (std::vector<double>{34 / 255.0, 34 / 255.0, 34 / 255.0, 1}));
+
+    Utils::addSeparatorViewToCell(*cell, 60);
+    Utils::addSeparatorViewToCellTop(*cell, 60);
+    ASSERT_EQ(cell->subviews().size(), 2u);
+    const CGRect bottom = cell->subviews()[0]->frame();
+    const CGRect top = cell->subviews()[1]->frame();
+    EXPECT_EQ(std::vector<double>({bottom.origin.x, bottom.origin.y, bottom.size.width, bottom.size.height}),
+              std::vector<double>({15, 59.5, 305, 1}));
+    EXPECT_EQ(std::vector<double>({top.origin.x, top.origin.y, top.size.width, top.size.height}),
+              std::vector<double>({15, -0.5, 305, 1}));
+    EXPECT_EQ(rgba(cell->subviews()[0]->backgroundColor()), (std::vector<double>{0.25, 0.25, 0.25, 1}));
+}
+
+TEST_F(UtilsTest, TheSocialNetworkClientStartsWithTheApplicationsIdentifier)
+{
+    UtilsOS::initSNWithDelegate(nullptr);
+    ASSERT_NE(SNSdk::instance(), nullptr);
+    EXPECT_EQ(SNSdk::instance()->currentAppId(), "4871203");
+}
+
+TEST_F(UtilsTest, BarsAndButtonsTakeTheExerciseColour)
+{
+    UINavigationBar bar;
+    Utils::setNavBarColor(bar, 3);
+    EXPECT_EQ(rgba(bar.tintColor()), (std::vector<double>{1, 1, 1, 1}));
+    ASSERT_NE(bar.titleTextAttributes().foregroundColor, nullptr);
+    EXPECT_EQ(rgba(bar.titleTextAttributes().foregroundColor), (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_EQ(rgba(bar.barTintColor()), rgba(Utils::colorForTraining(3)));
+    EXPECT_FALSE(bar.isTranslucent());
+
+    UIToolbar toolbar;
+    Utils::setToolbarColor(toolbar, 4);
+    EXPECT_EQ(rgba(toolbar.barTintColor()), rgba(Utils::colorForTraining(4)));
+
+    IconButton button(CGRectMake(0, 0, 80, 40));
+    Utils::setColorForButton(button, 1);
+    EXPECT_EQ(rgba(button.color()), rgba(Utils::colorForTraining(1)));
+}
+
+TEST_F(UtilsTest, BackButtons)
+{
+    auto controller = std::make_shared<UIViewController>();
+    UtilsOS::setBackButton(*controller);
+    auto item = controller->navigationItem()->backBarButtonItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->title(), "Back");
+    EXPECT_EQ(item->style(), UIBarButtonItemStylePlain);
+    EXPECT_FALSE(item->action());
+
+    int pressed = 0;
+    UtilsOS::setBackButton(*controller, [&](UIBarButtonItem*) { ++pressed; });
+    item = controller->navigationItem()->backBarButtonItem();
+    ASSERT_TRUE(item->action());
+    item->action()(item.get());
+    EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace
