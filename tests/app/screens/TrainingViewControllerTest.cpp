@@ -36,8 +36,9 @@ protected:
         global.setDay(day, kPushups);
     }
 
-    // Opens the workout screen for push-ups on `day` (the set index in the store as it is).
-    void open()
+    // Opens the workout screen for push-ups on `day` (the set index in the store as it is), as the
+    // root of the window or pushed over a first screen.
+    void open(bool overFirstScreen = false)
     {
         CustomTraining plan(kPushups);
         plan.setInitValue(12);
@@ -51,7 +52,13 @@ protected:
         screen = std::dynamic_pointer_cast<TrainingViewController>(controller);
         ASSERT_TRUE(screen);
         screen->setTraining(kPushups);
-        show(screen);
+        if (!overFirstScreen) {
+            show(screen);
+            return;
+        }
+        show(std::make_shared<UIViewController>());
+        navigation->pushViewController(screen, false);
+        run(0.5);
     }
 
     std::string ringText() const { return screen->pLabel()->text(); }
@@ -364,6 +371,35 @@ TEST_F(TrainingScreenTest, HelpOpensTheTipsWhileTheRestGoesOn)
     run(2);
     EXPECT_EQ(screen->millisLeft(), left - 2000);
     EXPECT_EQ(screen->state(), TrainingViewController::StateCountingDown);
+}
+
+TEST_F(TrainingScreenTest, AStoppedOrLeftRestEndsForGoodAndTheDeviceMaySleepAgain)
+{
+    open(true);
+    auto app = UIApplication::sharedApplication();
+    EXPECT_TRUE(app->isIdleTimerDisabled());
+
+    // Stopped while the ring fills: no countdown follows.
+    tapOK();
+    screen->okButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    run(0.2);
+    ASSERT_EQ(screen->state(), TrainingViewController::StatePreparing);
+    tapText("Stop");
+    run(1);
+    EXPECT_EQ(screen->state(), TrainingViewController::StateIdle);
+    EXPECT_EQ(ringText(), std::to_string(planned[1]));
+    EXPECT_FALSE(showsText("+30 sec"));
+
+    // Left during the countdown: the rest ends there and then, and nothing sounds afterwards.
+    tapOK();
+    tapText("Done");
+    const double start = waitForCountdown();
+    navigation->popViewControllerAnimated(false);
+    run(0.5);
+    EXPECT_FALSE(app->isIdleTimerDisabled());
+    EXPECT_EQ(screen->state(), TrainingViewController::StateIdle);
+    run(restSeconds + 1);
+    EXPECT_TRUE(soundsSince(start).empty());
 }
 
 // --- The background -----------------------------------------------------------------------------------
