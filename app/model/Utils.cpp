@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "app/model/Consts.h"
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
 #include "app/model/Reminder.h"
@@ -17,11 +20,16 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/CGShading.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIView.h"
 #include "widgets/IconButton.h"
@@ -56,6 +64,37 @@ void addSeparator(UIView& cell, CGFloat y)
     auto separator = std::make_shared<UIView>(CGRectMake(15, y, cell.frame().size.width - 15, 1));
     separator->setBackgroundColor(Palette::black25PercentColor());
     cell.addSubview(separator);
+}
+
+// A two-stop gradient from the hexadecimal colour `from` to `to`.
+CGGradientRef twoColorGradient(std::string_view from, std::string_view to)
+{
+    return CGGradientCreateWithColors(CGColorSpaceCreateDeviceRGB(),
+                                      {Utils::colorFromHexString(from)->CGColor(), Utils::colorFromHexString(to)->CGColor()},
+                                      nullptr);
+}
+
+// An opaque image of `size` points at the screen's scale, painted by `paint` into its (y-down) context.
+std::shared_ptr<UIImage> paintedImage(CGSize size, const std::function<void(const CGContextRef&)>& paint)
+{
+    if (!(size.width > 0 && size.height > 0)) return nullptr;
+    UIGraphicsBeginImageContextWithOptions(size, true, 0);
+    std::shared_ptr<UIImage> image;
+    if (CGContextRef context = UIGraphicsGetCurrentContext()) {
+        paint(context);
+        image = UIGraphicsGetImageFromCurrentImageContext();
+    }
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// The exercise's images of one kind ("button", "power") on the button's states. The image names know
+// four states; "border" has no state of the button's own and is left out.
+void setButtonImages(UIButton& button, int32_t training, std::string (*imageName)(int32_t, int32_t))
+{
+    button.setImage(UIImage::imageNamed(imageName(training, Consts::ButtonStateNormal)), UIControlStateNormal);
+    button.setImage(UIImage::imageNamed(imageName(training, Consts::ButtonStatePressed)), UIControlStateHighlighted);
+    button.setImage(UIImage::imageNamed(imageName(training, Consts::ButtonStateSelected)), UIControlStateSelected);
 }
 
 }  // namespace
@@ -313,4 +352,46 @@ void Utils::addSeparatorViewToCell(UIView& cell, CGFloat height)
 void Utils::addSeparatorViewToCellTop(UIView& cell, CGFloat height)
 {
     addSeparator(cell, -0.5);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The older image-based styling
+
+std::shared_ptr<UIImage> Utils::makeRadialGradientWithSize(CGSize size)
+{
+    // A soft light on the screens' charcoal background, reaching the background colour at the corners.
+    return paintedImage(size, [size](const CGContextRef& context) {
+        const CGPoint centre = CGPointMake(size.width / 2, size.height / 2);
+        const CGFloat radius = std::hypot(size.width, size.height) / 2;
+        CGContextDrawRadialGradient(context, twoColorGradient("444444", "222222"), centre, 0, centre, radius,
+                                    kCGGradientDrawsAfterEndLocation);
+    });
+}
+
+std::shared_ptr<UIImage> Utils::makeGradientFromColorA(std::string_view colorA, std::string_view colorB)
+{
+    // A bar's height and one point wide: a bar stretches the strip across its whole width.
+    const CGSize size = CGSizeMake(1, 44);
+    const CGGradientRef gradient = twoColorGradient(colorA, colorB);
+    return paintedImage(size, [&](const CGContextRef& context) {
+        CGContextDrawLinearGradient(context, gradient, CGPointMake(0, 0), CGPointMake(0, size.height),
+                                    kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
+    });
+}
+
+void Utils::setImageForButton(UIButton& button, int32_t training)
+{
+    setButtonImages(button, training, &Consts::buttonImageName);
+}
+
+void Utils::setImageForPowerButton(UIButton& button, int32_t training)
+{
+    setButtonImages(button, training, &Consts::powerImageName);
+}
+
+void Utils::setImageForTableViewItem(UITableViewCell& item, int32_t side, int32_t training, bool high)
+{
+    // The item images come as selected looks only, in a normal and a tall ("_high") height.
+    const std::string name = Consts::tableViewItemImageName(side, training, high ? "_high" : "");
+    item.setSelectedBackgroundView(std::make_shared<UIImageView>(UIImage::imageNamed(name)));
 }

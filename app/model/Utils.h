@@ -21,8 +21,10 @@ class IconButton;
 class Reminder;
 class UIButton;
 class UIColor;
+class UIImage;
 class UILabel;
 class UINavigationBar;
+class UITableViewCell;
 class UIToolbar;
 class UIView;
 
@@ -110,4 +112,21 @@ public:
     // the cell's right edge.
     static void addSeparatorViewToCell(UIView& cell, CGFloat height);
     static void addSeparatorViewToCellTop(UIView& cell, CGFloat height);
+
+    // --- The older image-based styling (the screens now draw with colours instead) ---
+
+    // A radial gradient of `size` points at the main screen's scale: a lighter charcoal ("444444") at
+    // the centre fading to the screens' charcoal ("222222") at the corners. Null for an empty size.
+    static std::shared_ptr<UIImage> makeRadialGradientWithSize(CGSize size);
+    // A vertical gradient strip, 1 × 44 points (a bar's height, stretched across by whoever shows
+    // it): colour A at the top, colour B at the bottom, each "RRGGBB" as colorFromHexString reads it.
+    static std::shared_ptr<UIImage> makeGradientFromColorA(std::string_view colorA, std::string_view colorB);
+    // The exercise's "button_<colour>_<state>" images as the button's images: normal "normal",
+    // highlighted "pressed", selected "selected". A missing bundle image leaves that state without one.
+    static void setImageForButton(UIButton& button, int32_t training);
+    // The same with the "power_<colour>_<state>" images.
+    static void setImageForPowerButton(UIButton& button, int32_t training);
+    // The item's selected background: "table_view_item_<side>_<colour>_selected", with "_high" after
+    // it for a tall item. `side` is a Consts::Side.
+    static void setImageForTableViewItem(UITableViewCell& item, int32_t side, int32_t training, bool high);
 };

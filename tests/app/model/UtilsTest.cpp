@@ -16,13 +16,17 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewController.h"
 #include "widgets/IconButton.h"
+#include "app/model/Consts.h"
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
 #include "tests/support/TestSupport.h"
@@ -340,6 +344,108 @@ TEST_F(UtilsTest, BackButtons)
     ASSERT_TRUE(item->action());
     item->action()(item.get());
     EXPECT_EQ(pressed, 1);
+}
+
+// A pixel within two units of an "RRGGBB" colour, opaque.
+::testing::AssertionResult pixelIs(const std::shared_ptr<UIImage>& image, size_t x, size_t y, const char* hex)
+{
+    const CGPixel p = CGImageGetPixel(image->CGImage(), x, y);
+    const int want[3] = { std::stoi(std::string(hex, 2), nullptr, 16), std::stoi(std::string(hex + 2, 2), nullptr, 16),
+                          std::stoi(std::string(hex + 4, 2), nullptr, 16) };
+    const int got[3] = { p.r, p.g, p.b };
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > 2 || p.a != 255)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got[0] << "/" << got[1] << "/"
+                                                 << got[2] << "/" << int(p.a) << ", not " << hex;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(UtilsTest, GradientImagesRunFromTheFirstColourToTheSecond)
+{
+    const auto strip = Utils::makeGradientFromColorA("00B2EE", " 0xff3838\n");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->size(), CGSizeMake(1, 44));
+    const size_t w = CGImageGetWidth(strip->CGImage()), h = CGImageGetHeight(strip->CGImage());
+    EXPECT_TRUE(pixelIs(strip, 0, 0, "00B2EE"));
+    EXPECT_TRUE(pixelIs(strip, w - 1, h - 1, "FF3838"));
+    const CGPixel middle = CGImageGetPixel(strip->CGImage(), 0, h / 2);
+    EXPECT_NEAR(middle.r, 0x80, 8);
+    EXPECT_NEAR(middle.b, (0xEE + 0x38) / 2, 8);
+    // A colour that is no hexadecimal colour is the platform's gray, as everywhere else.
+    EXPECT_TRUE(pixelIs(Utils::makeGradientFromColorA("nonsense", "nonsense"), 0, 0, "808080"));
+
+    const auto radial = Utils::makeRadialGradientWithSize(CGSizeMake(60, 40));
+    ASSERT_NE(radial, nullptr);
+    EXPECT_EQ(radial->size(), CGSizeMake(60, 40));
+    const size_t rw = CGImageGetWidth(radial->CGImage()), rh = CGImageGetHeight(radial->CGImage());
+    EXPECT_TRUE(pixelIs(radial, rw / 2, rh / 2, "444444"));
+    for (auto [x, y] : { std::pair<size_t, size_t>{ 0, 0 }, { rw - 1, 0 }, { 0, rh - 1 }, { rw - 1, rh - 1 } })
+        EXPECT_TRUE(pixelIs(radial, x, y, "222222"));
+    const CGPixel halfway = CGImageGetPixel(radial->CGImage(), rw / 2, 0);   // the top edge's middle
+    EXPECT_GT(halfway.r, 0x22 + 4);
+    EXPECT_LT(halfway.r, 0x44 - 4);
+
+    EXPECT_EQ(Utils::makeRadialGradientWithSize(CGSizeMake(0, 40)), nullptr);
+}
+
+// The image names follow the exercise's colour and the button's state; a state whose image the bundle
+// lacks has none.
+TEST_F(UtilsTest, ButtonAndItemImagesByExerciseAndState)
+{
+    const std::filesystem::path bundle = dataFolder() / "bundle";
+    std::filesystem::create_directories(bundle);
+    const std::vector<uint8_t> png = UIImagePNGRepresentation(Utils::makeGradientFromColorA("FFFFFF", "000000"));
+    for (const char* name : { "button_green_pressed", "power_red_normal", "power_red_selected",
+                              "table_view_item_top_yellow_selected_high" })
+        std::ofstream(bundle / (std::string(name) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    Environment::setBundleFolder(bundle);
+
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    Utils::setImageForButton(*button, 3);
+    EXPECT_EQ(button->imageForState(UIControlStateHighlighted), UIImage::imageNamed("button_green_pressed"));
+    EXPECT_NE(button->imageForState(UIControlStateHighlighted), nullptr);
+    EXPECT_EQ(button->imageForState(UIControlStateNormal), nullptr);
+
+    auto power = UIButton::buttonWithType(UIButtonTypeCustom);
+    Utils::setImageForPowerButton(*power, 4);
+    EXPECT_EQ(power->imageForState(UIControlStateNormal), UIImage::imageNamed("power_red_normal"));
+    EXPECT_EQ(power->imageForState(UIControlStateSelected), UIImage::imageNamed("power_red_selected"));
+    EXPECT_NE(power->imageForState(UIControlStateSelected), nullptr);
+    EXPECT_NE(power->imageForState(UIControlStateNormal), power->imageForState(UIControlStateSelected));
+
+    auto tall = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Cell");
+    Utils::setImageForTableViewItem(*tall, Consts::SideTop, 1, true);
+    auto shown = std::dynamic_pointer_cast<UIImageView>(tall->selectedBackgroundView());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->image(), UIImage::imageNamed("table_view_item_top_yellow_selected_high"));
+    EXPECT_NE(shown->image(), nullptr);
+
+    auto normal = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Cell");
+    Utils::setImageForTableViewItem(*normal, Consts::SideTop, 1, false);   // "..._selected" is not in the bundle
+    shown = std::dynamic_pointer_cast<UIImageView>(normal->selectedBackgroundView());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->image(), nullptr);
+}
+
+TEST_F(UtilsTest, TheInitialTestsTableFromTheBundle)
+{
+    const std::filesystem::path bundle = dataFolder() / "bundle";
+    std::filesystem::create_directories(bundle);
+    Environment::setBundleFolder(bundle);
+    EXPECT_EQ(Utils::initTestsArray(), Value::array()) << "no such table";
+
+    std::ofstream(bundle / "InitTests.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><string>a</string><integer>3</integer></array></plist>
+)";
+    const Value tests = Utils::initTestsArray();
+    ASSERT_EQ(tests.count(), 2u);
+    EXPECT_EQ(tests.at(0).stringValue(), "a");
+
+    std::ofstream(bundle / "InitTests.plist", std::ios::trunc) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict/></plist>
+)";
+    EXPECT_EQ(Utils::initTestsArray(), Value::array()) << "a dictionary is no table";
 }
 
 }  // namespace
