@@ -1,5 +1,6 @@
 #include "platform/foundation/NSDate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,13 @@ NSTimeInterval NSDate::timeIntervalSinceNow() const { return timeIntervalSinceDa
 
 std::string NSDate::description() const
 {
-    const auto seconds = static_cast<int64_t>(std::floor(timeIntervalSince1970()));
+    // The text has room for four-digit years only, and a far-off or undefined time has no integer
+    // count of seconds: such dates read as the first or last second of the years 1 to 9999.
+    constexpr double kFirstSecond = -62135596800.0;   // 0001-01-01 00:00:00 UTC, since 1970
+    constexpr double kLastSecond = 253402300799.0;    // 9999-12-31 23:59:59 UTC
+    const double since1970 = timeIntervalSince1970();
+    const double clamped = std::isnan(since1970) ? kFirstSecond : std::clamp(std::floor(since1970), kFirstSecond, kLastSecond);
+    const auto seconds = static_cast<int64_t>(clamped);
     int64_t days = seconds / 86400;
     int64_t rest = seconds % 86400;
     if (rest < 0) {

@@ -28,6 +28,8 @@ struct NSDate {
     NSDate dateByAddingTimeInterval(NSTimeInterval t) const { return NSDate{secondsSinceReferenceDate + t}; }
 
     // The platform's description: "yyyy-MM-dd HH:mm:ss +0000" in UTC, whole seconds (rounded down).
+    // Always four-digit years: a date before 0001-01-01 00:00:00 (minus infinity and NaN included)
+    // reads as that second, one after 9999-12-31 23:59:59 (plus infinity included) as that one.
     std::string description() const;
 
     friend auto operator<=>(const NSDate&, const NSDate&) = default;

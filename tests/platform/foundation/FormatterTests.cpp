@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,29 @@ TEST_F(FormatterTest, TheDescriptionOfADateIsItsUtcTime)
     EXPECT_EQ("2000-12-31 23:59:59 +0000", NSDate{-0.5}.description()) << "whole seconds, rounded down";
     EXPECT_EQ("1970-01-01 00:00:00 +0000", NSDate::dateWithTimeIntervalSince1970(0).description());
     EXPECT_DOUBLE_EQ(1393837200.0, startDate().timeIntervalSince1970());
+}
+
+// Dates beyond the four-digit years, infinite or undefined, still read as a date of the same shape.
+TEST_F(FormatterTest, DatesOutsideTheYearsOneTo9999ReadAsTheNearestEnd)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double since1970;
+        const char* text;
+    } cases[] {
+        { -62135596800.0, "0001-01-01 00:00:00 +0000" },   // the first second itself
+        { -62135596800.5, "0001-01-01 00:00:00 +0000" },
+        { 253402300799.9, "9999-12-31 23:59:59 +0000" },   // the last second itself
+        { 253402300800.0, "9999-12-31 23:59:59 +0000" },
+        { -1e300, "0001-01-01 00:00:00 +0000" },
+        { 1e300, "9999-12-31 23:59:59 +0000" },
+        { -infinity, "0001-01-01 00:00:00 +0000" },
+        { infinity, "9999-12-31 23:59:59 +0000" },
+        { std::nan(""), "0001-01-01 00:00:00 +0000" },
+    };
+    for (const auto& c : cases) EXPECT_EQ(NSDate::dateWithTimeIntervalSince1970(c.since1970).description(), c.text) << c.since1970;
+    EXPECT_EQ(NSDate::distantPast().description(), "0001-01-01 00:00:00 +0000");
+    EXPECT_EQ(NSDate::distantFuture().description(), "4001-01-01 00:00:00 +0000");
 }
 
 struct ParseCase {
