@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/foundation/Environment.h"
 #include "platform/graphics/CATransaction.h"
@@ -215,7 +216,7 @@ void CALayer::removeFromSuperlayer()
 void CALayer::setNeedsDisplay()
 {
     needsDisplay_ = true;
-    CATransaction::layerWasMarked();
+    CATransaction::layerWasMarked(*this);
 }
 
 void CALayer::displayIfNeeded()
@@ -248,7 +249,7 @@ void CALayer::drawInContext(const CGContextRef& ctx)
 void CALayer::setNeedsLayout()
 {
     needsLayout_ = true;
-    CATransaction::layerWasMarked();
+    CATransaction::layerWasMarked(*this);
 }
 
 void CALayer::layoutIfNeeded()
@@ -500,7 +501,21 @@ namespace {
 struct TransactionState {
     std::function<void()> handler;
     bool pending = false;
+    const CALayer* layingOut = nullptr;   // the root whose layout pass is running
+    bool markedInTree = false;            // a layer of that tree was marked during the pass
 };
+
+// Lays a commit's tree out at most this many times: a layout that marks a layer already laid out (its
+// own, an ancestor's) is run again in the same commit, but one that always does cannot stall it.
+constexpr int kLayoutPasses = 4;
+
+bool isInTree(const CALayer& layer, const CALayer& root)
+{
+    for (const CALayer* l = &layer; l; l = l->superlayer()) {
+        if (l == &root) return true;
+    }
+    return false;
+}
 
 TransactionState& transaction()
 {
@@ -519,9 +534,13 @@ void CATransaction::setNeedsCommitHandler(std::function<void()> handler) { trans
 
 bool CATransaction::needsCommit() { return transaction().pending; }
 
-void CATransaction::layerWasMarked()
+void CATransaction::layerWasMarked(const CALayer& layer)
 {
     TransactionState& s = transaction();
+    if (s.layingOut && isInTree(layer, *s.layingOut)) {
+        s.markedInTree = true;
+        return;
+    }
     if (s.pending) return;
     s.pending = true;
     if (s.handler) s.handler();
@@ -530,7 +549,25 @@ void CATransaction::layerWasMarked()
 void CATransaction::commit(CALayer& root)
 {
     TransactionState& s = transaction();
-    root.layoutIfNeeded();
+    // From here on a mark outside this tree asks for the next frame, whichever window commits first.
     s.pending = false;
+    {
+        struct LayoutPass {
+            TransactionState& s;
+            const CALayer* root;
+            const CALayer* outerRoot = std::exchange(s.layingOut, root);
+            bool outerMarked = s.markedInTree;
+            ~LayoutPass()
+            {
+                s.layingOut = outerRoot;
+                s.markedInTree = outerMarked;
+            }
+        } pass { s, &root };
+        for (int i = 0; i < kLayoutPasses; ++i) {
+            s.markedInTree = false;
+            root.layoutIfNeeded();
+            if (!s.markedInTree) break;
+        }
+    }
     root.displayTree();
 }

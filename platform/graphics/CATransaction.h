@@ -14,12 +14,16 @@ public:
     // Called when the first layer is marked after a commit, so that the run loop can schedule a
     // frame. Null: nobody is told.
     static void setNeedsCommitHandler(std::function<void()> handler);
-    // Whether a layer was marked since the last commit.
+    // Whether a layer was marked since the last commit (and asked for a frame).
     static bool needsCommit();
     // Used by CALayer when it is marked.
-    static void layerWasMarked();
+    static void layerWasMarked(const CALayer& layer);
     // The layout pass (layoutIfNeeded from the root down), then the display pass (displayIfNeeded
-    // over the whole tree, mask layers included). Layers marked for display during layout are drawn
-    // in the same commit; marks made while drawing wait for the next one.
+    // over the whole tree, mask layers included). Marks made in the tree while it lays out are this
+    // commit's: layers marked for display are drawn in it, and a layer marked for layout after it was
+    // laid out (a view that adds subviews to itself while laying out) is laid out again, in up to four
+    // passes; what a layout still marks after that stays marked but asks for no frame, so a layout
+    // that always marks itself cannot keep frames coming. Marks outside the tree during the commit,
+    // and marks made while drawing, ask for the next frame.
     static void commit(CALayer& root);
 };

@@ -221,7 +221,9 @@ void UITableViewCell::hideDeleteButton()
 void UITableViewCell::showEditingControl(bool show, std::function<void()> action)
 {
     if (!show) {
-        if (editingControl_) editingControl_->removeFromSuperview();
+        // The table asks on every layout; only a control that goes changes the cell's layout.
+        if (!editingControl_) return;
+        editingControl_->removeFromSuperview();
         editingControl_.reset();
         setNeedsLayout();
         return;
@@ -260,7 +262,6 @@ void UITableViewCell::layoutSubviews()
     if (deleteButton_) {
         const CGFloat width = std::max<CGFloat>(deleteButton_->sizeThatFits(b.size).width + 30, 82);
         deleteButton_->setFrame(CGRectMake(b.size.width - width, 0, width, b.size.height));
-        bringSubviewToFront(deleteButton_.get());
         shift = -width;
     }
     CGFloat accessoryWidth = 0;
@@ -275,7 +276,10 @@ void UITableViewCell::layoutSubviews()
     }
     contentView_->setFrame(CGRectMake(inset + shift, 0, std::max<CGFloat>(b.size.width - inset - accessoryWidth, 0), b.size.height));
     separator_->setFrame(CGRectMake(kMargin, b.size.height - 0.5, b.size.width - kMargin, 0.5));
+    // The separator on top, the delete button right under it, over everything else. Each call leaves
+    // a view that is already in place alone, so a second layout pass changes nothing.
     bringSubviewToFront(separator_.get());
+    if (deleteButton_) insertSubviewBelow(deleteButton_, separator_.get());
 
     // The style's labels within the content.
     const CGRect c = contentView_->bounds();

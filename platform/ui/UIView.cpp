@@ -50,6 +50,26 @@ std::shared_ptr<UIView> lockView(const UIView* view)
     return view ? std::const_pointer_cast<UIView>(view->sharedView()) : nullptr;
 }
 
+// Whether `lower` sits directly under `upper` among the subviews and among the layer's sublayers
+// (`upper` null: `lower` is the topmost; `lower` null: `upper` is the lowest). A reordering that finds
+// its view already in place leaves the tree alone: moving a layer marks its superlayer for layout,
+// and a view that keeps a subview in front on every layout pass would then lay out on every frame.
+bool sitsDirectlyBelow(const std::vector<std::shared_ptr<UIView>>& subviews, const CALayer& layer, const UIView* lower,
+                       const UIView* upper)
+{
+    auto inList = [](const auto& list, const auto* item) {
+        return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.get() == item; });
+    };
+    auto neighbours = [&](const auto& list, const auto* low, const auto* up) {
+        if (!low) return !list.empty() && list.front().get() == up;
+        const auto at = inList(list, low);
+        if (at == list.end()) return false;
+        return up ? at + 1 != list.end() && (at + 1)->get() == up : at + 1 == list.end();
+    };
+    return neighbours(subviews, lower, upper)
+        && neighbours(layer.sublayers(), lower ? lower->layer().get() : nullptr, upper ? upper->layer().get() : nullptr);
+}
+
 }  // namespace
 
 UIView::UIView() : UIView(CGRectZero) {}
@@ -274,6 +294,7 @@ void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const UIVie
     if (!view || view.get() == sibling) return;
     std::shared_ptr<UIView> keep = view;
     if (view->superview_ == this) {
+        if (sibling && sibling->superview_ == this && sitsDirectlyBelow(subviews_, *layer_, view.get(), sibling)) return;
         auto& list = subviews_;
         list.erase(std::find(list.begin(), list.end(), view));
         view->layer_->removeFromSuperlayer();
@@ -295,6 +316,7 @@ void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const UIVie
     if (!view || view.get() == sibling) return;
     std::shared_ptr<UIView> keep = view;
     if (view->superview_ == this) {
+        if (sibling && sibling->superview_ == this && sitsDirectlyBelow(subviews_, *layer_, sibling, view.get())) return;
         // Reordering among our own subviews: take it out first so the sibling's index is current.
         auto& list = subviews_;
         list.erase(std::find(list.begin(), list.end(), view));
@@ -315,7 +337,7 @@ void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const UIVie
 void UIView::bringSubviewToFront(const UIView* view)
 {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
-    if (it == subviews_.end()) return;
+    if (it == subviews_.end() || sitsDirectlyBelow(subviews_, *layer_, view, nullptr)) return;
     std::shared_ptr<UIView> keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
@@ -325,7 +347,7 @@ void UIView::bringSubviewToFront(const UIView* view)
 void UIView::sendSubviewToBack(const UIView* view)
 {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
-    if (it == subviews_.end()) return;
+    if (it == subviews_.end() || sitsDirectlyBelow(subviews_, *layer_, nullptr, view)) return;
     std::shared_ptr<UIView> keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);

@@ -130,6 +130,8 @@ public:
     // own subviews is ignored.
     void addSubview(const std::shared_ptr<UIView>& view);
     void insertSubview(const std::shared_ptr<UIView>& view, size_t index);   // index clamped
+    // Moving a subview that already sits where the move would put it (under or over the sibling, in
+    // front, at the back) leaves the tree alone and marks nothing for layout.
     void insertSubviewBelow(const std::shared_ptr<UIView>& view, const UIView* sibling);   // sibling not ours: at the bottom
     void insertSubviewAbove(const std::shared_ptr<UIView>& view, const UIView* sibling);   // sibling not ours: on top
     void bringSubviewToFront(const UIView* view);

@@ -218,6 +218,60 @@ TEST_F(Layer, DisplayAndLayoutWaitForTheCommitAndRunOncePerMark)
     root->setDelegate(nullptr);
 }
 
+// Two roots committed in turn in one frame, as two windows are. A layer marked for layout after it was
+// laid out is laid out again in the same commit; one that marks itself on every layout is laid out a
+// bounded number of times and asks for no further frame, whichever root commits first. A mark on the
+// other root asks for a frame.
+TEST_F(Layer, ACommitSettlesLayoutMarksOfItsOwnTree)
+{
+    int scheduled = 0;
+    CATransaction::setNeedsCommitHandler([&] { ++scheduled; });
+    CountingDelegate first, second;
+    auto rootA = layerWith(CGRectMake(0, 0, 40, 40));
+    auto rootB = layerWith(CGRectMake(0, 0, 40, 40));
+    rootA->setDelegate(&first);
+    rootB->setDelegate(&second);
+
+    // The first layout adds a sublayer to the root itself, which marks the root again.
+    first.onLayout = [](CALayer* layer) {
+        if (layer->sublayers().empty()) layer->addSublayer(CALayer::layer());
+    };
+    rootA->setNeedsLayout();
+    EXPECT_EQ(scheduled, 1);
+    CATransaction::commit(*rootA);
+    EXPECT_EQ(first.layouts, 2);
+    EXPECT_FALSE(rootA->needsLayout());
+    EXPECT_FALSE(CATransaction::needsCommit());
+
+    // Layouts that always mark themselves: a few passes a commit, and no frame asked for.
+    first.layouts = 0;
+    first.onLayout = second.onLayout = [](CALayer* layer) { layer->setNeedsLayout(); };
+    rootA->setNeedsLayout();
+    rootB->setNeedsLayout();
+    EXPECT_EQ(scheduled, 2);
+    for (int frame = 1; frame <= 3; ++frame) {
+        CATransaction::commit(*rootA);
+        CATransaction::commit(*rootB);
+        EXPECT_EQ(scheduled, 2) << "frame " << frame;
+        EXPECT_FALSE(CATransaction::needsCommit());
+        EXPECT_TRUE(rootA->needsLayout());
+        EXPECT_EQ(first.layouts, 4 * frame);
+        EXPECT_EQ(second.layouts, 4 * frame);
+    }
+
+    // The second root's layout marks the first, committed before it in this frame: a frame is due.
+    first.onLayout = nullptr;
+    CATransaction::commit(*rootA);
+    second.onLayout = [&](CALayer*) { rootA->setNeedsDisplay(); };
+    rootB->setNeedsLayout();
+    scheduled = 0;
+    CATransaction::commit(*rootB);
+    EXPECT_EQ(scheduled, 1);
+    EXPECT_TRUE(CATransaction::needsCommit());
+    rootA->setDelegate(nullptr);
+    rootB->setDelegate(nullptr);
+}
+
 // A layer that draws by overriding drawInContext: a bar across its top.
 class BarLayer : public CALayer {
 public:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewController.h"
 #include "platform/ui/UITouchInput.h"
@@ -214,6 +216,113 @@ TEST_F(TableViewTest, InEditingModeTheDeleteControlOffersTheDeleteButton)
     EXPECT_EQ(controller->journal, std::vector<std::string>{"commit 0"});
     controller->setEditing(false, false);
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isEditing());
+}
+
+// --- Two windows showing tables: the frame's commit must settle ---
+
+// Counts the layout passes of every cell of one list.
+class CountingCell : public UITableViewCell {
+public:
+    CountingCell(int* layouts) : UITableViewCell(UITableViewCellStyleDefault, "Cell"), layouts_(layouts) {}
+    void layoutSubviews() override
+    {
+        ++*layouts_;
+        UITableViewCell::layoutSubviews();
+    }
+
+private:
+    int* layouts_;
+};
+
+class CountedList : public UITableViewController {
+public:
+    int layouts = 0;
+
+    void viewDidLoad() override
+    {
+        tableView()->registerCellPrototype("Cell", [this] { return std::make_shared<CountingCell>(&layouts); });
+    }
+    int64_t tableViewNumberOfRowsInSection(UITableView*, int64_t) override { return 3; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* table, NSIndexPath ip) override
+    {
+        auto cell = table->dequeueReusableCellWithIdentifier("Cell", ip);
+        cell->textLabel()->setText("Row " + std::to_string(ip.row));
+        return cell;
+    }
+    bool tableViewCanEditRowAtIndexPath(UITableView*, NSIndexPath) override { return true; }
+};
+
+class TwoWindowsTest : public TrxTest {
+protected:
+    void SetUp() override
+    {
+        TrxTest::SetUp();
+        for (auto* side : { &front, &back }) {
+            side->list = std::make_shared<CountedList>();
+            side->window = std::make_shared<UIWindow>();
+            side->window->setRootViewController(side->list);
+            side->window->setHidden(false);
+        }
+        front.window->makeKeyAndVisible();
+    }
+
+    // Runs the main loop for `span` seconds of the manual clock, a frame at most per pass, but for no
+    // more than a bounded number of passes: work that posts itself again on every pass never lets the
+    // clock move, and the test must end all the same. Whether the clock reached the end or the loop
+    // ran out of work.
+    static bool runBounded(NSTimeInterval span)
+    {
+        const NSDate end = Clock::now().dateByAddingTimeInterval(span);
+        for (int pass = 0; pass < 5000 && Clock::now() < end; ++pass) {
+            const NSDate step = std::min(end, Clock::now().dateByAddingTimeInterval(1.0 / 60));
+            if (!NSRunLoop::mainRunLoop()->runMode(NSDefaultRunLoopMode, step)) return true;
+        }
+        return Clock::now() >= end;
+    }
+
+    int layouts() const { return front.list->layouts + back.list->layouts; }
+
+    // No table or cell of either window is left marked for another layout pass.
+    void expectNothingMarked() const
+    {
+        for (const Side* side : { &front, &back }) {
+            const auto table = side->list->tableView();
+            EXPECT_FALSE(table->layer()->needsLayout());
+            for (const auto& view : table->subviews()) EXPECT_FALSE(view->layer()->needsLayout());
+        }
+    }
+
+    struct Side {
+        std::shared_ptr<CountedList> list;
+        std::shared_ptr<UIWindow> window;
+    };
+    Side front;
+    Side back;
+};
+
+TEST_F(TwoWindowsTest, TablesInTwoWindowsSettleAndTheLoopGoesIdle)
+{
+    ASSERT_TRUE(runBounded(0.5)) << "every commit schedules another one";
+    EXPECT_GT(front.list->layouts, 0);
+    EXPECT_GT(back.list->layouts, 0);
+    expectNothingMarked();
+
+    const int settled = layouts();
+    ASSERT_TRUE(runBounded(2.0));
+    EXPECT_EQ(layouts(), settled) << "cells are laid out again on every frame";
+
+    // The back window's first row shows its delete button; the cell settles again with it in front.
+    UITouchInput input(back.window, [](UIEvent& e) { UIApplication::sharedApplication()->sendEvent(e); });
+    input.drag(CGPointMake(250, 22), CGPointMake(60, 22));
+    ASSERT_TRUE(runBounded(0.5)) << "every commit schedules another one";
+    ASSERT_EQ(back.list->tableView()->indexPathForRowShowingDeleteConfirmation(), (NSIndexPath{0, 0}));
+    expectNothingMarked();
+    const auto cell = back.list->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_GE(cell->subviews().size(), 2u);
+    EXPECT_NE(dynamic_cast<UIButton*>(cell->subviews().end()[-2].get()), nullptr) << "the delete button under the separator";
+    const int withButton = layouts();
+    ASSERT_TRUE(runBounded(2.0));
+    EXPECT_EQ(layouts(), withButton) << "the cell with its delete button is laid out again on every frame";
 }
 
 }  // namespace

@@ -236,6 +236,48 @@ TEST_F(Views, TheTreeKeepsOrderTagsTintAndWindow)
     EXPECT_EQ(parent->superview(), window.get());
 }
 
+class LayoutCounter : public UIView {
+public:
+    using UIView::UIView;
+    int layouts = 0;
+    int drawings = 0;
+    void layoutSubviews() override { ++layouts; }
+    void drawRect(CGRect) override { ++drawings; }
+};
+
+// A reordering that finds the view already in place marks nothing, so a view that keeps a subview in
+// front on every layout pass is not laid out again; a real move still lays the superview out.
+TEST_F(Views, ReorderingAViewThatIsAlreadyInPlaceMarksNothing)
+{
+    auto parent = std::make_shared<LayoutCounter>(CGRectMake(0, 0, 100, 100));
+    auto a = std::make_shared<UIView>(), b = std::make_shared<UIView>(), c = std::make_shared<UIView>();
+    for (const auto& v : { a, b, c }) parent->addSubview(v);
+    window->addSubview(parent);
+    runFor(0.1);
+    ASSERT_FALSE(parent->layer()->needsLayout());
+
+    parent->bringSubviewToFront(c.get());
+    parent->sendSubviewToBack(a.get());
+    parent->insertSubviewBelow(a, b.get());
+    parent->insertSubviewAbove(c, b.get());
+    EXPECT_FALSE(parent->layer()->needsLayout());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<UIView>>{a, b, c}));
+
+    // A sublayer added over the views: the front-most view's layer is not on top, so it moves.
+    parent->layer()->addSublayer(CALayer::layer());
+    runFor(0.1);
+    const int layouts = parent->layouts;
+    parent->bringSubviewToFront(c.get());
+    EXPECT_EQ(parent->layer()->sublayers().back(), c->layer());
+    EXPECT_TRUE(parent->layer()->needsLayout());
+    runFor(0.1);
+    EXPECT_EQ(parent->layouts, layouts + 1);
+
+    parent->bringSubviewToFront(a.get());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<UIView>>{b, c, a}));
+    EXPECT_TRUE(parent->layer()->needsLayout());
+}
+
 TEST_F(Views, ResizingMovesSubviewsByTheirAutoresizingMasks)
 {
     auto parent = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
@@ -252,15 +294,6 @@ TEST_F(Views, ResizingMovesSubviewsByTheirAutoresizingMasks)
     EXPECT_EQ(corner->frame(), CGRectMake(170, 120, 20, 20));
     EXPECT_EQ(fixed->frame(), CGRectMake(10, 10, 20, 20));
 }
-
-class LayoutCounter : public UIView {
-public:
-    using UIView::UIView;
-    int layouts = 0;
-    int drawings = 0;
-    void layoutSubviews() override { ++layouts; }
-    void drawRect(CGRect) override { ++drawings; }
-};
 
 TEST_F(Views, LayoutAndDrawingHappenOnceInTheNextPassOfTheRunLoop)
 {
