@@ -14,6 +14,12 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/ui/UIEvent.h"
+#include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITouch.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -157,9 +163,14 @@ UIApplication::~UIApplication()
 void UIApplication::start()
 {
     load();
-    source_ = std::make_shared<NotificationSource>(weak_from_this());
+    source_ = std::make_shared<NotificationSource>(self());
     NSRunLoop::mainRunLoop()->addTimedSource(source_, NSRunLoopCommonModes);
     updateSource();
+}
+
+std::shared_ptr<UIApplication> UIApplication::self()
+{
+    return std::static_pointer_cast<UIApplication>(shared_from_this());
 }
 
 std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const
@@ -210,11 +221,64 @@ bool UIApplication::launch(std::shared_ptr<UIApplicationDelegate> delegate, cons
         delegate_ = delegate;
         state_ = UIApplicationStateInactive;
     }
+    if (delegate) prepareMainWindow(*delegate);
     bool result = true;
     callDelegate([&](UIApplicationDelegate& d) { result = d.applicationDidFinishLaunchingWithOptions(*this, launchOptions); });
     post(UIApplicationDidFinishLaunchingNotification, launchOptions);
+    if (delegate) showMainWindow(*delegate);
     becomeActive();
     return result;
+}
+
+void UIApplication::prepareMainWindow(UIApplicationDelegate& delegate)
+{
+    if (delegate.window()) return;
+    const auto name = NSBundle::mainBundle()->objectForInfoDictionaryKey("UIMainStoryboardFile");
+    if (!name || !name->isString() || !UIStoryboard::hasStoryboardNamed(*name->asString())) return;
+    auto window = std::make_shared<UIWindow>();
+    window->setRootViewController(UIStoryboard::storyboardWithName(*name->asString())->instantiateInitialViewController());
+    delegate.setWindow(window);
+}
+
+void UIApplication::showMainWindow(UIApplicationDelegate& delegate)
+{
+    auto window = delegate.window();
+    if (!window) return;
+    window->setApplicationResponder(self());
+    if (!window->isKeyWindow() || window->isHidden()) window->makeKeyAndVisible();
+    // The first screen appears with its window, before the application becomes active.
+    if (auto root = window->rootViewController()) {
+        root->beginAppearanceTransition(true, false);
+        root->endAppearanceTransition();
+    }
+}
+
+UIWindow* UIApplication::keyWindow() const
+{
+    return UIWindow::keyWindow();
+}
+
+std::vector<UIWindow*> UIApplication::windows() const
+{
+    return UIWindow::windows();
+}
+
+void UIApplication::sendEvent(UIEvent& event)
+{
+    std::vector<std::shared_ptr<UIWindow>> windows;
+    for (const auto& touch : event.allTouches()) {
+        auto window = touch->window();
+        if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
+    }
+    for (const auto& window : windows) {
+        window->setApplicationResponder(self());
+        window->sendEvent(&event);
+    }
+}
+
+std::shared_ptr<UIResponder> UIApplication::nextResponder() const
+{
+    return std::dynamic_pointer_cast<UIResponder>(delegate());
 }
 
 void UIApplication::resignActive()
@@ -394,7 +458,7 @@ void UIApplication::registerUserNotificationSettings(const std::shared_ptr<UIUse
         saveLocked();
     }
     // The platform asks the user first and answers later: the delegate hears of it on the next pass.
-    std::weak_ptr<UIApplication> weak = weak_from_this();
+    std::weak_ptr<UIApplication> weak = self();
     NSRunLoop::mainRunLoop()->performBlock([weak, settings] {
         if (auto self = weak.lock())
             self->callDelegate([&](UIApplicationDelegate& d) { d.applicationDidRegisterUserNotificationSettings(*self, settings); });

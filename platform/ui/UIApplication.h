@@ -28,6 +28,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIApplicationDelegate.h"
+#include "platform/ui/UIResponder.h"
 #include "platform/ui/UILocalNotification.h"
 #include "platform/ui/UIUserNotificationAction.h"
 #include "platform/ui/UIUserNotificationCategory.h"
@@ -56,7 +57,10 @@ inline constexpr const char* UIApplicationLaunchOptionsSourceApplicationKey = "U
 inline constexpr const char* UIApplicationLaunchOptionsAnnotationKey = "UIApplicationLaunchOptionsAnnotationKey";
 inline constexpr const char* UIApplicationLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
 
-class UIApplication : public std::enable_shared_from_this<UIApplication> {
+class UIEvent;
+class UIWindow;
+
+class UIApplication : public UIResponder {
 public:
     // The process's application object, made on first use; it reads the kept notifications then.
     static std::shared_ptr<UIApplication> sharedApplication();
@@ -64,7 +68,7 @@ public:
     // that reads what the old one kept in the data folder. For tests; Environment::resetAll() does it too.
     static void resetSharedApplication();
 
-    ~UIApplication();
+    ~UIApplication() override;
     UIApplication(const UIApplication&) = delete;
     UIApplication& operator=(const UIApplication&) = delete;
 
@@ -77,11 +81,12 @@ public:
     // --- The lifecycle, driven by a front end or a test ---
 
     // Launches with `delegate`: when the bundle's information names a main storyboard
-    // ("UIMainStoryboardFile") and the delegate has no window yet, a screen-sized window is made with
-    // the storyboard's initial controller as its root and given to the delegate; then the delegate's
-    // applicationDidFinishLaunchingWithOptions, UIApplicationDidFinishLaunchingNotification (user info:
-    // the options), the delegate's window made key and visible, and becomeActive(). Answers the
-    // delegate's answer. Raises NSInternalInconsistencyException when already launched.
+    // ("UIMainStoryboardFile", registered with UIStoryboard) and the delegate has no window yet, a
+    // screen-sized window is made with the storyboard's initial controller as its root and given to the
+    // delegate; then the delegate's applicationDidFinishLaunchingWithOptions,
+    // UIApplicationDidFinishLaunchingNotification (user info: the options), the delegate's window made
+    // key and visible with its root controller appearing, and becomeActive(). Answers the delegate's
+    // answer. Raises NSInternalInconsistencyException when already launched.
     bool launch(std::shared_ptr<UIApplicationDelegate> delegate, const Value::Dictionary& launchOptions = {});
     // Active -> inactive: applicationWillResignActive, UIApplicationWillResignActiveNotification
     // (an incoming call or a system alert). Nothing in another state.
@@ -101,6 +106,16 @@ public:
     // The system is short of memory: applicationDidReceiveMemoryWarning and
     // UIApplicationDidReceiveMemoryWarningNotification.
     void didReceiveMemoryWarning();
+
+    // --- Windows and events ---
+
+    // The key window (null when none) and the windows that exist, oldest first.
+    UIWindow* keyWindow() const;
+    std::vector<UIWindow*> windows() const;
+    // Hands the touches of the event to their windows (the front ends' input arrives here).
+    void sendEvent(UIEvent& event);
+    // The application delegate, when it is a responder.
+    std::shared_ptr<UIResponder> nextResponder() const override;
 
     // --- Badge, idle timer, orientation, background tasks ---
 
@@ -180,6 +195,9 @@ private:
 
     UIApplication();
     void start();
+    std::shared_ptr<UIApplication> self();
+    void prepareMainWindow(UIApplicationDelegate& delegate);
+    void showMainWindow(UIApplicationDelegate& delegate);
     void setState(UIApplicationState state);
     void post(const char* name, Value::Dictionary userInfo = {});
     template <class F> void callDelegate(F&& call);

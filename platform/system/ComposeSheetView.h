@@ -1,0 +1,43 @@
+#pragma once
+// The look shared by the mail composer and the compose sheets: a white sheet with a bar holding a
+// cancel button on the left, a title and a send button on the right, and below it the lines of what
+// would be sent. Front ends and tests find the two buttons by their titles.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
+
+class ComposeSheetView : public UIView {
+public:
+    ComposeSheetView(CGRect frame, const std::string& title, const std::string& sendTitle);
+
+    // Actions of the two buttons.
+    void setCancelAction(std::function<void()> action) { onCancel_ = std::move(action); }
+    void setSendAction(std::function<void()> action) { onSend_ = std::move(action); }
+
+    // The lines under the bar: each an optional heading ("To:", "Subject:") and its text.
+    struct Line {
+        std::string heading;
+        std::string text;
+    };
+    void setLines(const std::vector<Line>& lines);
+
+    const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
+    const std::shared_ptr<UIButton>& sendButton() const { return sendButton_; }
+
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<UIView> bar_;
+    std::shared_ptr<UILabel> titleLabel_;
+    std::shared_ptr<UIButton> cancelButton_;
+    std::shared_ptr<UIButton> sendButton_;
+    std::vector<std::shared_ptr<UILabel>> lineLabels_;
+    std::function<void()> onCancel_;
+    std::function<void()> onSend_;
+};

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/system/MFMailComposeViewController.h"
+#include "platform/system/SLComposeViewController.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UIDriver.h"
+
+namespace {
+
+// A screen that shares: it presents the sheets and, as mail delegate, dismisses the composer.
+class SharingScreen : public UIViewController, public MFMailComposeViewControllerDelegate {
+public:
+    std::vector<MFMailComposeResult> results;
+    void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController* controller,
+                                                       MFMailComposeResult result, const NSError* error) override
+    {
+        results.push_back(result);
+        EXPECT_EQ(error, nullptr);
+        dismissViewControllerAnimated(true);
+    }
+};
+
+class ComposeSheetTest : public TrxTest {
+protected:
+    void SetUp() override
+    {
+        TrxTest::SetUp();
+        window = std::make_shared<UIWindow>();
+        screen = std::make_shared<SharingScreen>();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        NSRunLoop::mainRunLoop()->runFor(0.1);
+    }
+
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<SharingScreen> screen;
+};
+
+TEST_F(ComposeSheetTest, TheMailSheetShowsTheMessageAndSendKeepsItInTheOutbox)
+{
+    ASSERT_TRUE(MFMailComposeViewController::canSendMail());
+    auto mail = std::make_shared<MFMailComposeViewController>();
+    mail->setMailComposeDelegate(screen);
+    mail->setSubject("My workout");
+    mail->setToRecipients({"friend@example.org"});
+    mail->setMessageBody("<html><body>I did 57 push-ups</body></html>", true);
+    mail->addAttachmentData({1, 2, 3}, "text/plain", "sets.txt");
+    screen->presentViewController(mail, true);
+    NSRunLoop::mainRunLoop()->runFor(0.5);
+
+    EXPECT_TRUE(UIDriver::showsText(*window, "To: friend@example.org"));
+    EXPECT_TRUE(UIDriver::showsText(*window, "Subject: My workout"));
+    EXPECT_TRUE(UIDriver::showsText(*window, "I did 57 push-ups"));
+    EXPECT_TRUE(UIDriver::showsText(*window, "Attachment: sets.txt (text/plain, 3 bytes)"));
+    UIDriver::tapText(window, "Send");
+
+    EXPECT_EQ(screen->results, std::vector<MFMailComposeResult>{MFMailComposeResultSent});
+    const auto sent = MFMailComposeViewController::sentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].subject, "My workout");
+    EXPECT_EQ(sent[0].toRecipients, std::vector<std::string>{"friend@example.org"});
+    EXPECT_EQ(sent[0].body, "<html><body>I did 57 push-ups</body></html>");
+    EXPECT_TRUE(sent[0].isHTML);
+    ASSERT_EQ(sent[0].attachments.size(), 1u);
+    EXPECT_EQ(sent[0].attachments[0].data, (Value::Data{1, 2, 3}));
+    // The delegate dismissed it.
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(UIDriver::showsText(*window, "Send"));
+}
+
+TEST_F(ComposeSheetTest, CancellingAMailSendsNothing)
+{
+    auto mail = std::make_shared<MFMailComposeViewController>();
+    mail->setMailComposeDelegate(screen);
+    screen->presentViewController(mail, false);
+    UIDriver::tapText(window, "Cancel");
+    EXPECT_EQ(screen->results, std::vector<MFMailComposeResult>{MFMailComposeResultCancelled});
+    EXPECT_TRUE(MFMailComposeViewController::sentMessages().empty());
+
+    MFMailComposeViewController::setCanSendMail(false);
+    EXPECT_FALSE(MFMailComposeViewController::canSendMail());
+}
+
+TEST_F(ComposeSheetTest, AComposeSheetKeepsWhatWouldBePostedAndGoesByItself)
+{
+    SLComposeViewController::setAvailableForServiceType(SLServiceTypeFacebook, false);
+    EXPECT_EQ(SLComposeViewController::composeViewControllerForServiceType(SLServiceTypeFacebook), nullptr);
+
+    auto sheet = SLComposeViewController::composeViewControllerForServiceType(SLServiceTypeTwitter);
+    ASSERT_NE(sheet, nullptr);
+    std::vector<SLComposeViewControllerResult> results;
+    sheet->setCompletionHandler([&](SLComposeViewControllerResult r) { results.push_back(r); });
+    EXPECT_TRUE(sheet->setInitialText("57 push-ups today"));
+    EXPECT_TRUE(sheet->addURL("https://store.example/app/id1"));
+    screen->presentViewController(sheet, true);
+    // Once on screen the content is the user's.
+    EXPECT_FALSE(sheet->setInitialText("changed"));
+    NSRunLoop::mainRunLoop()->runFor(0.5);
+    EXPECT_TRUE(UIDriver::showsText(*window, "57 push-ups today"));
+    EXPECT_TRUE(UIDriver::showsText(*window, "Link: https://store.example/app/id1"));
+
+    UIDriver::tapText(window, "Post");
+    EXPECT_EQ(results, std::vector<SLComposeViewControllerResult>{SLComposeViewControllerResultDone});
+    const auto posts = SLComposeViewController::sentPosts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].serviceType, SLServiceTypeTwitter);
+    EXPECT_EQ(posts[0].text, "57 push-ups today");
+    EXPECT_EQ(posts[0].urls, std::vector<std::string>{"https://store.example/app/id1"});
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+}  // namespace
