@@ -38,7 +38,9 @@ CGPoint insetShift(UIEdgeInsets insets) { return {(insets.left - insets.right) /
 
 }  // namespace
 
-UIButton::UIButton(CGRect frame) : UIControl(frame)
+UIButton::UIButton(CGRect frame) : UIButton(frame, UIButtonTypeCustom) {}
+
+UIButton::UIButton(CGRect frame, UIButtonType type) : UIControl(frame), type_(type)
 {
     backgroundImageView_ = std::make_shared<UIImageView>();
     backgroundImageView_->setHidden(true);
@@ -52,21 +54,15 @@ UIButton::UIButton(CGRect frame) : UIControl(frame)
     titleLabel_->setLineBreakMode(NSLineBreakByTruncatingMiddle);
     titleLabel_->setHidden(true);
     addSubview(titleLabel_);
+    if (type == UIButtonTypeInfoLight || type == UIButtonTypeInfoDark || type == UIButtonTypeDetailDisclosure ||
+        type == UIButtonTypeContactAdd) {
+        setImage(symbolImage(type), UIControlStateNormal);
+        if (frame.size == CGSizeZero) setFrame(CGRectMake(frame.origin.x, frame.origin.y, 22, 22));
+    }
     updateContent();
 }
 
-std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type)
-{
-    auto button = std::make_shared<UIButton>();
-    button->type_ = type;
-    if (type == UIButtonTypeInfoLight || type == UIButtonTypeInfoDark || type == UIButtonTypeDetailDisclosure ||
-        type == UIButtonTypeContactAdd) {
-        button->setImage(symbolImage(type), UIControlStateNormal);
-        button->setFrame(CGRectMake(0, 0, 22, 22));
-    }
-    button->updateContent();
-    return button;
-}
+std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) { return std::make_shared<UIButton>(CGRectZero, type); }
 
 template <class F>
 auto UIButton::lookup(UIControlState state, F&& field) const -> decltype(field(StateContent{}))

@@ -35,6 +35,8 @@ public:
     // A custom button.
     UIButton() : UIButton(CGRectZero) {}
     explicit UIButton(CGRect frame);
+    // A button of the type (buttonWithType: with a frame).
+    UIButton(CGRect frame, UIButtonType type);
     static std::shared_ptr<UIButton> buttonWithType(UIButtonType type);
 
     UIButtonType buttonType() const { return type_; }

@@ -2,7 +2,9 @@
 
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/UIPinchGestureRecognizer.h"
+#include "platform/ui/UISwipeGestureRecognizer.h"
 #include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UITouchInput.h"
@@ -151,6 +153,39 @@ TEST_F(Gestures, TheEventListsTheTouchesOfEachViewAndRecognizer)
     EXPECT_EQ(first->view(), view);
     EXPECT_EQ(outside->view(), window);
     EXPECT_EQ(first->gestureRecognizers().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Gestures, PansCountFromWhereTheFingerWentDownAndSwipesNeedAStrokeInTheirDirection)
+{
+    std::vector<CGPoint> translations;
+    auto pan = std::make_shared<UIPanGestureRecognizer>([&](UIGestureRecognizer* r) {
+        translations.push_back(static_cast<UIPanGestureRecognizer*>(r)->translationInView(view.get()));
+    });
+    view->addGestureRecognizer(pan);
+    UITouchInput input(window);
+    auto finger = input.down({100, 200});
+    input.move(finger, {104, 200});   // not yet
+    EXPECT_TRUE(translations.empty());
+    input.move(finger, {130, 180});
+    input.move(finger, {150, 150});
+    input.up(finger);
+    EXPECT_EQ(translations, (std::vector<CGPoint>{{30, -20}, {50, -50}, {50, -50}}));
+    view->removeGestureRecognizer(pan);
+
+    int swipes = 0;
+    auto swipe = std::make_shared<UISwipeGestureRecognizer>([&](UIGestureRecognizer*) { ++swipes; });
+    swipe->setDirection(UISwipeGestureRecognizerDirectionLeft);
+    view->addGestureRecognizer(swipe);
+    input.drag({300, 200}, {200, 210});
+    EXPECT_EQ(swipes, 1);
+    input.drag({100, 200}, {200, 200});   // the wrong way
+    input.drag({300, 200}, {280, 200});   // too short
+    input.drag({300, 150}, {250, 250});   // too steep
+    EXPECT_EQ(swipes, 1);
 }
 
 }  // namespace

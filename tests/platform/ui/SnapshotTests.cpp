@@ -105,3 +105,68 @@ TEST_F(Snapshots, TheListingNamesTheVisibleViewsWithTheirFramesAndTexts)
 }
 
 }  // namespace
+
+#include "platform/ui/UIDatePicker.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIPageControl.h"
+#include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIToolbar.h"
+
+namespace {
+
+TEST_F(Snapshots, TheControlsDrawTheirDefaultLook)
+{
+    auto window = std::make_shared<UIWindow>();
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 20, 320, 44));
+    bar->pushNavigationItem(std::make_shared<UINavigationItem>("Exercises"), false);
+    auto top = std::make_shared<UINavigationItem>("Settings");
+    top->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemDone, nullptr));
+    bar->pushNavigationItem(top, false);
+    window->addSubview(bar);
+
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"List", "Chart"});
+    segments->setFrame(CGRectMake(60, 76, 200, 29));
+    segments->setSelectedSegmentIndex(0);
+    window->addSubview(segments);
+
+    auto on = std::make_shared<UISwitch>(CGRectMake(20, 120, 0, 0));
+    on->setOn(true);
+    window->addSubview(on);
+    window->addSubview(std::make_shared<UISwitch>(CGRectMake(90, 120, 0, 0)));
+    auto button = UIButton::buttonWithType(UIButtonTypeSystem);
+    button->setTitle("Start", UIControlStateNormal);
+    button->setFrame(CGRectMake(160, 120, 140, 31));
+    window->addSubview(button);
+
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 165, 280, 30));
+    field->setBorderStyle(UITextBorderStyleRoundedRect);
+    field->setPlaceholder("Repetitions");
+    window->addSubview(field);
+
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 205, 320, 216));
+    picker->setDatePickerMode(UIDatePickerModeTime);
+    window->addSubview(picker);
+
+    auto dots = std::make_shared<UIPageControl>(CGRectMake(0, 430, 320, 37));
+    dots->setNumberOfPages(4);
+    dots->setCurrentPage(1);
+    dots->setPageIndicatorTintColor(UIColor::lightGrayColor());
+    dots->setCurrentPageIndicatorTintColor(UIColor::darkGrayColor());
+    window->addSubview(dots);
+
+    auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 524, 320, 44));
+    toolbar->setItems({std::make_shared<UIBarButtonItem>("Restart", UIBarButtonItemStylePlain, nullptr),
+                       std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemFlexibleSpace, nullptr),
+                       std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemEdit, nullptr)});
+    window->addSubview(toolbar);
+
+    auto image = UIWindowSnapshot::imageOfWindow(*window, 1);
+    EXPECT_TRUE(matchesReferenceImage(image->CGImage(), "platform/ui/controls.png"));
+}
+
+}  // namespace

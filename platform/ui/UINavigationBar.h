@@ -1,0 +1,87 @@
+#pragma once
+// UINavigationBar: a 44-point bar showing the top one of a stack of navigation items: its title in the
+// middle (the title text attributes' font and colour, bold 17-point black by default), its buttons at
+// the sides, and, unless the item hides it or has left buttons, a back button titled for the item
+// below (its back item's title, else its title, else "Back") with a chevron. Buttons show in the tint
+// colour on the bar tint (a light grey by default) over a hairline.
+//
+// Tapping the back button asks the delegate; when it agrees the bar pops its top item and tells the
+// delegate. A navigation controller answers no and pops its screen (and with it the item) itself.
+//
+// The delegate is not owned. Main thread only.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/NSAttributedString.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIToolbar.h"
+
+class UINavigationBar;
+class UIBarButton;
+
+class UINavigationBarDelegate {
+public:
+    virtual ~UINavigationBarDelegate() = default;
+    virtual bool navigationBarShouldPushItem(UINavigationBar* bar, UINavigationItem* item) { return true; }
+    virtual void navigationBarDidPushItem(UINavigationBar* bar, UINavigationItem* item) {}
+    virtual bool navigationBarShouldPopItem(UINavigationBar* bar, UINavigationItem* item) { return true; }
+    virtual void navigationBarDidPopItem(UINavigationBar* bar, UINavigationItem* item) {}
+};
+
+class UINavigationBar : public UIView {
+public:
+    UINavigationBar() : UINavigationBar(CGRectZero) {}
+    // A zero size becomes 320 x 44.
+    explicit UINavigationBar(CGRect frame);
+    ~UINavigationBar() override;
+
+    const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items);
+    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool animated) { setItems(std::move(items)); }
+    // Both ask the delegate first. The platform slides the items; here they show at once.
+    void pushNavigationItem(std::shared_ptr<UINavigationItem> item, bool animated);
+    // The item taken off (null when the stack is empty or the delegate refused).
+    std::shared_ptr<UINavigationItem> popNavigationItemAnimated(bool animated);
+    std::shared_ptr<UINavigationItem> topItem() const;
+    std::shared_ptr<UINavigationItem> backItem() const;
+
+    const std::shared_ptr<UIColor>& barTintColor() const { return barTintColor_; }
+    void setBarTintColor(std::shared_ptr<UIColor> color);
+    const NSTextAttributes& titleTextAttributes() const { return titleTextAttributes_; }
+    void setTitleTextAttributes(NSTextAttributes attributes);
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent);
+    UIBarStyle barStyle() const { return barStyle_; }
+    void setBarStyle(UIBarStyle style);
+    std::shared_ptr<UINavigationBarDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UINavigationBarDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The views that show the top item: its back button (hidden when none is shown) and title.
+    const std::shared_ptr<UIButton>& backButton() const { return backButton_; }
+    const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
+
+    void layoutSubviews() override;
+    void drawRect(CGRect rect) override;
+    CGSize sizeThatFits(CGSize size) const override { return {size.width, 44}; }
+
+private:
+    void backTapped();
+    std::shared_ptr<UIView> viewFor(const std::shared_ptr<UIBarButtonItem>& item);
+    void adopt(const std::shared_ptr<UINavigationItem>& item);
+    void release(const std::shared_ptr<UINavigationItem>& item);
+
+    std::vector<std::shared_ptr<UINavigationItem>> items_;
+    std::weak_ptr<UINavigationBarDelegate> delegate_;
+    std::shared_ptr<UIColor> barTintColor_;
+    NSTextAttributes titleTextAttributes_;
+    bool translucent_ = true;
+    UIBarStyle barStyle_ = UIBarStyleDefault;
+    std::shared_ptr<UIButton> backButton_;
+    std::shared_ptr<UILabel> titleLabel_;
+    std::shared_ptr<UIView> titleView_;   // the top item's title view while it is shown
+    std::map<const UIBarButtonItem*, std::shared_ptr<UIView>> buttons_;   // views of the shown items
+};

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UITouchInput.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWindowSnapshot.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class Bars : public TrxTest {
+protected:
+    void SetUp() override
+    {
+        TrxTest::SetUp();
+        window = std::make_shared<UIWindow>();
+        window->makeKeyAndVisible();
+        input = std::make_unique<UITouchInput>(window);
+    }
+    void TearDown() override
+    {
+        input.reset();
+        window.reset();
+        TrxTest::TearDown();
+    }
+    // The centre of the listed view showing `text` (fails the test when there is none).
+    CGPoint centreOf(const std::string& text)
+    {
+        for (const auto& v : UIWindowSnapshot::visibleViews(*window))
+            if (v.text == text && v.className != "UILabel") return {CGRectGetMidX(v.frame), CGRectGetMidY(v.frame)};
+        ADD_FAILURE() << "no view shows " << text << "\n" << UIWindowSnapshot::describeVisibleViews(*window);
+        return {-1, -1};
+    }
+
+    std::shared_ptr<UIWindow> window;
+    std::unique_ptr<UITouchInput> input;
+};
+
+TEST_F(Bars, AToolbarSpreadsItsItemsAndTheirButtonsRunTheirActions)
+{
+    auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 524, 320, 44));
+    std::vector<std::string> pressed;
+    auto restart = std::make_shared<UIBarButtonItem>("Restart", UIBarButtonItemStylePlain,
+                                                     [&](UIBarButtonItem* sender) { pressed.push_back(sender->title()); });
+    auto space = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemFlexibleSpace, nullptr);
+    auto done = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemDone,
+                                                  [&](UIBarButtonItem* sender) { pressed.push_back(sender->title()); });
+    toolbar->setItems({restart, space, done});
+    window->addSubview(toolbar);
+
+    input->tap(centreOf("Restart"));
+    input->tap(centreOf("Done"));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Restart", "Done"}));
+    // The flexible space pushes the last item to the right edge.
+    EXPECT_NEAR(CGRectGetMaxX(toolbar->viewForItem(done.get())->frame()), 312, 0.5);
+    EXPECT_NEAR(toolbar->viewForItem(restart.get())->frame().origin.x, 8, 0.5);
+    EXPECT_EQ(toolbar->viewForItem(space.get()), nullptr);
+
+    // Changes of an item show at the next layout; a disabled item does nothing.
+    restart->setTitle("Again");
+    restart->setEnabled(false);
+    input->tap(centreOf("Again"));
+    EXPECT_EQ(pressed.size(), 2u);
+}
+
+class PopRecorder : public UINavigationBarDelegate {
+public:
+    bool navigationBarShouldPopItem(UINavigationBar*, UINavigationItem* item) override
+    {
+        asked.push_back(item->title());
+        return allow;
+    }
+    std::vector<std::string> asked;
+    bool allow = true;
+};
+
+TEST_F(Bars, ANavigationBarShowsTheTopItemAndPopsItByTheBackButton)
+{
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 20, 320, 44));
+    auto delegate = std::make_shared<PopRecorder>();
+    bar->setDelegate(delegate);
+    window->addSubview(bar);
+    auto list = std::make_shared<UINavigationItem>("Exercises");
+    auto settings = std::make_shared<UINavigationItem>("Settings");
+    int edits = 0;
+    settings->setRightBarButtonItem(
+        std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemEdit, [&](UIBarButtonItem*) { ++edits; }), false);
+    bar->pushNavigationItem(list, false);
+    bar->pushNavigationItem(settings, true);
+    EXPECT_EQ(bar->topItem(), settings);
+    EXPECT_EQ(bar->backItem(), list);
+
+    NSTextAttributes white;
+    white.foregroundColor = UIColor::whiteColor();
+    bar->setTitleTextAttributes(white);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->titleLabel()->text(), "Settings");
+    EXPECT_TRUE(bar->titleLabel()->textColor()->isEqual(*UIColor::whiteColor()));
+    EXPECT_NEAR(CGRectGetMidX(bar->titleLabel()->frame()), 160, 0.5);
+
+    input->tap(centreOf("Edit"));
+    EXPECT_EQ(edits, 1);
+
+    // The back button is titled for the item below; the delegate may keep the bar as it is.
+    delegate->allow = false;
+    input->tap(centreOf("Exercises"));
+    EXPECT_EQ(delegate->asked, std::vector<std::string>{"Settings"});
+    EXPECT_EQ(bar->topItem(), settings);
+    delegate->allow = true;
+    list->setBackBarButtonItem(std::make_shared<UIBarButtonItem>("Back", UIBarButtonItemStylePlain, nullptr));
+    input->tap(centreOf("Back"));
+    EXPECT_EQ(bar->topItem(), list);
+    bar->layoutIfNeeded();
+    EXPECT_TRUE(bar->backButton()->isHidden());
+    EXPECT_EQ(bar->titleLabel()->text(), "Exercises");
+    const std::string listing = UIWindowSnapshot::describeVisibleViews(*window);
+    EXPECT_EQ(listing.find("\"Edit\""), std::string::npos) << listing;   // the popped item's button went
+}
+
+}  // namespace
