@@ -19,11 +19,15 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UIPickerView.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
 
 using Outcome = ScriptDriver::Outcome;
+
+// A finger's moves come a display frame apart.
+constexpr double kFrame = 1.0 / 60;
 
 Outcome failure(std::string why) { return Outcome{false, false, std::move(why)}; }
 
@@ -81,7 +85,7 @@ CGPoint screenCenterOf(UIView& view)
 
 // Turns wheel `component` of `picker` to `row` with a finger, as a person does: down on the wheel's
 // middle, up again as many rows higher (or lower) as the wheel has to turn.
-Outcome turnWheel(ScreenInput& input, UIPickerView& picker, int64_t component, int64_t row)
+Outcome turnWheel(const std::function<bool(CGPoint, CGPoint, int)>& drag, UIPickerView& picker, int64_t component, int64_t row)
 {
     if (component < 0 || component >= picker.numberOfComponents())
         return failure("the picker has no wheel " + std::to_string(component) + " (it has " +
@@ -98,7 +102,7 @@ Outcome turnWheel(ScreenInput& input, UIPickerView& picker, int64_t component, i
     const CGPoint middle = screenCenterOf(wheel);
     const CGFloat rowHeight = picker.rowSizeForComponent(component).height;
     const CGPoint to = CGPointMake(middle.x, middle.y - CGFloat(row - selected) * rowHeight);
-    input.drag(middle, to, int(std::min<int64_t>(std::llabs(row - selected) + 4, 60)));
+    drag(middle, to, int(std::min<int64_t>(std::llabs(row - selected) + 4, 60)));
     if (picker.selectedRowInComponent(component) != row)
         return failure("wheel " + std::to_string(component) + " stopped at row " +
                        std::to_string(picker.selectedRowInComponent(component)) + ", not " + std::to_string(row));
@@ -170,6 +174,8 @@ ScriptDriver::Outcome ScriptDriver::execute(const std::string& command, const st
     const Command commands[] = {
         {"tap", true, [this](const std::string& a) { return tap(a); }},
         {"tap-at", true, [this](const std::string& a) { return tapAt(a); }},
+        {"swipe", true, [this](const std::string& a) { return swipe(a); }},
+        {"type", true, [this](const std::string& a) { return type(a); }},
         {"delete-row", true, [this](const std::string& a) { return deleteRow(a); }},
         {"switch", true, [this](const std::string& a) { return setSwitch(a); }},
         {"pick", true, [this](const std::string& a) { return pick(a); }},
@@ -202,6 +208,21 @@ void ScriptDriver::settle(bool personsMove)
     if (personsMove && settleSeconds_ > 0) loop->runFor(settleSeconds_);
 }
 
+bool ScriptDriver::drag(CGPoint from, CGPoint to, int steps)
+{
+    if (!input_->fingerDown(from)) return false;
+    steps = std::max(steps, 1);
+    auto loop = NSRunLoop::mainRunLoop();
+    for (int i = 1; i <= steps; ++i) {
+        loop->runFor(kFrame);
+        const CGFloat f = CGFloat(i) / CGFloat(steps);
+        input_->fingerMove(CGPointMake(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f));
+    }
+    loop->runFor(kFrame);
+    input_->fingerUp(to);
+    return true;
+}
+
 ScriptDriver::Outcome ScriptDriver::tap(const std::string& text)
 {
     settle(false);
@@ -220,6 +241,30 @@ ScriptDriver::Outcome ScriptDriver::tapAt(const std::string& argument)
     if (!x || !y) return failure("wants two numbers, X and Y");
     settle(false);
     if (!input_->tap(CGPointMake(*x, *y))) return failure("no window lies there");
+    settle(true);
+    return {};
+}
+
+ScriptDriver::Outcome ScriptDriver::swipe(const std::string& direction)
+{
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const CGPoint middle = CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen));
+    CGPoint to = middle;
+    if (direction == "left") to.x -= 160;
+    else if (direction == "right") to.x += 160;
+    else if (direction == "up") to.y -= 240;
+    else if (direction == "down") to.y += 240;
+    else return failure("wants a direction: left, right, up or down");
+    settle(false);
+    if (!drag(middle, to, 10)) return failure("no window lies there");
+    settle(true);
+    return {};
+}
+
+ScriptDriver::Outcome ScriptDriver::type(const std::string& text)
+{
+    settle(false);
+    if (!ScreenInput::typeText(text)) return failure("no text field is being edited");
     settle(true);
     return {};
 }
@@ -252,7 +297,7 @@ ScriptDriver::Outcome ScriptDriver::pick(const std::string& argument)
     }
     if (!picker) picker = timeWheels;
     if (!picker) return failure("no picker on the screen");
-    const Outcome turned = turnWheel(*input_, *picker, *component, *row);
+    const Outcome turned = turnWheel([this](CGPoint a, CGPoint b, int n) { return drag(a, b, n); }, *picker, *component, *row);
     settle(true);
     return turned;
 }
@@ -279,7 +324,7 @@ ScriptDriver::Outcome ScriptDriver::pickTime(const std::string& argument)
     if (!minuteRow) return failure("the minute wheel has no " + std::to_string(*minute));
     for (auto [component, row] : {std::pair<int64_t, int64_t>{0, *hourRow}, {1, *minuteRow}, {2, *hour >= 12 ? 1 : 0}}) {
         if (component == 2 && !twelveHours) break;
-        const Outcome turned = turnWheel(*input_, *wheels, component, row);
+        const Outcome turned = turnWheel([this](CGPoint a, CGPoint b, int n) { return drag(a, b, n); }, *wheels, component, row);
         settle(true);
         if (!turned.ok) return turned;
     }

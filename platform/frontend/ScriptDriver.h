@@ -6,6 +6,9 @@
 //   tap TEXT            tap the middle of the front-most visible view showing TEXT (its whole text
 //                       preferred, else a text containing it)
 //   tap-at X Y          tap a screen point
+//   swipe DIRECTION     a finger drags across the middle of the screen: left, right (160 points), up or
+//                       down (240 points), in a sixth of a second (pages turn, lists scroll)
+//   type TEXT           type TEXT into the text field being edited (the keyboard)
 //   delete-row N        swipe row N (from 0, counted through the sections) of the front table and
 //                       tap the delete button that shows
 //   switch N on|off     set the switch in row N of the front table (tapping it when it differs)
@@ -24,8 +27,8 @@
 //
 // Every touch goes through the application's touch path (ScreenInput), never into a screen. After a
 // command the main run loop runs what is pending; after a command that a person performs (taps,
-// swipes, wheels, switches, background and foreground, actions, URLs, restart) it runs half a second
-// more, the time a person takes before the next move, so that transitions end.
+// swipes, typing, wheels, switches, background and foreground, actions, URLs, restart) it runs half a
+// second more, the time a person takes before the next move, so that transitions end.
 //
 // A failing command stops the script: "line N: COMMAND: why" and the visible views go to the error
 // stream. Main thread only.
@@ -69,9 +72,14 @@ public:
 private:
     Outcome execute(const std::string& command, const std::string& argument);
     void settle(bool personsMove);
+    // A finger drag that takes time: the clock runs a frame between the finger's moves. False when no
+    // window lies at `from`.
+    bool drag(CGPoint from, CGPoint to, int steps);
 
     Outcome tap(const std::string& text);
     Outcome tapAt(const std::string& argument);
+    Outcome swipe(const std::string& direction);
+    Outcome type(const std::string& text);
     Outcome deleteRow(const std::string& argument);
     Outcome setSwitch(const std::string& argument);
     Outcome pick(const std::string& argument);

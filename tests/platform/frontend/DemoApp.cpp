@@ -11,6 +11,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UISwipeGestureRecognizer.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIUserNotificationAction.h"
 #include "platform/ui/UIUserNotificationCategory.h"
@@ -75,6 +76,14 @@ public:
         button(*view, "Details", CGRectMake(20, 220, 280, 44), [this] { triggerSegueWithIdentifier("details", nullptr); });
         button(*view, "Sheet", CGRectMake(20, 270, 280, 44), [this] { triggerSegueWithIdentifier("sheet", nullptr); });
         button(*view, "Wheels", CGRectMake(20, 320, 280, 44), [this] { triggerSegueWithIdentifier("wheels", nullptr); });
+        auto swiped = label(*view, "Swiped: none", CGRectMake(20, 370, 280, 30));
+        for (auto [direction, name] : {std::pair{UISwipeGestureRecognizerDirectionLeft, "left"}, {UISwipeGestureRecognizerDirectionRight, "right"}}) {
+            auto swipe = std::make_shared<UISwipeGestureRecognizer>([swiped, name = std::string(name)](UIGestureRecognizer*) {
+                swiped->setText("Swiped: " + name);
+            });
+            swipe->setDirection(direction);
+            view->addGestureRecognizer(swipe);
+        }
         setView(view);
     }
 

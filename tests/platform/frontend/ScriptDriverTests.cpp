@@ -103,6 +103,22 @@ TEST_F(ScriptDriverTest, WaitRunsTheClockWithItsTimersAndEachMoveTakesHalfASecon
     EXPECT_DOUBLE_EQ(Clock::now().timeIntervalSinceDate(start), 3.0);
 }
 
+TEST_F(ScriptDriverTest, SwipesAndTypingGoThroughTheTouchAndKeyPaths)
+{
+    const NSDate start = Clock::now();
+    auto r = runScript("swipe left\nexpect Swiped: left\nswipe right\nexpect Swiped: right\nswipe up\nexpect Swiped: right\nexpect Taps: 0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A swipe takes ten frames and a person's half second.
+    EXPECT_NEAR(Clock::now().timeIntervalSinceDate(start), 3 * (11.0 / 60 + 0.5), 1e-5);
+
+    r = runScript("type Ada");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("line 1: type Ada: no text field is being edited", 0), 0u) << r.err;
+    r = runScript("tap Name\ntype Ada\ntype \" L\"\nexpect Ada L\nswipe sideways");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("line 5: swipe sideways: wants a direction: left, right, up or down", 0), 0u) << r.err;
+}
+
 TEST_F(ScriptDriverTest, DumpListsTheVisibleViewsIndentedWithFramesAndTexts)
 {
     const auto r = runScript("dump");
