@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <SDL2/SDL.h>
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDate.h"
@@ -104,6 +106,9 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
         status = frontend.run();
     }
     finish();
+    // Sound output closed with the application's end; what SDL itself holds (its desktop bus
+    // connection among it) goes now.
+    SDL_Quit();
     return status;
 }
 
