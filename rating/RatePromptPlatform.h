@@ -1,12 +1,9 @@
 #pragma once
 // What the rating prompt needs of the application framework: the application's delegate and state, the
 // status bar orientation, the system version, the alert it shows and the opening of the rating page.
-// The prompt reaches them only through here, so that its rules run (and are tested) the same whether the
-// framework's application object and alert view answer or a test does.
-//
-// Until the framework's application object and alert view are in place, the defaults are: no application
-// delegate, the application active (state 0), portrait orientation (1), system version 8.0, no URL can be
-// opened, and an alert that is recorded as shown but never answered.
+// The prompt reaches them only through here. The defaults are the framework's: the shared application
+// (its delegate when that adopts RatePromptDelegate, its state and orientation, its open-URL registry),
+// the device's system version, and a UIAlertView whose dismissal answers. Tests may replace any hook.
 
 #include <cstdint>
 #include <functional>

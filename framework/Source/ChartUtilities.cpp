@@ -5,6 +5,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "framework/Source/ChartLineStyle.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSString.h"
@@ -242,6 +243,19 @@ ChartRect ChartAlignIntegralRectToUserSpace(const CGContextRef& context, ChartRe
     const CGFloat y1 = std::round(rect.origin.y + rect.size.height);
     rect = CGRectMake(x0, y0, x1 - x0, y1 - y0);
     return CGContextConvertRectToUserSpace(context, rect);
+}
+
+ChartRect ChartAlignRectToUserSpaceForLineStyle(const CGContextRef& context, ChartRect rect,
+                                                const ChartLineStyle* lineStyle)
+{
+    const CGFloat userHeight = rect.size.height;
+    // The size alone, without the translation: converting the rectangle's corners would add rounding
+    // errors that make an unscaled context look scaled.
+    const CGFloat deviceHeight = std::fabs(CGContextConvertSizeToDeviceSpace(context, rect.size).height);
+    const CGFloat lineWidth = lineStyle ? lineStyle->lineWidth() : 0.0;
+    if (userHeight != 0.0 && deviceHeight / userHeight != 1.0 && lineWidth > 0.0 && lineWidth == std::round(lineWidth))
+        return ChartAlignIntegralRectToUserSpace(context, rect);
+    return ChartAlignRectToUserSpace(context, rect);
 }
 
 CGMutablePathRef ChartCreateRoundedRectPath(ChartRect rect, CGFloat cornerRadius)

@@ -16,6 +16,8 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGPath.h"
 
+class ChartLineStyle;
+
 // --- Decimal to C number ---
 // Through the decimal-number object's accessors: the fraction is dropped, not-a-number gives 0, values
 // beyond 64 bits saturate, and the narrower results keep the low bits of the 64-bit value.
@@ -93,6 +95,12 @@ ChartRect ChartAlignRectToUserSpace(const CGContextRef& context, ChartRect rect)
 ChartPoint ChartAlignIntegralPointToUserSpace(const CGContextRef& context, ChartPoint point);
 // Edges on pixel corners: x0 = round(x), x1 = round(x + width), origin x0, width x1 - x0.
 ChartRect ChartAlignIntegralRectToUserSpace(const CGContextRef& context, ChartRect rect);
+// For a rectangle to be stroked with the line style (null: no style, width 0): edges on pixel corners
+// when the rectangle has a height, the context is scaled (device height / user height is not 1) and the
+// line width is a positive whole number, so that such a line covers whole pixels on a high-resolution
+// screen; edges on pixel centres otherwise.
+ChartRect ChartAlignRectToUserSpaceForLineStyle(const CGContextRef& context, ChartRect rect,
+                                                const ChartLineStyle* lineStyle);
 
 // --- Rounded rectangles ---
 // A new path of the rectangle with corners of radius min(cornerRadius, width / 2, height / 2); the

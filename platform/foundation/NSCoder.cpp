@@ -53,6 +53,7 @@ std::optional<std::string> NSCoder::decodeStringForKey(const std::string&) { not
 std::optional<Value::Data> NSCoder::decodeDataForKey(const std::string&) { notThisHalf("decodeDataForKey:"); }
 Value NSCoder::decodePropertyListForKey(const std::string&) { notThisHalf("decodePropertyListForKey:"); }
 void NSCoder::decodeValueOfObjCType(const char*, void*, size_t) { notThisHalf("decodeValueOfObjCType:at:size:"); }
+bool NSCoder::hasMoreSequentialValues() { return false; }
 
 void NSCoder::failWithError(const NSError& error)
 {

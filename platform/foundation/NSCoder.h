@@ -111,6 +111,9 @@ public:
     // Reads the next sequential value into *address, which holds `size` bytes and must match `type`.
     // Reading past the last value fails the decoding.
     virtual void decodeValueOfObjCType(const char* type, void* address, size_t size);
+    // Whether sequential values remain unread in the object being decoded, so that a class whose stored
+    // count must account for every value can tell a count that is too small.
+    virtual bool hasMoreSequentialValues();
 
     // Ends the decoding as failed: records the error and raises NSInvalidUnarchiveOperationException out
     // of the decoding class. The unarchiver's top-level calls catch it, answer nullptr and hand the error

@@ -306,6 +306,11 @@ int64_t& NSKeyedUnarchiver::sequentialCounter()
     return stack_.empty() ? topSequential_ : decoded_[size_t(stack_.back())].nextSequential;
 }
 
+bool NSKeyedUnarchiver::hasMoreSequentialValues()
+{
+    return top_ && find(currentEntries(), sequentialKey(sequentialCounter())) != nullptr;
+}
+
 void NSKeyedUnarchiver::decodeValueOfObjCType(const char* type, void* address, size_t size)
 {
     if (!type || std::strlen(type) != 1 || !address)

@@ -77,6 +77,7 @@ public:
     std::optional<Value::Data> decodeDataForKey(const std::string& key) override;
     Value decodePropertyListForKey(const std::string& key) override;
     void decodeValueOfObjCType(const char* type, void* address, size_t size) override;
+    bool hasMoreSequentialValues() override;
 
 private:
     struct Decoded {

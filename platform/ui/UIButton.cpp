@@ -204,6 +204,7 @@ void UIButton::updateContent()
     titleLabel_->setShadowColor(titleShadowColorForState(s));
 
     auto image = shownImage();
+    const bool imageChanged = image != imageView_->image();
     imageView_->setImage(image);
     imageView_->setHidden(!image);
     imageView_->setAlpha(type_ != UIButtonTypeCustom && (s & UIControlStateHighlighted) ? 0.2 : 1);
@@ -211,7 +212,8 @@ void UIButton::updateContent()
     auto background = currentBackgroundImage();
     backgroundImageView_->setImage(background);
     backgroundImageView_->setHidden(!background);
-    setNeedsLayout();
+    // A new title lays the button out through its label; a new image needs it here.
+    if (imageChanged) setNeedsLayout();
 }
 
 void UIButton::layoutSubviews()

@@ -41,13 +41,17 @@ void UILabel::setAttributedText(std::shared_ptr<NSAttributedString> text)
 
 void UILabel::setFont(std::shared_ptr<UIFont> font)
 {
-    font_ = font ? std::move(font) : UIFont::systemFontOfSize(17);
+    if (!font) font = UIFont::systemFontOfSize(17);
+    if (font_->isEqual(*font)) return;
+    font_ = std::move(font);
     changed();
 }
 
 void UILabel::setTextColor(std::shared_ptr<UIColor> color)
 {
-    textColor_ = color ? std::move(color) : UIColor::blackColor();
+    if (!color) color = UIColor::blackColor();
+    if (textColor_->isEqual(*color)) return;
+    textColor_ = std::move(color);
     setNeedsDisplay();
 }
 
@@ -59,19 +63,23 @@ void UILabel::setHighlightedTextColor(std::shared_ptr<UIColor> color)
 
 void UILabel::setTextAlignment(NSTextAlignment alignment)
 {
+    if (textAlignment_ == alignment) return;
     textAlignment_ = alignment;
     setNeedsDisplay();
 }
 
 void UILabel::setLineBreakMode(NSLineBreakMode mode)
 {
+    if (lineBreakMode_ == mode) return;
     lineBreakMode_ = mode;
     changed();
 }
 
 void UILabel::setNumberOfLines(int64_t lines)
 {
-    numberOfLines_ = std::max<int64_t>(lines, 0);
+    lines = std::max<int64_t>(lines, 0);
+    if (numberOfLines_ == lines) return;
+    numberOfLines_ = lines;
     changed();
 }
 
@@ -91,6 +99,7 @@ void UILabel::setEnabled(bool enabled)
 
 void UILabel::setShadowColor(std::shared_ptr<UIColor> color)
 {
+    if (color == shadowColor_ || (color && shadowColor_ && color->isEqual(*shadowColor_))) return;
     shadowColor_ = std::move(color);
     setNeedsDisplay();
 }

@@ -13,6 +13,24 @@ constexpr NSTimeInterval kTransitionDuration = 0.3;
 
 }  // namespace
 
+// The bar of a navigation controller also colours the status bar's strip above it, as its background
+// reaches under the status bar on the platform.
+class NavigationControllerBar : public UINavigationBar {
+public:
+    using UINavigationBar::UINavigationBar;
+    std::weak_ptr<UIView> statusBarBackdrop;
+    void drawRect(CGRect rect) override
+    {
+        UINavigationBar::drawRect(rect);
+        if (auto backdrop = statusBarBackdrop.lock()) backdrop->setBackgroundColor(shownColor());
+    }
+    std::shared_ptr<UIColor> shownColor() const
+    {
+        if (barTintColor()) return barTintColor();
+        return barStyle() == UIBarStyleBlack ? UIColor::colorWithWhite(0.1, 1) : UIColor::colorWithWhite(0.97, 1);
+    }
+};
+
 // The navigation controller's own view: lays out the bar and the top controller's view.
 class UINavigationControllerContainerView : public UIView {
 public:
@@ -24,9 +42,14 @@ public:
     UINavigationController* owner_;
 };
 
-UINavigationController::UINavigationController() = default;
+UINavigationController::UINavigationController()
+{
+    bar_ = std::make_shared<NavigationControllerBar>(CGRectMake(0, kStatusBarHeight, UIScreen::mainScreen()->bounds().size.width, kBarHeight));
+    bar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+}
 
 UINavigationController::UINavigationController(std::shared_ptr<UIViewController> rootViewController)
+    : UINavigationController()
 {
     if (rootViewController) stack_.push_back(std::move(rootViewController));
 }
@@ -43,7 +66,12 @@ void UINavigationController::loadView()
     container->setBackgroundColor(UIColor::whiteColor());
     statusBarBackdrop_ = std::make_shared<UIView>(CGRectMake(0, 0, container->bounds().size.width, kStatusBarHeight));
     statusBarBackdrop_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    auto bar = std::static_pointer_cast<NavigationControllerBar>(bar_);
+    statusBarBackdrop_->setBackgroundColor(bar->shownColor());
+    bar->statusBarBackdrop = statusBarBackdrop_;
+    bar->setDelegate(std::dynamic_pointer_cast<UINavigationBarDelegate>(sharedController()));
     container->addSubview(statusBarBackdrop_);
+    container->addSubview(bar_);
     setView(container);
 
     adoptStack();
@@ -193,6 +221,9 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
         } else {
             container->insertSubviewBelow(toView, statusBarBackdrop_.get());
         }
+        // Screens slide under the bar.
+        container->bringSubviewToFront(statusBarBackdrop_.get());
+        container->bringSubviewToFront(bar_.get());
     }
     syncBarItems(animated && changes);
 
@@ -253,9 +284,10 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated)
     layoutContainer();
 }
 
-void UINavigationController::backButtonPressed()
+bool UINavigationController::navigationBarShouldPopItem(UINavigationBar* bar, UINavigationItem* item)
 {
-    popViewControllerAnimated(true);
+    if (stack_.size() > 1 && item == topViewController()->navigationItem().get()) popViewControllerAnimated(true);
+    return false;
 }
 
 void UINavigationController::layoutContainer()
@@ -267,9 +299,17 @@ void UINavigationController::layoutContainer()
         statusBarBackdrop_->setFrame(CGRectMake(0, 0, b.size.width, kStatusBarHeight));
         statusBarBackdrop_->setHidden(barHidden_);
     }
+    bar_->setFrame(CGRectMake(0, kStatusBarHeight, b.size.width, kBarHeight));
+    bar_->setHidden(barHidden_);
     if (!pendingEnd_) {
         if (auto top = topViewController(); top && top->isViewLoaded()) top->viewIfLoaded()->setFrame(contentFrame());
     }
 }
 
-void UINavigationController::syncBarItems(bool animated) {}
+// The bar shows the items of the stack's controllers, the top one's on top.
+void UINavigationController::syncBarItems(bool animated)
+{
+    std::vector<std::shared_ptr<UINavigationItem>> items;
+    for (const auto& c : stack_) items.push_back(c->navigationItem());
+    bar_->setItems(std::move(items), animated);
+}

@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIViewController.h"
 
-class UINavigationBar;
 class UINavigationControllerContainerView;
 
-class UINavigationController : public UIViewController {
+class UINavigationController : public UIViewController, public UINavigationBarDelegate {
 public:
     UINavigationController();
     explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController);
@@ -53,8 +53,9 @@ public:
 
     void loadView() override;
 
-    // Called by the bar when its back button is pressed: pops the top controller.
-    void backButtonPressed();
+    // The bar's back button pops the top controller (the bar's own pop is refused: the controller
+    // takes the item off with its screen).
+    bool navigationBarShouldPopItem(UINavigationBar* bar, UINavigationItem* item) override;
 
 protected:
     std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;

@@ -13,8 +13,9 @@
 //
 // Drawing: a view draws by overriding drawRect; its layer calls it (with the view's drawing context
 // current, UIGraphics.h) the first time the view is shown and after setNeedsDisplay, and keeps what it
-// drew. A view that leaves drawRect to this class draws nothing and keeps no drawn content, so an
-// override should not call UIView::drawRect.
+// drew. A view whose drawing reaches only UIView::drawRect draws nothing and keeps no drawn surface:
+// an override should not call it before drawing, and may call it instead of drawing when it has
+// nothing to show.
 //
 // Layout: setNeedsLayout marks the view; layoutSubviews runs once in the next pass of the main run
 // loop (the window commits its layer tree then), or at once from layoutIfNeeded. Changing a view's

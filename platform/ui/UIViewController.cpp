@@ -10,12 +10,9 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/ui/UINavigationController.h"
-#if __has_include("platform/ui/UINavigationItem.h")
-#define TRX_HAS_BAR_ITEMS 1
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
-#endif
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIStoryboardSegue.h"
@@ -142,7 +139,6 @@ std::vector<std::shared_ptr<UIViewController>> UIViewController::childViewContro
 
 // --- Title, navigation item, editing ------------------------------------------------------------------
 
-#ifdef TRX_HAS_BAR_ITEMS
 void UIViewController::setTitle(std::string title)
 {
     title_ = std::move(title);
@@ -154,12 +150,6 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem()
     if (!navigationItem_) navigationItem_ = std::make_shared<UINavigationItem>(title_);
     return navigationItem_;
 }
-#else
-void UIViewController::setTitle(std::string title)
-{
-    title_ = std::move(title);
-}
-#endif
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const
 {
@@ -171,7 +161,6 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
     return nullptr;
 }
 
-#ifdef TRX_HAS_BAR_ITEMS
 void UIViewController::setEditing(bool editing, bool animated)
 {
     editing_ = editing;
@@ -193,12 +182,6 @@ std::shared_ptr<UIBarButtonItem> UIViewController::editButtonItem()
     }
     return editButtonItem_;
 }
-#else
-void UIViewController::setEditing(bool editing, bool animated)
-{
-    editing_ = editing;
-}
-#endif
 
 // --- Child controllers ----------------------------------------------------------------------------
 

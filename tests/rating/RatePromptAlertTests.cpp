@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 #include "tests/rating/RatePromptTestSupport.h"
 
 namespace {
@@ -179,6 +181,49 @@ TEST_F(RatePromptAlertTest, TextsFollowTheUsersLanguageAndTheApplicationsOwnStri
     setenv("LANGUAGE", "fr", 1);
     prompt = launchWithApplicationSettings();
     EXPECT_EQ(prompt->remindButtonLabel(), "Remind Me Later");
+}
+
+}  // namespace
+
+namespace {
+
+// The application's delegate as the framework holds it, answering the prompt too.
+class ApplicationDelegate : public UIApplicationDelegate, public RecordingRatePromptDelegate {};
+
+TEST_F(RatePromptAlertTest, TheAlertIsTheFrameworksAndThePageOpensThroughItsRegistry)
+{
+    RatePromptPlatform::current() = RatePromptPlatform::defaults();
+    auto delegate = std::make_shared<ApplicationDelegate>();
+    UIApplication::sharedApplication()->setDelegate(delegate);
+    std::vector<std::string> storePages;
+    UIApplication::registerURLHandler("itms-apps", [&](const std::string& url) {
+        storePages.push_back(url);
+        return true;
+    });
+
+    auto prompt = launchWithApplicationSettings();
+    EXPECT_EQ(delegate->messages, std::vector<std::string>{"didDetectAppUpdate"});
+    prompt->promptForRating();
+    auto shown = UIAlertView::visibleAlertViews();
+    ASSERT_EQ(shown.size(), 1u);
+    auto alert = shown[0];
+    EXPECT_EQ(alert->title(), "Rate Trevanolix");
+    EXPECT_EQ(alert->message(), kAppMessage);
+    ASSERT_EQ(alert->numberOfButtons(), 3);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "No, Thanks");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "Rate It Now");
+    EXPECT_EQ(alert->buttonTitleAtIndex(2), "Remind Me Later");
+
+    alert->dismissWithClickedButtonIndex(1, false);
+    settle();
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+    EXPECT_FALSE(prompt->visibleAlert());
+    EXPECT_TRUE(prompt->ratedThisVersion());
+    // The device's system is 7.1: the reviews page.
+    EXPECT_EQ(storePages, std::vector<std::string>{kReviewsPage});
+    EXPECT_EQ(delegate->messages,
+              (std::vector<std::string>{"didDetectAppUpdate", "didPrompt", "didAttemptToRate", "shouldOpen", "didOpen"}));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,9 @@ TEST_F(Text, TheSystemFontsAreTheShippedOnesAndMeasureTheSameEverywhere)
     EXPECT_EQ(font->fontName(), "DejaVuSans");
     EXPECT_EQ(font->familyName(), "DejaVu Sans");
     EXPECT_EQ(UIFont::boldSystemFontOfSize(17)->fontName(), "DejaVuSans-Bold");
-    EXPECT_EQ(UIFont::familyNames(), std::vector<std::string>{"DejaVu Sans"});
+    // The bundle ships other fonts beside it (the icon font of the buttons).
+    const auto families = UIFont::familyNames();
+    EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
 
     // Measurements of the shipped DejaVu Sans without hinting.
     CGSize size = NSStringDrawing::sizeWithAttributes("Hello, world", withFont(font));

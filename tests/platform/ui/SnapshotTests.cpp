@@ -106,6 +106,8 @@ TEST_F(Snapshots, TheListingNamesTheVisibleViewsWithTheirFramesAndTexts)
 
 }  // namespace
 
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/CATransaction.h"
 #include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIPageControl.h"
@@ -167,6 +169,10 @@ TEST_F(Snapshots, TheControlsDrawTheirDefaultLook)
 
     auto image = UIWindowSnapshot::imageOfWindow(*window, 1);
     EXPECT_TRUE(matchesReferenceImage(image->CGImage(), "platform/ui/controls.png"));
+
+    // Laying out settles: a pass of the run loop leaves nothing marked for the next one.
+    NSRunLoop::mainRunLoop()->runFor(0.1);
+    EXPECT_FALSE(CATransaction::needsCommit());
 }
 
 }  // namespace

@@ -180,12 +180,13 @@ TEST_F(StoryboardTest, ASeguePassesAValueAndPushAndPopAppearInOrder)
     EXPECT_EQ(detail->label.lock()->text(), "Changed");
     EXPECT_TRUE(UIDriver::showsText(*window, "Changed"));
 
+    // The bar's back button, titled for the screen below, pops.
+    EXPECT_EQ(navigation->navigationBar()->topItem(), detail->navigationItem());
     journal->clear();
-    EXPECT_EQ(navigation->popViewControllerAnimated(true), detail);
-    EXPECT_EQ(*journal, (Journal{"detail viewWillDisappear", "list viewWillAppear"}));
-    NSRunLoop::mainRunLoop()->runFor(0.3);
+    UIDriver::tapText(window, "List");
     EXPECT_EQ(*journal, (Journal{"detail viewWillDisappear", "list viewWillAppear", "detail viewDidDisappear",
                                  "list viewDidAppear"}));
+    EXPECT_EQ(navigation->navigationBar()->items().size(), 1u);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(detail->parentViewController(), nullptr);
     EXPECT_TRUE(UIDriver::showsText(*window, "Next"));
@@ -249,6 +250,19 @@ TEST_F(StoryboardTest, ACustomSegueIsMadeByItsFactoryAndPerformedAfterPreparing)
     list->performSegueWithIdentifier("custom", nullptr);
     EXPECT_EQ(performed, std::vector<std::string>{"value 5"});
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(StoryboardTest, AnAnimatedPopEndsItsAppearanceCallsWhenTheSlideIsOver)
+{
+    auto detail = std::make_shared<JournalController>("detail", journal);
+    navigation->pushViewController(detail, false);
+    journal->clear();
+    EXPECT_EQ(navigation->popViewControllerAnimated(true), detail);
+    EXPECT_EQ(*journal, (Journal{"detail viewWillDisappear", "list viewWillAppear"}));
+    NSRunLoop::mainRunLoop()->runFor(0.3);
+    EXPECT_EQ(*journal, (Journal{"detail viewWillDisappear", "list viewWillAppear", "detail viewDidDisappear",
+                                 "list viewDidAppear"}));
+    EXPECT_EQ(detail->viewIfLoaded()->superview(), nullptr);
 }
 
 TEST_F(StoryboardTest, PoppingToTheRootTakesEveryControllerAboveIt)

@@ -304,3 +304,44 @@ TEST_F(Views, LabelsMeasureAndFitTheirText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, TheWindowShowsItsRootControllersViewThroughTheControllersHook)
+{
+    // The controller classes live above this library; stand-in controllers are plain objects here,
+    // passed around under the controller type without being looked into.
+    struct Screen {
+        std::shared_ptr<UIView> view = std::make_shared<UIView>();
+    };
+    auto first = std::make_shared<Screen>(), second = std::make_shared<Screen>();
+    auto asController = [](const std::shared_ptr<Screen>& s) {
+        return std::shared_ptr<UIViewController>(s, reinterpret_cast<UIViewController*>(s.get()));
+    };
+    UIWindow::setControllerViewProvider([](const std::shared_ptr<UIViewController>& controller) {
+        return reinterpret_cast<Screen*>(controller.get())->view;
+    });
+
+    window->setRootViewController(asController(first));
+    EXPECT_EQ(first->view->superview(), window.get());
+    EXPECT_EQ(first->view->frame(), window->bounds());
+    window->setRootViewController(asController(second));
+    EXPECT_EQ(first->view->superview(), nullptr);
+    EXPECT_EQ(second->view->superview(), window.get());
+    window->setFrame(CGRectMake(0, 0, 320, 480));   // the root view follows the window's size
+    EXPECT_EQ(second->view->frame().size, CGSizeMake(320, 480));
+    window->setRootViewController(nullptr);
+    EXPECT_TRUE(window->subviews().empty());
+    UIWindow::setControllerViewProvider({});
+
+    EXPECT_EQ(UIWindow::keyWindow(), window.get());
+    auto other = std::make_shared<UIWindow>();
+    EXPECT_TRUE(other->isHidden());
+    other->makeKeyAndVisible();
+    EXPECT_TRUE(other->isKeyWindow());
+    EXPECT_FALSE(window->isKeyWindow());
+    other.reset();
+    EXPECT_EQ(UIWindow::keyWindow(), nullptr);
+}
+
+}  // namespace

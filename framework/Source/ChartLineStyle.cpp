@@ -1,0 +1,150 @@
+#include "framework/Source/ChartLineStyle.h"
+
+#include "framework/Source/ChartColor.h"
+#include "framework/Source/ChartFill.h"
+#include "framework/Source/ChartGradient.h"
+#include "framework/Source/ChartMutableLineStyle.h"
+#include "framework/Source/NSCoderExtensions.h"
+#include "framework/Source/NSNumberExtensions.h"
+#include "platform/foundation/NSCoder.h"
+
+namespace {
+
+const NSCodingRegistrar<ChartLineStyle> registrar("ChartLineStyle");
+
+}  // namespace
+
+ChartLineStyle::ChartLineStyle() : lineColor_(ChartColor::blackColor()) {}
+
+ChartLineStyle::ChartLineStyle(NSCoder& coder)
+    : lineCap_(CGLineCap(coder.decodeInt32ForKey("ChartLineStyle.lineCap"))),
+      lineJoin_(CGLineJoin(coder.decodeInt32ForKey("ChartLineStyle.lineJoin"))),
+      miterLimit_(ChartExtensions::decodeCGFloatForKey(coder, "ChartLineStyle.miterLimit")),
+      lineWidth_(ChartExtensions::decodeCGFloatForKey(coder, "ChartLineStyle.lineWidth")),
+      dashPattern_(coder.decodeArrayOfObjectsOfClass<NSNumber>("ChartLineStyle.dashPattern")),
+      patternPhase_(ChartExtensions::decodeCGFloatForKey(coder, "ChartLineStyle.patternPhase")),
+      lineColor_(coder.decodeObjectOfClass<ChartColor>("ChartLineStyle.lineColor")),
+      lineFill_(coder.decodeObjectOfClass<ChartFill>("ChartLineStyle.lineFill")),
+      lineGradient_(coder.decodeObjectOfClass<ChartGradient>("ChartLineStyle.lineGradient"))
+{
+}
+
+std::shared_ptr<ChartLineStyle> ChartLineStyle::lineStyle() { return std::make_shared<ChartLineStyle>(); }
+
+bool ChartLineStyle::isOpaque() const
+{
+    if (dashPattern_ && dashPattern_->size() > 1) return false;   // the gaps show what is below
+    if (lineGradient_) return lineGradient_->isOpaque();
+    if (lineFill_) return lineFill_->isOpaque();
+    if (lineColor_) return lineColor_->isOpaque();
+    return false;
+}
+
+void ChartLineStyle::copyInto(ChartLineStyle& style) const
+{
+    style.lineCap_ = lineCap_;
+    style.lineJoin_ = lineJoin_;
+    style.miterLimit_ = miterLimit_;
+    style.lineWidth_ = lineWidth_;
+    style.dashPattern_ = dashPattern_;
+    style.patternPhase_ = patternPhase_;
+    style.lineColor_ = lineColor_ ? lineColor_->copy() : nullptr;
+    style.lineFill_ = lineFill_ ? lineFill_->copy() : nullptr;
+    style.lineGradient_ = lineGradient_ ? lineGradient_->copy() : nullptr;
+}
+
+std::shared_ptr<ChartLineStyle> ChartLineStyle::copy() const
+{
+    auto style = std::make_shared<ChartLineStyle>();
+    copyInto(*style);
+    return style;
+}
+
+std::shared_ptr<ChartMutableLineStyle> ChartLineStyle::mutableCopy() const
+{
+    auto style = std::make_shared<ChartMutableLineStyle>();
+    copyInto(*style);
+    return style;
+}
+
+void ChartLineStyle::setLineStyleInContext(const CGContextRef& context) const
+{
+    CGContextSetLineCap(context, lineCap_);
+    CGContextSetLineJoin(context, lineJoin_);
+    CGContextSetMiterLimit(context, miterLimit_);
+    CGContextSetLineWidth(context, lineWidth_);
+    if (dashPattern_ && !dashPattern_->empty()) {
+        std::vector<CGFloat> lengths;
+        lengths.reserve(dashPattern_->size());
+        for (const auto& length : *dashPattern_) lengths.push_back(length ? ChartExtensions::cgFloatValue(*length) : 0.0);
+        CGContextSetLineDash(context, patternPhase_, lengths.data(), lengths.size());
+    } else {
+        CGContextSetLineDash(context, 0.0, nullptr, 0);
+    }
+    CGContextSetStrokeColorWithColor(context, lineColor_ ? lineColor_->cgColor() : nullptr);
+}
+
+void ChartLineStyle::strokePathInContext(const CGContextRef& context) const
+{
+    if (lineGradient_) {
+        strokePathWithGradient(lineGradient_, context);
+    } else if (lineFill_) {
+        CGContextReplacePathWithStrokedPath(context);
+        lineFill_->fillPathInContext(context);
+    } else {
+        CGContextStrokePath(context);
+    }
+}
+
+void ChartLineStyle::strokeRect(CGRect rect, const CGContextRef& context) const
+{
+    if (lineGradient_) {
+        CGContextBeginPath(context);
+        CGContextAddRect(context, rect);
+        strokePathWithGradient(lineGradient_, context);
+    } else if (lineFill_) {
+        CGContextBeginPath(context);
+        CGContextAddRect(context, rect);
+        CGContextReplacePathWithStrokedPath(context);
+        lineFill_->fillPathInContext(context);
+    } else {
+        CGContextStrokeRect(context, rect);
+    }
+}
+
+void ChartLineStyle::strokePathWithGradient(const std::shared_ptr<ChartGradient>& gradient,
+                                            const CGContextRef& context) const
+{
+    if (!gradient) return;
+    // Two device pixels per pass, whatever the context's scale.
+    const CGFloat deviceScale = CGContextConvertRectToDeviceSpace(context, CGRectMake(0, 0, 1, 1)).size.height;
+    const CGFloat step = 2.0 / deviceScale;
+
+    CGPathRef path = CGContextCopyPath(context);
+    CGContextBeginPath(context);
+    const CGFloat width = lineWidth_;
+    for (CGFloat w = width; w > 0.0; w -= step) {
+        CGContextSetLineWidth(context, w);
+        CGColorRef color = gradient->newColorAtPosition(1.0 - w / width);
+        CGContextSetStrokeColorWithColor(context, color);
+        CGContextAddPath(context, path);
+        CGContextStrokePath(context);
+        if (!(w - step < w)) break;   // a width or scale so extreme that the passes would not narrow
+    }
+}
+
+void ChartLineStyle::encodeWithCoder(NSCoder& coder) const
+{
+    coder.encodeInt32(lineCap_, "ChartLineStyle.lineCap");
+    coder.encodeInt32(lineJoin_, "ChartLineStyle.lineJoin");
+    ChartExtensions::encodeCGFloat(coder, miterLimit_, "ChartLineStyle.miterLimit");
+    ChartExtensions::encodeCGFloat(coder, lineWidth_, "ChartLineStyle.lineWidth");
+    if (dashPattern_)
+        coder.encodeArrayOfObjects(*dashPattern_, "ChartLineStyle.dashPattern");
+    else
+        coder.encodeObject(nullptr, "ChartLineStyle.dashPattern");
+    ChartExtensions::encodeCGFloat(coder, patternPhase_, "ChartLineStyle.patternPhase");
+    coder.encodeObject(lineColor_, "ChartLineStyle.lineColor");
+    coder.encodeObject(lineFill_, "ChartLineStyle.lineFill");
+    coder.encodeObject(lineGradient_, "ChartLineStyle.lineGradient");
+}

@@ -1,0 +1,11 @@
+#include "framework/Source/ChartMutableLineStyle.h"
+
+namespace {
+
+const NSCodingRegistrar<ChartMutableLineStyle> registrar("ChartMutableLineStyle");
+
+}  // namespace
+
+std::shared_ptr<ChartMutableLineStyle> ChartMutableLineStyle::lineStyle() { return std::make_shared<ChartMutableLineStyle>(); }
+
+std::string ChartMutableLineStyle::classForCoder() const { return "ChartMutableLineStyle"; }

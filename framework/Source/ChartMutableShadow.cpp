@@ -1,0 +1,11 @@
+#include "framework/Source/ChartMutableShadow.h"
+
+namespace {
+
+const NSCodingRegistrar<ChartMutableShadow> registrar("ChartMutableShadow");
+
+}  // namespace
+
+std::shared_ptr<ChartMutableShadow> ChartMutableShadow::shadow() { return std::make_shared<ChartMutableShadow>(); }
+
+std::string ChartMutableShadow::classForCoder() const { return "ChartMutableShadow"; }

@@ -1,0 +1,17 @@
+#include "widgets/UITextView+DisableCopyPaste.h"
+
+#include "platform/ui/UITextView.h"
+
+namespace DisableCopyPaste {
+
+bool canBecomeFirstResponder(const UITextView&)
+{
+    return false;
+}
+
+void install()
+{
+    UITextView::setCanBecomeFirstResponderOverride(canBecomeFirstResponder);
+}
+
+}  // namespace DisableCopyPaste
