@@ -590,7 +590,6 @@ void UIApplication::fireDue(NSDate due)
         for (size_t i = 0; i < scheduled_.size(); ++i) {
             if (scheduled_[i].nextFire <= now) order.push_back(i);
         }
-        if (order.empty()) return;
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return scheduled_[a].nextFire < scheduled_[b].nextFire; });
         std::vector<bool> gone(scheduled_.size(), false);
@@ -600,21 +599,24 @@ void UIApplication::fireDue(NSDate due)
             if (auto next = occurrenceAfter(*s.notification, now)) s.nextFire = *next;
             else gone[i] = true;
         }
-        std::vector<Scheduled> kept;
-        for (size_t i = 0; i < scheduled_.size(); ++i) {
-            if (!gone[i]) kept.push_back(std::move(scheduled_[i]));
+        if (!fired.empty()) {
+            std::vector<Scheduled> kept;
+            for (size_t i = 0; i < scheduled_.size(); ++i) {
+                if (!gone[i]) kept.push_back(std::move(scheduled_[i]));
+            }
+            scheduled_ = std::move(kept);
+            toDelegate = state_ == UIApplicationStateActive && !terminated_ && delegate_;
+            if (!toDelegate) {
+                for (const auto& n : fired) deliverLocked(n);
+            }
+            saveLocked();
         }
-        scheduled_ = std::move(kept);
-        toDelegate = state_ == UIApplicationStateActive && !terminated_ && delegate_;
-        if (!toDelegate) {
-            for (const auto& n : fired) deliverLocked(n);
-        }
-        saveLocked();
     }
     if (toDelegate) {
         for (const auto& n : fired)
             callDelegate([&](UIApplicationDelegate& d) { d.applicationDidReceiveLocalNotification(*this, n); });
     }
+    // Always: the run loop forgets a date that fireDue does not set again.
     updateSource();
 }
 

@@ -278,6 +278,7 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
 void UIViewController::finishPresentation(const std::shared_ptr<UIViewController>& presented, bool animated,
                                           const std::function<void()>& completion)
 {
+    if (!presented->beingPresented_) return;   // finished early by a dismissal
     presented->beingPresented_ = false;
     presented->endAppearanceTransition();
     endAppearanceTransition();
@@ -300,6 +301,8 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
         return;
     }
     if (presented->beingDismissed_) return;
+    // A presentation still under way ends before the dismissal starts.
+    if (presented->beingPresented_) host->finishPresentation(presented, false, {});
     // What the dismissed controller presents goes with it.
     if (presented->presented_) presented->dismissViewControllerAnimated(false);
     presented->beingDismissed_ = true;

@@ -167,6 +167,7 @@ public:
     std::string className() const;
 
 protected:
+    bool hasViewBuilder() const { return static_cast<bool>(viewBuilder_); }
     // The children that follow this controller's appearance. Default: those whose view is loaded and
     // within this controller's view. Containers answer the children they show.
     virtual std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
@@ -280,6 +282,48 @@ TEST_F(StoryboardTest, PoppingToTheRootTakesEveryControllerAboveIt)
                                  "second viewDidDisappear", "list viewDidAppear"}));
     EXPECT_EQ(navigation->topViewController(), list);
     EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class MainStoryboardTest : public TrxTest {};
+
+// A delegate that keeps the window the application gives it, as the application's own does.
+class WindowKeeper : public UIApplicationDelegate {
+public:
+    std::shared_ptr<UIWindow> window() const override { return window_; }
+    void setWindow(std::shared_ptr<UIWindow> window) override { window_ = std::move(window); }
+    bool sawWindowAtLaunch = false;
+    bool applicationDidFinishLaunchingWithOptions(UIApplication&, const Value::Dictionary&) override
+    {
+        sawWindowAtLaunch = window_ != nullptr;
+        return true;
+    }
+
+private:
+    std::shared_ptr<UIWindow> window_;
+};
+
+TEST_F(MainStoryboardTest, LaunchingShowsTheInitialSceneOfTheStoryboardNamedByTheBundle)
+{
+    const auto bundle = dataFolder() / "Bundle";
+    std::filesystem::create_directories(bundle);
+    ASSERT_TRUE(PropertyList::write(Value(Value::Dictionary{{"UIMainStoryboardFile", Value("Main")}}), bundle / "Info.plist"));
+    Environment::setBundleFolder(bundle);
+    auto journal = std::make_shared<Journal>();
+    makeStoryboard(journal);
+
+    auto delegate = std::make_shared<WindowKeeper>();
+    UIApplication::sharedApplication()->launch(delegate);
+    EXPECT_TRUE(delegate->sawWindowAtLaunch);
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_TRUE(delegate->window()->isKeyWindow());
+    EXPECT_FALSE(delegate->window()->isHidden());
+    EXPECT_NE(std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController()), nullptr);
+    EXPECT_EQ(*journal, (Journal{"list viewDidLoad", "list viewWillAppear", "list viewDidAppear"}));
+    EXPECT_EQ(UIApplication::sharedApplication()->applicationState(), UIApplicationStateActive);
 }
 
 }  // namespace
