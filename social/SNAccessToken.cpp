@@ -1,25 +1,11 @@
 #include "social/SNAccessToken.h"
 
-#include <map>
-
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "social/SNUtil.h"
 
 namespace {
-
-// "a=1&b=2": a later key replaces an earlier one; a value keeps only the text up to a second "=";
-// a piece without "=" has no value and is skipped.
-std::map<std::string, std::string> explodeQueryString(std::string_view text)
-{
-    std::map<std::string, std::string> pairs;
-    for (const std::string& piece : NSString::componentsSeparatedByString(text, "&")) {
-        const std::vector<std::string> parts = NSString::componentsSeparatedByString(piece, "=");
-        if (parts.size() < 2) continue;
-        pairs[parts[0]] = parts[1];
-    }
-    return pairs;
-}
 
 // The platform's text form of an array of names: "(\n    a,\n    b\n)".
 std::string arrayDescription(const std::vector<std::string>& names)
@@ -37,7 +23,7 @@ std::string arrayDescription(const std::vector<std::string>& names)
 
 std::shared_ptr<SNAccessToken> SNAccessToken::tokenFromUrlString(std::string_view text)
 {
-    const auto pairs = explodeQueryString(text);
+    const auto pairs = SNUtil::explodeQueryString(text);
     auto value = [&](const char* key) -> std::optional<std::string> {
         auto it = pairs.find(key);
         if (it == pairs.end()) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "social/SNSdk.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 
 #include "platform/foundation/Environment.h"
@@ -9,6 +8,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIApplication.h"
+#include "social/SNUtil.h"
 
 namespace {
 
@@ -34,17 +34,6 @@ Shared& shared()
         return made;
     }();
     return *s;
-}
-
-std::map<std::string, std::string> explodeQueryString(std::string_view text)
-{
-    std::map<std::string, std::string> pairs;
-    for (const std::string& piece : NSString::componentsSeparatedByString(text, "&")) {
-        const std::vector<std::string> parts = NSString::componentsSeparatedByString(piece, "=");
-        if (parts.size() < 2) continue;
-        pairs[parts[0]] = parts[1];
-    }
-    return pairs;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
@@ -96,7 +85,7 @@ bool SNSdk::processCallback(const NSURL& url)
     const std::string fragment = text.substr(hash + 1);
     if (fragment.empty()) return false;
 
-    const auto pairs = explodeQueryString(fragment);
+    const auto pairs = SNUtil::explodeQueryString(fragment);
     if (pairs.count("error")) {
         Value::Dictionary info;
         auto take = [&](const char* key, bool decode) {

@@ -16,6 +16,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "rating/RatePrompt.h"
 #include "social/SNSdk.h"
@@ -110,6 +111,7 @@ void AppDelegate::clearNotificationsOnFirstLaunch(UIApplication& application)
     if (countEnabledReminders() == 0) application.cancelAllLocalNotifications();
 }
 
+// Every system the application runs on here offers notification settings with actions.
 void AppDelegate::registerNotificationSettings(UIApplication& application)
 {
     auto makeAction = [](const char* identifier, const char* titleKey) {
@@ -143,9 +145,9 @@ void AppDelegate::applicationDidReceiveLocalNotification(UIApplication& applicat
                                                          const std::shared_ptr<UILocalNotification>& notification)
 {
     if (!notification || application.applicationState() != UIApplicationStateActive) return;
-    std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
+    std::weak_ptr<UIResponder> weak = weak_from_this();
     NSRunLoop::mainRunLoop()->performAfterDelay(RestartDelay, [weak, notification] {
-        if (auto self = weak.lock()) self->restartNotificationDelay(notification);
+        if (auto self = weak.lock()) std::static_pointer_cast<AppDelegate>(self)->restartNotificationDelay(notification);
     });
     showReminderAlert(notification);
 }
@@ -174,8 +176,9 @@ void AppDelegate::showReminderAlert(const std::shared_ptr<UILocalNotification>& 
     if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos || key.size() > 9) return;
     const std::optional<std::string> title = Utils::localizedEntry("TrainingTitle", NSString::longLongValue(key));
     if (!title) return;
-    // TODO alert
-    (void)title;
+    auto alert = std::make_shared<UIAlertView>(*title, NSLocalizedString("new_training_message"),
+                                               std::weak_ptr<UIAlertViewDelegate>(), "OK");
+    alert->show();
 }
 
 // ---------------------------------------------------------------------------------------------------

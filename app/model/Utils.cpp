@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,7 +17,14 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "widgets/IconButton.h"
 #include "widgets/UIColor+Palette.h"
 
 namespace {
@@ -40,6 +48,14 @@ std::string infoText(std::string_view key)
 {
     const std::optional<Value> value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
     return value ? value->stringValue() : std::string();
+}
+
+// A 1-point separator line across the cell at y.
+void addSeparator(UIView& cell, CGFloat y)
+{
+    auto separator = std::make_shared<UIView>(CGRectMake(15, y, cell.frame().size.width - 15, 1));
+    separator->setBackgroundColor(Palette::black25PercentColor());
+    cell.addSubview(separator);
 }
 
 }  // namespace
@@ -235,4 +251,66 @@ std::shared_ptr<UIColor> Utils::colorFromHexString(std::string_view text)
     if (!valid) return UIColor::grayColor();
     auto component = [&](size_t at) { return CGFloat(std::stoi(hex.substr(at, 2), nullptr, 16)) / 255.0; };
     return UIColor::colorWithRed(component(0), component(2), component(4), 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Measuring and styling
+
+CGSize Utils::realSizeForLabel(const UILabel& label, const std::string& text)
+{
+    NSTextAttributes attributes;
+    attributes.font = label.font();
+    if (Global::osVersion() < 7.0f) {
+        // The older systems measured with the label's line-break mode.
+        auto style = std::make_shared<NSParagraphStyle>();
+        style->lineBreakMode = label.lineBreakMode();
+        attributes.paragraphStyle = style;
+    }
+    const CGSize bounds = CGSizeMake(label.bounds().size.width, FLT_MAX);
+    return NSStringDrawing::boundingRectWithSize(text, bounds, NSStringDrawingUsesLineFragmentOrigin, attributes).size;
+}
+
+CGSize Utils::realSizeForButton(const UIButton& button, const std::string& text)
+{
+    return realSizeForLabel(*button.titleLabel(), text);
+}
+
+void Utils::setBGColor(UIView& view)
+{
+    view.setBackgroundColor(Palette::charcoalColor());
+}
+
+void Utils::setNavBarColor(UINavigationBar& bar, int32_t training)
+{
+    bar.setTintColor(UIColor::whiteColor());
+    NSTextAttributes title;
+    title.foregroundColor = UIColor::whiteColor();
+    bar.setTitleTextAttributes(title);
+    const std::shared_ptr<UIColor> color = colorForTraining(training);
+    if (Global::osVersion() >= 7.0f)
+        UIView::animateWithDuration(0.3, [&bar, color] { bar.setBarTintColor(color); });
+    else
+        bar.setTintColor(color);
+    bar.setTranslucent(false);
+}
+
+void Utils::setToolbarColor(UIToolbar& toolbar, int32_t training)
+{
+    if (Global::osVersion() >= 7.0f) toolbar.setBarTintColor(colorForTraining(training));
+    else toolbar.setTintColor(colorForTraining(training));
+}
+
+void Utils::setColorForButton(IconButton& button, int32_t training)
+{
+    button.setColor(colorForTraining(training));
+}
+
+void Utils::addSeparatorViewToCell(UIView& cell, CGFloat height)
+{
+    addSeparator(cell, height - 0.5);
+}
+
+void Utils::addSeparatorViewToCellTop(UIView& cell, CGFloat height)
+{
+    addSeparator(cell, -0.5);
 }

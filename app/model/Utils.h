@@ -15,9 +15,16 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/CGGeometry.h"
 
+class IconButton;
 class Reminder;
+class UIButton;
 class UIColor;
+class UILabel;
+class UINavigationBar;
+class UIToolbar;
+class UIView;
 
 class Utils {
 public:
@@ -84,4 +91,23 @@ public:
     // "RRGGBB" (blanks and line ends trimmed, any case, an optional leading "0X" when at least six
     // characters long) as an opaque colour; anything else gives the platform's gray.
     static std::shared_ptr<UIColor> colorFromHexString(std::string_view text);
+
+    // --- Measuring and styling ---
+
+    // The size of the text in the label's font, wrapped at the label's width, of unbounded height.
+    static CGSize realSizeForLabel(const UILabel& label, const std::string& text);
+    // The same for the button's title label.
+    static CGSize realSizeForButton(const UIButton& button, const std::string& text);
+    // The screens' charcoal background.
+    static void setBGColor(UIView& view);
+    // White items and title; the exercise colour as the bar's tint (faded in over 0.3 s on 7.0 and
+    // later); opaque.
+    static void setNavBarColor(UINavigationBar& bar, int32_t training);
+    // The exercise colour as the bar's tint (7.0 and later) or item tint (before).
+    static void setToolbarColor(UIToolbar& toolbar, int32_t training);
+    static void setColorForButton(IconButton& button, int32_t training);
+    // A 1-point line in 25 % black across the cell's bottom (y height - 0.5) or top (y -0.5), from x 15 to
+    // the cell's right edge.
+    static void addSeparatorViewToCell(UIView& cell, CGFloat height);
+    static void addSeparatorViewToCellTop(UIView& cell, CGFloat height);
 };

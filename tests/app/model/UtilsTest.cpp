@@ -15,6 +15,16 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIViewController.h"
+#include "widgets/IconButton.h"
+#include "app/model/UtilsOS.h"
+#include "social/SNSdk.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -248,6 +258,88 @@ TEST_F(UtilsTest, ReminderTimeFromADate)
     EXPECT_EQ(reminder.hour(), 11);
     EXPECT_EQ(reminder.minute(), 35);
     EXPECT_EQ(reminder.dayOFWeek(), 3);
+}
+
+TEST_F(UtilsTest, TextSizesWrapAtTheLabelsWidth)
+{
+    UILabel label(CGRectMake(0, 0, 100, 20));
+    label.setFont(UIFont::systemFontOfSize(17));
+    const CGSize oneLine = Utils::realSizeForLabel(label, "Day");
+    const CGSize wrapped = Utils::realSizeForLabel(label, "A text far too long for one line of a hundred points");
+    EXPECT_GT(oneLine.width, 0);
+    EXPECT_LT(oneLine.width, 100);
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GE(wrapped.height, 3 * oneLine.height);
+
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(CGRectMake(0, 0, 100, 44));
+    button->titleLabel()->setFrame(CGRectMake(0, 0, 100, 20));
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(17));
+    const CGSize onButton = Utils::realSizeForButton(*button, "A text far too long for one line of a hundred points");
+    EXPECT_EQ(onButton.width, wrapped.width);
+    EXPECT_EQ(onButton.height, wrapped.height);
+}
+
+TEST_F(UtilsTest, BackgroundAndSeparators)
+{
+    auto cell = std::make_shared<UIView>(CGRectMake(0, 0, 320, 60));
+    Utils::setBGColor(*cell);
+    EXPECT_EQ(rgba(cell->backgroundColor()), (std::vector<double>{34 / 255.0, 34 / 255.0, 34 / 255.0, 1}));
+
+    Utils::addSeparatorViewToCell(*cell, 60);
+    Utils::addSeparatorViewToCellTop(*cell, 60);
+    ASSERT_EQ(cell->subviews().size(), 2u);
+    const CGRect bottom = cell->subviews()[0]->frame();
+    const CGRect top = cell->subviews()[1]->frame();
+    EXPECT_EQ(std::vector<double>({bottom.origin.x, bottom.origin.y, bottom.size.width, bottom.size.height}),
+              std::vector<double>({15, 59.5, 305, 1}));
+    EXPECT_EQ(std::vector<double>({top.origin.x, top.origin.y, top.size.width, top.size.height}),
+              std::vector<double>({15, -0.5, 305, 1}));
+    EXPECT_EQ(rgba(cell->subviews()[0]->backgroundColor()), (std::vector<double>{0.25, 0.25, 0.25, 1}));
+}
+
+TEST_F(UtilsTest, TheSocialNetworkClientStartsWithTheApplicationsIdentifier)
+{
+    UtilsOS::initSNWithDelegate(nullptr);
+    ASSERT_NE(SNSdk::instance(), nullptr);
+    EXPECT_EQ(SNSdk::instance()->currentAppId(), "4871203");
+}
+
+TEST_F(UtilsTest, BarsAndButtonsTakeTheExerciseColour)
+{
+    UINavigationBar bar;
+    Utils::setNavBarColor(bar, 3);
+    EXPECT_EQ(rgba(bar.tintColor()), (std::vector<double>{1, 1, 1, 1}));
+    ASSERT_NE(bar.titleTextAttributes().foregroundColor, nullptr);
+    EXPECT_EQ(rgba(bar.titleTextAttributes().foregroundColor), (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_EQ(rgba(bar.barTintColor()), rgba(Utils::colorForTraining(3)));
+    EXPECT_FALSE(bar.isTranslucent());
+
+    UIToolbar toolbar;
+    Utils::setToolbarColor(toolbar, 4);
+    EXPECT_EQ(rgba(toolbar.barTintColor()), rgba(Utils::colorForTraining(4)));
+
+    IconButton button(CGRectMake(0, 0, 80, 40));
+    Utils::setColorForButton(button, 1);
+    EXPECT_EQ(rgba(button.color()), rgba(Utils::colorForTraining(1)));
+}
+
+TEST_F(UtilsTest, BackButtons)
+{
+    auto controller = std::make_shared<UIViewController>();
+    UtilsOS::setBackButton(*controller);
+    auto item = controller->navigationItem()->backBarButtonItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->title(), "Back");
+    EXPECT_EQ(item->style(), UIBarButtonItemStylePlain);
+    EXPECT_FALSE(item->action());
+
+    int pressed = 0;
+    UtilsOS::setBackButton(*controller, [&](UIBarButtonItem*) { ++pressed; });
+    item = controller->navigationItem()->backBarButtonItem();
+    ASSERT_TRUE(item->action());
+    item->action()(item.get());
+    EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace

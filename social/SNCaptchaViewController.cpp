@@ -1,0 +1,42 @@
+#include "social/SNCaptchaViewController.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+std::shared_ptr<SNCaptchaViewController> SNCaptchaViewController::captchaControllerWithError(const NSError& captchaError)
+{
+    auto controller = std::make_shared<SNCaptchaViewController>();
+    controller->captchaError_ = captchaError;
+    std::weak_ptr<SNCaptchaViewController> weak = controller;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        controller.get(),
+        [weak](const NSNotification&) {
+            if (auto self = weak.lock()) self->captchaDidAnswered();
+        },
+        CaptchaAnsweredEvent, nullptr);
+    return controller;
+}
+
+SNCaptchaViewController::~SNCaptchaViewController()
+{
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void SNCaptchaViewController::presentIn(const std::shared_ptr<UIViewController>& presenter)
+{
+    if (!presenter) return;
+    const auto current = presenter->presentedViewController();
+    if (current && (current->isBeingPresented() || current->isBeingDismissed())) {
+        // The retry keeps both alive until it runs.
+        auto self = std::static_pointer_cast<SNCaptchaViewController>(sharedController());
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(0.3 * NSEC_PER_SEC)), dispatch_get_main_queue(),
+                       [self, presenter] { self->presentIn(presenter); });
+        return;
+    }
+    presenter->presentViewController(sharedController(), true);
+}
+
+void SNCaptchaViewController::captchaDidAnswered()
+{
+    if (auto presenter = presentingViewController()) presenter->dismissViewControllerAnimated(true);
+}
