@@ -1,0 +1,73 @@
+#include "app/screens/MainStoryboard.h"
+
+#include "app/model/Utils.h"
+#include "app/screens/MainStoryboardScenes.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/ui/UIStoryboard.h"
+
+namespace MainStoryboard {
+
+std::shared_ptr<UIStoryboard> registerStoryboard()
+{
+    auto storyboard = UIStoryboard::registerStoryboard(Name);
+    MainStoryboardScenes::registerListScenes(*storyboard);
+    MainStoryboardScenes::registerTrainingScene(*storyboard);
+    MainStoryboardScenes::registerTipsScenes(*storyboard);
+    MainStoryboardScenes::registerLaterScenes(*storyboard);
+    storyboard->setInitialSceneIdentifier("Navigation");
+    return storyboard;
+}
+
+}  // namespace MainStoryboard
+
+namespace MainStoryboardScenes {
+
+std::shared_ptr<UIView> makeRootView()
+{
+    auto view = std::make_shared<UIView>(CGRectMake(0, 0, kSceneWidth, kSceneHeight));
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    Utils::setBGColor(*view);
+    return view;
+}
+
+std::shared_ptr<UIButton> makeTextButton(CGRect frame, const std::string& title, CGFloat fontSize)
+{
+    auto button = std::make_shared<UIButton>(frame);
+    button->setTitle(title, UIControlStateNormal);
+    button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(fontSize));
+    return button;
+}
+
+std::shared_ptr<UIButton> makeImageButton(CGRect frame, const std::string& imageName)
+{
+    auto button = std::make_shared<UIButton>(frame);
+    button->setImage(UIImage::imageNamed(imageName), UIControlStateNormal);
+    return button;
+}
+
+void wireSegue(const std::shared_ptr<UIControl>& control, UIViewController& controller, const std::string& identifier)
+{
+    std::weak_ptr<UIViewController> weak = controller.sharedController();
+    control->addTarget(
+        [weak, identifier](UIControl* sender) {
+            if (auto strong = weak.lock()) strong->triggerSegueWithIdentifier(identifier, sender);
+        },
+        UIControlEventTouchUpInside);
+}
+
+// The screens after the workout and behind the list's row buttons come with their own issue; until
+// then each is an empty screen, so that the segues that lead there already work.
+void registerLaterScenes(UIStoryboard& storyboard)
+{
+    for (const char* identifier : {"CongratulationsViewController", "StatisticsTableViewController",
+                                   "SettingsViewController", "RemindersViewController"}) {
+        storyboard.registerScene(identifier, [](UIStoryboard&) {
+            auto controller = std::make_shared<UIViewController>();
+            controller->setViewBuilder([](UIViewController&) { return makeRootView(); });
+            return controller;
+        });
+    }
+}
+
+}  // namespace MainStoryboardScenes

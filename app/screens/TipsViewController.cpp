@@ -1,0 +1,10 @@
+#include "app/screens/TipsViewController.h"
+
+#include "app/model/Utils.h"
+
+void TipsViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    colorTraining_ = Utils::colorForTraining(training());
+    view()->setBackgroundColor(UIColor::clearColor());
+}
