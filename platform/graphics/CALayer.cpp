@@ -530,6 +530,10 @@ void CATransaction::layerWasMarked()
 void CATransaction::commit(CALayer& root)
 {
     TransactionState& s = transaction();
+    // Marks made while laying out belong to this commit, also when it was not scheduled (a window laid
+    // out at once): they must not schedule another commit, or a layout that marks itself again would
+    // keep the run loop committing forever.
+    s.pending = true;
     root.layoutIfNeeded();
     s.pending = false;
     root.displayTree();

@@ -316,6 +316,9 @@ void UIView::bringSubviewToFront(const UIView* view)
 {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
+    // Already in front: nothing moves, so nothing is marked, and a layout that brings a view to the
+    // front every time settles.
+    if (it + 1 == subviews_.end() && !layer_->sublayers().empty() && layer_->sublayers().back() == (*it)->layer_) return;
     std::shared_ptr<UIView> keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
@@ -326,6 +329,7 @@ void UIView::sendSubviewToBack(const UIView* view)
 {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
+    if (it == subviews_.begin()) return;   // already at the back
     std::shared_ptr<UIView> keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);

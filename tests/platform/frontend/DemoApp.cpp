@@ -9,6 +9,7 @@
 #include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
@@ -218,6 +219,7 @@ void registerStoryboard()
     board->registerScene("Wheels", [](UIStoryboard&) {
         auto wheels = std::make_shared<WheelsController>();
         wheels->setTitle("Wheels");
+        wheels->navigationItem()->setHidesBackButton(true);
         return wheels;
     });
     board->setInitialSceneIdentifier("Navigation");

@@ -9,7 +9,7 @@
 //            last swipe left or right
 //   Details  title "Details", label "Detail text", button "Done" (pops)
 //   Sheet    label "Sheet text", button "Close" (dismisses)
-//   Wheels   a two-wheel picker ("A0".."A9", "B0".."B19") noting "Picked: C R", and a time picker
+//   Wheels   (no back button) a two-wheel picker ("A0".."A9", "B0".."B19") noting "Picked: C R", and a time picker
 //            noting "Time: HH:MM"
 
 #include <memory>

@@ -18,17 +18,25 @@ protected:
     ScreenInput input;
 };
 
-TEST_F(ScreenInputTest, TheBackKeyGoesBackInTheStackOrDismissesWhatIsPresented)
+TEST_F(ScreenInputTest, TheBackKeyTapsTheBackButtonGoesBackInTheStackOrDismissesWhatIsPresented)
 {
     EXPECT_EQ(input.goBack(), ScreenInput::Back::Nothing);
 
     ASSERT_TRUE(input.tap(centerOf("Details")));
     settle();
     ASSERT_TRUE(showing("Detail text"));
-    EXPECT_EQ(input.goBack(), ScreenInput::Back::Popped);
+    EXPECT_EQ(input.goBack(), ScreenInput::Back::TappedBackButton);
     settle();
     EXPECT_FALSE(showing("Detail text"));
     EXPECT_TRUE(showing("Taps: 0"));
+
+    // A screen whose bar shows no back button.
+    ASSERT_TRUE(input.tap(centerOf("Wheels")));
+    settle();
+    ASSERT_TRUE(showing("Picked: none"));
+    EXPECT_EQ(input.goBack(), ScreenInput::Back::Popped);
+    settle();
+    EXPECT_FALSE(showing("Picked: none"));
 
     ASSERT_TRUE(input.tap(centerOf("Sheet")));
     settle();

@@ -59,3 +59,30 @@ TEST_F(ScreenRendererTest, ShownWindowsAreCompositedBottomFirstAndHiddenOnesLeft
 }
 
 }  // namespace
+
+namespace {
+
+// Marks itself for layout again every time it is laid out (a hundred times at most, so that a fault
+// shows as a count rather than a hang).
+class RestlessView : public UIView {
+public:
+    using UIView::UIView;
+    void layoutSubviews() override
+    {
+        if (++layouts < 100) setNeedsLayout();
+    }
+    int layouts = 0;
+};
+
+TEST_F(ScreenRendererTest, ALayoutThatMarksItselfAgainDoesNotKeepTheLoopCommittingAfterTheScreenWasRead)
+{
+    auto restless = std::make_shared<RestlessView>(CGRectMake(0, 100, 50, 50));
+    UIWindow::keyWindow()->addSubview(restless);
+    // The screen is read at once (a listing, a picture) while a commit is scheduled.
+    ScreenViews::visibleViews();
+    const int afterReading = restless->layouts;
+    NSRunLoop::mainRunLoop()->runFor(1);
+    EXPECT_LE(restless->layouts - afterReading, 1);
+}
+
+}  // namespace

@@ -25,11 +25,14 @@ tap Count
 tap Count
 expect Taps: 2
 
-# a pushed screen, left through its own button
+# a pushed screen, left through its own button and through the bar's back button
 tap Details
 expect Detail text
 expect-not Taps: 2
 tap Done
+expect Taps: 2
+tap Details
+tap Home
 expect Taps: 2
 
 # a presented screen, closed by its own button
