@@ -1,5 +1,6 @@
 #include "platform/frontend/ScriptDriver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -19,7 +20,10 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UIPickerView.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -70,6 +74,40 @@ std::optional<double> number(const std::string& s)
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A view's bounds on the screen.
+CGRect viewOnScreen(UIView& view)
+{
+    CGRect r = view.convertRectToView(view.bounds(), nullptr);
+    if (UIWindow* w = view.window()) r = CGRectOffset(r, w->frame().origin.x, w->frame().origin.y);
+    return r;
+}
+
+// A row's rectangle on the screen (whether in sight or not).
+CGRect rowOnScreen(UITableView& table, NSIndexPath row)
+{
+    CGRect r = table.convertRectToView(table.rectForRowAtIndexPath(row), nullptr);
+    if (UIWindow* w = table.window()) r = CGRectOffset(r, w->frame().origin.x, w->frame().origin.y);
+    return r;
+}
+
+int64_t rowCount(UITableView& table)
+{
+    int64_t count = 0;
+    for (int64_t s = 0; s < table.numberOfSections(); ++s) count += table.numberOfRowsInSection(s);
+    return count;
+}
+
+// Row n of the table, counted from 0 through its sections.
+std::optional<NSIndexPath> indexPathOfRow(UITableView& table, int64_t n)
+{
+    for (int64_t s = 0; s < table.numberOfSections(); ++s) {
+        const int64_t rows = table.numberOfRowsInSection(s);
+        if (n < rows) return NSIndexPath::indexPathForRow(n, s);
+        n -= rows;
+    }
+    return std::nullopt;
+}
 
 // The middle of a view on the screen.
 CGPoint screenCenterOf(UIView& view)
@@ -271,12 +309,99 @@ ScriptDriver::Outcome ScriptDriver::type(const std::string& text)
 
 ScriptDriver::Outcome ScriptDriver::deleteRow(const std::string& argument)
 {
-    return failure("no table on the screen");
+    const auto n = integer(trim(argument));
+    if (!n || *n < 0) return failure("wants a row number, from 0");
+    settle(false);
+    auto table = frontTable();
+    if (!table) return failure("no table on the screen");
+    const auto row = indexPathOfRow(*table, *n);
+    if (!row) return failure("the table has no row " + std::to_string(*n) + " (it has " + std::to_string(rowCount(*table)) + ")");
+    const int64_t before = rowCount(*table);
+    if (!bringRowIntoView(*table, *row)) return failure("row " + std::to_string(*n) + " cannot be scrolled into view");
+
+    // The finger strokes the row from its right end to the left.
+    const CGRect visible = rowOnScreen(*table, *row);
+    const CGFloat y = CGRectGetMidY(visible);
+    drag(CGPointMake(CGRectGetMaxX(visible) - 20, y), CGPointMake(CGRectGetMinX(visible) + 60, y), 10);
+    settle(true);
+    auto cell = table->cellForRowAtIndexPath(*row);
+    if (!cell || !cell->showingDeleteConfirmation()) return failure("row " + std::to_string(*n) + " shows no delete button after the swipe");
+
+    // The delete button: the front-most button in sight within the row, at its right end.
+    std::optional<CGPoint> button;
+    for (const auto& entry : ScreenViews::visibleViews()) {
+        auto* b = dynamic_cast<UIButton*>(entry.view.view);
+        if (b && b->isDescendantOfView(cell.get()) && CGRectGetMaxX(entry.view.frame) >= CGRectGetMaxX(visible) - 1)
+            button = entry.screenCenter();
+    }
+    if (!button) return failure("the delete button of row " + std::to_string(*n) + " is not in sight");
+    input_->tap(*button);
+    settle(true);
+    if (rowCount(*table) != before - 1) return failure("row " + std::to_string(*n) + " was not deleted");
+    return {};
 }
 
 ScriptDriver::Outcome ScriptDriver::setSwitch(const std::string& argument)
 {
-    return failure("no table on the screen");
+    const auto w = words(argument);
+    const auto n = w.size() == 2 ? integer(w[0]) : std::nullopt;
+    if (!n || *n < 0 || (w[1] != "on" && w[1] != "off")) return failure("wants a row number and on or off");
+    const bool wanted = w[1] == "on";
+    settle(false);
+    auto table = frontTable();
+    if (!table) return failure("no table on the screen");
+    const auto row = indexPathOfRow(*table, *n);
+    if (!row) return failure("the table has no row " + std::to_string(*n) + " (it has " + std::to_string(rowCount(*table)) + ")");
+    if (!bringRowIntoView(*table, *row)) return failure("row " + std::to_string(*n) + " cannot be scrolled into view");
+
+    auto switchInRow = [&]() -> std::optional<std::pair<UISwitch*, CGPoint>> {
+        auto cell = table->cellForRowAtIndexPath(*row);
+        if (!cell) return std::nullopt;
+        std::optional<std::pair<UISwitch*, CGPoint>> found;
+        for (const auto& entry : ScreenViews::visibleViews()) {
+            auto* s = dynamic_cast<UISwitch*>(entry.view.view);
+            if (s && s->isDescendantOfView(cell.get())) found = std::pair{s, entry.screenCenter()};
+        }
+        return found;
+    };
+    auto found = switchInRow();
+    if (!found) return failure("row " + std::to_string(*n) + " shows no switch");
+    if (found->first->isOn() == wanted) return {};
+    input_->tap(found->second);
+    settle(true);
+    // The screen may have reloaded its rows: look again.
+    found = switchInRow();
+    if (!found || found->first->isOn() != wanted)
+        return failure("the switch of row " + std::to_string(*n) + " stayed " + (wanted ? "off" : "on"));
+    return {};
+}
+
+std::shared_ptr<UITableView> ScriptDriver::frontTable() const
+{
+    UITableView* table = ScreenViews::frontmost<UITableView>();
+    return table ? std::static_pointer_cast<UITableView>(table->sharedView()) : nullptr;
+}
+
+bool ScriptDriver::bringRowIntoView(UITableView& table, NSIndexPath row)
+{
+    // A finger scrolls the table, half its height at a time, until the row is wholly in sight.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const CGRect tableOnScreen = viewOnScreen(table);
+        const CGRect rowRect = rowOnScreen(table, row);
+        CGFloat delta = 0;
+        if (CGRectGetMinY(rowRect) < CGRectGetMinY(tableOnScreen)) delta = CGRectGetMinY(tableOnScreen) - CGRectGetMinY(rowRect);
+        else if (CGRectGetMaxY(rowRect) > CGRectGetMaxY(tableOnScreen)) delta = CGRectGetMaxY(tableOnScreen) - CGRectGetMaxY(rowRect);
+        else return true;
+        const CGFloat reach = std::max<CGFloat>(CGRectGetHeight(tableOnScreen) / 2 - 20, 20);
+        delta = std::clamp(delta, -reach, reach);
+        const CGPoint from = CGPointMake(CGRectGetMidX(tableOnScreen), CGRectGetMidY(tableOnScreen) - delta / 2);
+        const CGPoint before = table.contentOffset();
+        // Beyond the recognizer's start distance, so that the whole stroke scrolls.
+        drag(from, CGPointMake(from.x, from.y + delta + (delta > 0 ? 10 : -10)), 10);
+        settle(false);
+        if (table.contentOffset() == before) return false;   // at the end of its content
+    }
+    return false;
 }
 
 ScriptDriver::Outcome ScriptDriver::pick(const std::string& argument)

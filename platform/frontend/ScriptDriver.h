@@ -10,7 +10,7 @@
 //                       down (240 points), in a sixth of a second (pages turn, lists scroll)
 //   type TEXT           type TEXT into the text field being edited (the keyboard)
 //   delete-row N        swipe row N (from 0, counted through the sections) of the front table and
-//                       tap the delete button that shows
+//                       tap the delete button that shows; a finger scrolls the row into sight first
 //   switch N on|off     set the switch in row N of the front table (tapping it when it differs)
 //   pick C R            turn wheel C (from 0) of the front picker to row R (from 0); a time picker's
 //                       wheels only when no other picker is in sight
@@ -39,9 +39,11 @@
 #include <string>
 
 #include "platform/graphics/CGGeometry.h"
+#include "platform/ui/NSIndexPath.h"
 
 class ApplicationHost;
 class ScreenInput;
+class UITableView;
 
 class ScriptDriver {
 public:
@@ -75,6 +77,9 @@ private:
     // A finger drag that takes time: the clock runs a frame between the finger's moves. False when no
     // window lies at `from`.
     bool drag(CGPoint from, CGPoint to, int steps);
+    std::shared_ptr<UITableView> frontTable() const;
+    // Scrolls the table with a finger until the row is wholly in sight; false when it cannot.
+    bool bringRowIntoView(UITableView& table, NSIndexPath row);
 
     Outcome tap(const std::string& text);
     Outcome tapAt(const std::string& argument);

@@ -13,6 +13,8 @@
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableViewController.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIUserNotificationAction.h"
 #include "platform/ui/UIUserNotificationCategory.h"
@@ -76,7 +78,8 @@ public:
         view->addSubview(field);
         button(*view, "Details", CGRectMake(20, 220, 280, 44), [this] { triggerSegueWithIdentifier("details", nullptr); });
         button(*view, "Sheet", CGRectMake(20, 270, 280, 44), [this] { triggerSegueWithIdentifier("sheet", nullptr); });
-        button(*view, "Wheels", CGRectMake(20, 320, 280, 44), [this] { triggerSegueWithIdentifier("wheels", nullptr); });
+        button(*view, "Wheels", CGRectMake(20, 320, 140, 44), [this] { triggerSegueWithIdentifier("wheels", nullptr); });
+        button(*view, "Rows", CGRectMake(160, 320, 140, 44), [this] { triggerSegueWithIdentifier("rows", nullptr); });
         auto swiped = label(*view, "Swiped: none", CGRectMake(20, 370, 280, 30));
         for (auto [direction, name] : {std::pair{UISwipeGestureRecognizerDirectionLeft, "left"}, {UISwipeGestureRecognizerDirectionRight, "right"}}) {
             auto swipe = std::make_shared<UISwipeGestureRecognizer>([swiped, name = std::string(name)](UIGestureRecognizer*) {
@@ -153,6 +156,47 @@ private:
     std::shared_ptr<UILabel> timeLabel_;
 };
 
+// Twelve rows, more than fit on the screen: each with a switch, and deleted by a swipe.
+class RowsController : public UITableViewController {
+public:
+    RowsController()
+    {
+        for (int i = 0; i < 12; ++i) rows_.push_back(Row{"Row " + std::to_string(i), false});
+    }
+    int64_t tableViewNumberOfRowsInSection(UITableView*, int64_t) override { return int64_t(rows_.size()); }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* table, NSIndexPath ip) override
+    {
+        auto cell = table->dequeueReusableCellWithIdentifier("Row");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Row");
+        const Row& row = rows_[size_t(ip.row)];
+        cell->textLabel()->setText(row.name + (row.on ? " on" : " off"));
+        auto toggle = std::make_shared<UISwitch>(CGRectZero);
+        toggle->setOn(row.on);
+        const std::string name = row.name;
+        toggle->addTarget([this, name, raw = toggle.get()](UIControl*) {
+            for (auto& r : rows_)
+                if (r.name == name) r.on = raw->isOn();
+            tableView()->reloadData();
+        },
+                          UIControlEventValueChanged);
+        cell->setAccessoryView(toggle);
+        return cell;
+    }
+    bool tableViewCanEditRowAtIndexPath(UITableView*, NSIndexPath) override { return true; }
+    void tableViewCommitEditingStyleForRowAtIndexPath(UITableView* table, UITableViewCellEditingStyle, NSIndexPath ip) override
+    {
+        rows_.erase(rows_.begin() + std::ptrdiff_t(ip.row));
+        table->deleteRowsAtIndexPaths({ip}, UITableViewRowAnimationFade);
+    }
+
+private:
+    struct Row {
+        std::string name;
+        bool on;
+    };
+    std::vector<Row> rows_;
+};
+
 class DemoDelegate : public UIResponder, public UIApplicationDelegate {
 public:
     std::shared_ptr<UIWindow> window() const override { return window_; }
@@ -222,7 +266,13 @@ void registerStoryboard()
         wheels->navigationItem()->setHidesBackButton(true);
         return wheels;
     });
+    board->registerScene("Rows", [](UIStoryboard&) {
+        auto rows = std::make_shared<RowsController>();
+        rows->setTitle("Rows");
+        return rows;
+    });
     board->setInitialSceneIdentifier("Navigation");
+    board->registerSegue("Home", "rows", "Rows", UIStoryboardSegueKindPush);
     board->registerSegue("Home", "details", "Details", UIStoryboardSegueKindPush);
     board->registerSegue("Home", "sheet", "Sheet", UIStoryboardSegueKindModal);
     board->registerSegue("Home", "wheels", "Wheels", UIStoryboardSegueKindPush);

@@ -5,8 +5,9 @@
 //
 //   Home     "Taps: N" label and "Count" button (N kept in the standard defaults under "demo_taps"),
 //            "Ticks: N" label and "Start timer" button (a 1 s repeating timer), a "Name" text field,
-//            buttons "Details" (push), "Sheet" (modal), "Wheels" (push), "Swiped: none" label showing the
-//            last swipe left or right
+//            buttons "Details" (push), "Sheet" (modal), "Wheels" and "Rows" (push), "Swiped: none" label
+//            showing the last swipe left or right
+//   Rows     a table of twelve rows "Row N off" / "Row N on", each with a switch; a swipe deletes one
 //   Details  title "Details", label "Detail text", button "Done" (pops)
 //   Sheet    label "Sheet text", button "Close" (dismisses)
 //   Wheels   (no back button) a two-wheel picker ("A0".."A9", "B0".."B19") noting "Picked: C R", and a time picker

@@ -198,6 +198,38 @@ TEST_F(ScriptDriverTest, RestartEndsTheApplicationAndLaunchesAnotherOnTheSameDat
     EXPECT_EQ(DemoApp::journal(), expected);
 }
 
+TEST_F(ScriptDriverTest, SwitchAndDeleteRowWorkTheFrontTableScrollingRowsIntoSight)
+{
+    auto r = runScript(R"(tap Rows
+switch 1 on
+expect Row 1 on
+switch 1 on
+expect Row 1 on
+switch 1 off
+expect Row 1 off
+# Row 11 lies mostly below the screen, its switch out of sight: a finger scrolls it up first.
+switch 11 on
+expect Row 11 on
+delete-row 11
+expect-not Row 11
+delete-row 0
+expect-not Row 0 off
+delete-row 3
+expect-not Row 4 off
+expect Row 3 off
+expect Row 5 off
+)");
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    r = runScript("delete-row 9");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("line 1: delete-row 9: the table has no row 9 (it has 9)", 0), 0u) << r.err;
+    r = runScript("switch 2 maybe");
+    EXPECT_EQ(r.err.rfind("line 1: switch 2 maybe: wants a row number and on or off", 0), 0u) << r.err;
+    r = runScript("tap Home\nswitch 0 on");
+    EXPECT_EQ(r.err.rfind("line 2: switch 0 on: no table on the screen", 0), 0u) << r.err;
+}
+
 TEST_F(ScriptDriverTest, PickTurnsAWheelOfTheFrontPickerWithAFinger)
 {
     const auto r = runScript("tap Wheels\npick 1 7\nexpect Picked: 1 7\npick 0 9\nexpect Picked: 0 9\npick 1 2\nexpect Picked: 1 2\npick 0 10");
