@@ -1,9 +1,13 @@
 #include "platform/frontend/WindowFrontend.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
@@ -22,6 +26,29 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60;
 // Without an event descriptor the loop looks for window events this often.
 constexpr double kEventPollInterval = 1.0 / 100;
+
+// Ctrl-C and termination close the window as its close button does. The handler only writes a byte
+// to a pipe that the run loop watches (nothing else is safe in a signal handler); it restarts the
+// interrupted calls, so the windowing library never sees them fail.
+int quitPipe[2] = {-1, -1};
+
+extern "C" void quitSignalHandler(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void setQuitSignals(bool caught)
+{
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = caught ? quitSignalHandler : SIG_DFL;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 std::string windowTitle()
 {
@@ -50,6 +77,8 @@ bool WindowFrontend::open(std::string& error)
 {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The signals are ours (below), so that they reach the run loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -85,12 +114,29 @@ bool WindowFrontend::open(std::string& error)
         pollTimer_ = NSTimer::timerWithTimeInterval(kEventPollInterval, true, [](NSTimer&) { SDL_PumpEvents(); });
         loop->addTimer(pollTimer_, NSRunLoopCommonModes);
     }
+    if (quitPipe[0] < 0 && pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) quitPipe[0] = quitPipe[1] = -1;
+    if (quitPipe[0] >= 0) {
+        loop->addFileDescriptor(quitPipe[0], [this] {
+            char bytes[16];
+            while (read(quitPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            quit_ = true;
+        });
+        setQuitSignals(true);
+    }
     SystemSoundOutput::setEnabled(!settings_.mute);
     return true;
 }
 
 void WindowFrontend::close()
 {
+    if (quitPipe[0] >= 0) {
+        setQuitSignals(false);
+        NSRunLoop::mainRunLoop()->removeFileDescriptor(quitPipe[0]);
+        ::close(quitPipe[0]);
+        ::close(quitPipe[1]);
+        quitPipe[0] = quitPipe[1] = -1;
+    }
     if (eventDescriptor_ >= 0) NSRunLoop::mainRunLoop()->removeFileDescriptor(eventDescriptor_);
     eventDescriptor_ = -1;
     if (pollTimer_) pollTimer_->invalidate();

@@ -4,9 +4,9 @@
 // the left mouse button is a finger (press, drag, release become touches through ScreenInput, so a
 // drag over a table row is its swipe); Escape is the back button; typed text, Backspace and Return go
 // to the text field being edited. Minimising the window sends the application to the background,
-// restoring it brings it back; closing it terminates the application. The clock runs in real time, the
-// sounds play through the audio device (SystemSoundOutput) unless muted, and the main run loop sleeps
-// until its next timer or the window's next event.
+// restoring it brings it back; closing it (or Ctrl-C, SIGTERM) terminates the application. The clock
+// runs in real time, the sounds play through the audio device (SystemSoundOutput) unless muted, and the
+// main run loop sleeps until its next timer, the window's next event or a signal.
 //
 // Main thread only; one at a time.
 
