@@ -18,6 +18,10 @@ endfunction()
 
 # trx_test(<name> <folder> DEPS ...): one GoogleTest program of every .cpp file in tests/<folder>.
 # Tests find the bundle in the source tree's resources/ and get a fresh data folder from the fixture.
+# A program runs as a few ctest shards (GoogleTest's own sharding) rather than one process per case:
+# starting a sanitized process with its fonts costs more than most cases, and running the cases of a
+# program together also shows state that one case leaves behind for the next.
+set(TRX_TEST_SHARDS 3 CACHE STRING "ctest shards per test program")
 function(trx_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -26,21 +30,17 @@ function(trx_test name folder)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
-  # The environment goes on through an include file run after discovery: gtest_discover_tests (CMake
-  # 3.25) splits a list-valued ENVIRONMENT property into separate arguments, so only its first variable
-  # would reach the tests.
   set(environment
     "TREVANOLIX_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/resources"
     "TREVANOLIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${environment_file}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+  math(EXPR last "${TRX_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}/${shard} PROPERTIES
+      TIMEOUT 900
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${TRX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

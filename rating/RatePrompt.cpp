@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
@@ -113,10 +115,18 @@ std::string jsonText(const nlohmann::json& value)
 }
 
 // A reply field as an integer, as the platform's integerValue reads a number or a text; 0 otherwise.
+// A fraction is cut off, and a number beyond the 64-bit range is held at its nearest end: the reply
+// comes from outside, and converting such a number as it is would be undefined.
 int64_t jsonInteger(const nlohmann::json& value)
 {
     if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number()) return static_cast<int64_t>(value.get<double>());
+    if (value.is_number()) {
+        double number = value.get<double>();
+        if (std::isnan(number)) return 0;
+        if (number >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+        if (number < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(number);
+    }
     if (value.is_string()) return NSString::longLongValue(value.get<std::string>());
     return 0;
 }

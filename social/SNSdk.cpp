@@ -70,10 +70,10 @@ bool SNSdk::processOpenURL(const NSURL& url, const std::optional<std::string>& s
     const bool fromNativeClient = sourceApplication
         && std::any_of(std::begin(NativeClientBundleIds), std::end(NativeClientBundleIds),
                        [&](const char* id) { return *sourceApplication == id; });
-    if (!fromNativeClient) {
-        if (sourceApplication && *sourceApplication != BrowserBundleId) return false;
-        if (!equalsIgnoringCase(url.scheme(), "sn" + sdk->currentAppId_)) return false;
-    }
+    const bool fromBrowser = !sourceApplication || *sourceApplication == BrowserBundleId;
+    if (!fromNativeClient && !fromBrowser) return false;
+    // Whichever way the login went, it comes back on this application's own scheme.
+    if (!equalsIgnoringCase(url.scheme(), "sn" + sdk->currentAppId_)) return false;
     return sdk->processCallback(url);
 }
 

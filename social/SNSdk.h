@@ -44,8 +44,8 @@ public:
     static std::shared_ptr<SNSdk> instance();
 
     // The login callback. NO when the source is neither one of the network's applications nor the
-    // browser (no source counts as the browser), or when a callback from the browser does not have the
-    // scheme "sn" + the application identifier. Otherwise reads the URL's fragment: an "error" pair is
+    // browser (no source counts as the browser), or when the URL's scheme is not "sn" + the application
+    // identifier, whatever the source. Otherwise reads the URL's fragment: an "error" pair is
     // a refusal (snSdkUserDeniedAccess, NO); an "access_token" becomes the current token, stored and
     // reported (snSdkReceivedNewToken, YES); anything else gives NO.
     static bool processOpenURL(const NSURL& url, const std::optional<std::string>& sourceApplication);

@@ -56,18 +56,4 @@ void wireSegue(const std::shared_ptr<UIControl>& control, UIViewController& cont
         UIControlEventTouchUpInside);
 }
 
-// The screens after the workout and behind the list's row buttons come with their own issue; until
-// then each is an empty screen, so that the segues that lead there already work.
-void registerLaterScenes(UIStoryboard& storyboard)
-{
-    for (const char* identifier : {"CongratulationsViewController", "StatisticsTableViewController",
-                                   "SettingsViewController", "RemindersViewController"}) {
-        storyboard.registerScene(identifier, [](UIStoryboard&) {
-            auto controller = std::make_shared<UIViewController>();
-            controller->setViewBuilder([](UIViewController&) { return makeRootView(); });
-            return controller;
-        });
-    }
-}
-
 }  // namespace MainStoryboardScenes

@@ -15,7 +15,8 @@
 //   "RemindersViewController"             the screens after the workout and of the list's row buttons
 //
 // Segues: the list's "init", "tips", "training", "statistics", "settings", "reminders"; the workout's
-// "congratulations" and "tips"; the tips host's "training"; the last tips page's "init".
+// "congratulations" and "tips"; the tips host's "training"; the last tips page's "init"; the settings'
+// "reminders".
 //
 // Main thread only.
 

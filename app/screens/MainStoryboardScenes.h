@@ -21,8 +21,8 @@ inline constexpr CGFloat kSceneHeight = 504;
 void registerListScenes(UIStoryboard& storyboard);       // the navigation controller and the list
 void registerTrainingScene(UIStoryboard& storyboard);    // the workout screen
 void registerTipsScenes(UIStoryboard& storyboard);       // the tips host, its pages and the initial test
-// The screens that follow the workout and the list's row buttons. Until their own scenes are
-// registered here they are empty screens titled with the scene's name.
+// The screens that follow the workout and the list's row buttons: congratulations, statistics,
+// settings and reminders (MainStoryboardLater.cpp).
 void registerLaterScenes(UIStoryboard& storyboard);
 
 // A scene's root view: the scene's size, following its container's size.

@@ -152,7 +152,6 @@ void TrainingViewController::viewWillAppear(bool animated)
     UIViewController::viewWillAppear(animated);
     UIApplication::sharedApplication()->setIdleTimerDisabled(true);
     needStopTimer_ = true;
-    if (!observing_) observeApplication();
 }
 
 void TrainingViewController::viewWillDisappear(bool animated)

@@ -9,6 +9,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/CGAffineTransform.h"
 #include "platform/graphics/UIGraphics.h"
 
 namespace {
@@ -249,9 +250,12 @@ ChartRect ChartAlignRectToUserSpaceForLineStyle(const CGContextRef& context, Cha
                                                 const ChartLineStyle* lineStyle)
 {
     const CGFloat userHeight = rect.size.height;
-    // The size alone, without the translation: converting the rectangle's corners would add rounding
-    // errors that make an unscaled context look scaled.
-    const CGFloat deviceHeight = std::fabs(CGContextConvertSizeToDeviceSpace(context, rect.size).height);
+    // The height of the rectangle's box in device space, as converting the rectangle gives it, but
+    // measured at the origin: the context's translation would only add rounding errors that make an
+    // unscaled context look scaled.
+    CGAffineTransform linear = CGContextGetCTM(context);
+    linear.tx = linear.ty = 0;
+    const CGFloat deviceHeight = CGRectApplyAffineTransform(CGRectMake(0, 0, rect.size.width, userHeight), linear).size.height;
     const CGFloat lineWidth = lineStyle ? lineStyle->lineWidth() : 0.0;
     if (userHeight != 0.0 && deviceHeight / userHeight != 1.0 && lineWidth > 0.0 && lineWidth == std::round(lineWidth))
         return ChartAlignIntegralRectToUserSpace(context, rect);

@@ -96,9 +96,9 @@ ChartPoint ChartAlignIntegralPointToUserSpace(const CGContextRef& context, Chart
 // Edges on pixel corners: x0 = round(x), x1 = round(x + width), origin x0, width x1 - x0.
 ChartRect ChartAlignIntegralRectToUserSpace(const CGContextRef& context, ChartRect rect);
 // For a rectangle to be stroked with the line style (null: no style, width 0): edges on pixel corners
-// when the rectangle has a height, the context is scaled (device height / user height is not 1) and the
-// line width is a positive whole number, so that such a line covers whole pixels on a high-resolution
-// screen; edges on pixel centres otherwise.
+// when the rectangle has a height, the context is scaled (the height of the rectangle's box in device
+// space divided by its user height is not 1) and the line width is a positive whole number, so that
+// such a line covers whole pixels on a high-resolution screen; edges on pixel centres otherwise.
 ChartRect ChartAlignRectToUserSpaceForLineStyle(const CGContextRef& context, ChartRect rect,
                                                 const ChartLineStyle* lineStyle);
 

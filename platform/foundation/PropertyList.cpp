@@ -223,6 +223,11 @@ std::optional<std::string> toXML(const Value& value, NSError* error)
     }
     std::string out(xml, length);
     plist_to_xml_free(xml);
+    // Our XML property lists carry no document-type line: nothing here reads or checks it.
+    if (const size_t start = out.find("<!DOCTYPE"); start != std::string::npos) {
+        const size_t end = out.find('>', start);
+        if (end != std::string::npos) out.erase(start, end + 1 - start + (end + 1 < out.size() && out[end + 1] == '\n'));
+    }
     return out;
 }
 

@@ -161,6 +161,13 @@ TEST_F(ChartLineStyleTest, AGradientStrokePaintsNarrowingPassesTwoDevicePixelsAp
     context = bitmap(10, 10, 2);
     strokeLine(*style, context, 0, 10, 5);
     EXPECT_EQ(devicePixel(context, 10, 10), CGPixel{});
+
+    // A width so large that taking two pixels off leaves it as it was: the stroke still comes to an end.
+    style->setLineWidth(1e17);
+    ASSERT_EQ(style->lineWidth() - 2.0, style->lineWidth());
+    context = bitmap(10, 10);
+    strokeLine(*style, context, 0, 10, 5);
+    EXPECT_TRUE(CGContextIsPathEmpty(context));
 }
 
 TEST_F(ChartLineStyleTest, ApplyingAStyleSetsTheStrokeButNotTheFillColour)
@@ -229,6 +236,15 @@ TEST_F(ChartLineStyleTest, RectanglesForAStyleAlignToPixelCornersOnlyForWholeWid
     }
     CGContextRef scaled = bitmap(10, 10, 2);
     EXPECT_EQ(ChartAlignRectToUserSpaceForLineStyle(scaled, rect, nullptr), ChartAlignRectToUserSpace(scaled, rect));
+
+    // The device height is the height of the rectangle's box in device space. Under this shear a 2 x 1
+    // rectangle's box is 3 high, though its size vector comes out (2, 1): the context counts as scaled.
+    CGContextRef sheared = bitmap(10, 10);
+    CGContextConcatCTM(sheared, CGAffineTransformMake(1, 1, 0, -1, 0, 0));
+    const CGRect small = CGRectMake(1.2, 1.2, 2, 1);
+    ASSERT_NE(ChartAlignIntegralRectToUserSpace(sheared, small), ChartAlignRectToUserSpace(sheared, small));
+    EXPECT_EQ(ChartAlignRectToUserSpaceForLineStyle(sheared, small, ChartLineStyle::lineStyle().get()),
+              ChartAlignIntegralRectToUserSpace(sheared, small));
 }
 
 TEST_F(ChartLineStyleTest, ArchivesKeepEveryFieldAndMissingKeysReadAsZero)

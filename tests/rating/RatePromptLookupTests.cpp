@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/rating/RatePromptTestSupport.h"
@@ -70,6 +72,35 @@ TEST_F(RatePromptLookupTest, TheStoresReplyDecidesWhetherThePromptAppears)
         prompt->promptIfNetworkAvailable();
         settle();
         EXPECT_EQ(server->requests().size(), requests + 1);
+    }
+}
+
+TEST_F(RatePromptLookupTest, TheIdentifierAndGenreAreReadFromNumbersAndTexts)
+{
+    struct Case {
+        const char* name;
+        const char* fields;   // of the one result, after its bundle identifier
+        uint64_t appStoreID;
+        uint64_t genre;
+    };
+    const Case cases[] = {
+        {"integers", R"("trackId": 310633997, "primaryGenreId": 6014)", 310633997, 6014},
+        {"texts", R"("trackId": "310633997", "primaryGenreId": "6014")", 310633997, 6014},
+        {"fractions are cut", R"("trackId": 310633997.0, "primaryGenreId": 6014.7)", 310633997, 6014},
+        // A number beyond the 64-bit range is held at the nearest end rather than converted as it is.
+        {"beyond the range", R"("trackId": 1e30, "primaryGenreId": 6014)", uint64_t(std::numeric_limits<int64_t>::max()), 6014},
+        {"missing", R"("version": "1.0")", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunch({});
+        setReply({200, std::string(R"({"resultCount": 1, "results": [{"bundleId": ")") + kBundleID + "\", " + c.fields + "}]}",
+                  "application/json", {}});
+        auto prompt = RatePrompt::sharedInstance();
+        settle();
+        EXPECT_EQ(prompt->appStoreID(), c.appStoreID);
+        EXPECT_EQ(uint64_t(NSUserDefaults::standardUserDefaults()->integerForKey("RatePromptAppStoreID")), c.appStoreID);
+        EXPECT_EQ(prompt->appStoreGenreID(), c.genre);
     }
 }
 

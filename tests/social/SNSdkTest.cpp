@@ -204,8 +204,12 @@ TEST_F(SNSdkTest, TheLoginCallbackGivesATokenOrARefusal)
     EXPECT_FALSE(delegate->token->isExpired());
     EXPECT_TRUE(SNSdk::wakeUpSession());   // stored
 
-    // The network's own application may call back with any scheme.
-    EXPECT_TRUE(SNSdk::processOpenURL(url("snclient://callback#access_token=N3W&expires_in=3600&user_id=42"),
+    // The network's own application calls back on the application's scheme too; another scheme is
+    // refused whoever opens it.
+    EXPECT_FALSE(SNSdk::processOpenURL(url("snclient://callback#access_token=OTHER&expires_in=3600&user_id=42"),
+                                       std::string(SNSdk::NativeClientBundleIds[0])));
+    EXPECT_EQ(SNSdk::getAccessToken()->accessToken(), "T0K3N");
+    EXPECT_TRUE(SNSdk::processOpenURL(url("sn4871203://authorize#access_token=N3W&expires_in=3600&user_id=42"),
                                       std::string(SNSdk::NativeClientBundleIds[0])));
     EXPECT_EQ(SNSdk::getAccessToken()->accessToken(), "N3W");
 

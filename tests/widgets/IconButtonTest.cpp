@@ -178,6 +178,15 @@ TEST_F(IconButtonTest, TheGradientLookTurnsItsGradientUpsideDownWhenPressed)
     const CGPixel pressedTop = CGImageGetPixel(pressed, 26, 16), pressedBottom = CGImageGetPixel(pressed, 26, 44);
     EXPECT_LT(pressedTop.g, pressedBottom.g);
     fingers.up(touch);
+
+    // Disabled with shouldShowDisabled: the top is darkened instead of lightened, the title fades.
+    button->setShouldShowDisabled(true);
+    button->setEnabled(false);
+    auto disabled = render();
+    const CGPixel disabledTop = CGImageGetPixel(disabled, 26, 16), disabledBottom = CGImageGetPixel(disabled, 26, 44);
+    EXPECT_LT(disabledTop.g, disabledBottom.g);
+    EXPECT_LT(disabledTop.g, top.g);
+    EXPECT_LT(pixelsNear(disabled, CGRectMake(40, 15, 60, 30), 255, 255, 255), pixelsNear(normal, CGRectMake(40, 15, 60, 30), 255, 255, 255));
 }
 
 // The icon font draws the glyph; letters it lacks still show, from the system font.

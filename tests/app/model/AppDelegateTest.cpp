@@ -127,9 +127,9 @@ TEST_F(AppDelegateTest, ClassInitialisationConfiguresTheRatingPrompt)
     // The prompt's delegate is the application's delegate; reminding later starts the count of events
     // again.
     app()->setDelegate(delegate);
-    EXPECT_EQ(std::dynamic_pointer_cast<RatePromptDelegate>(app()->delegate()), delegate);
+    EXPECT_EQ(prompt->delegate(), delegate);
     prompt->setEventCount(4);
-    delegate->RatePromptUserDidRequestReminderToRateApp();
+    prompt->remindLater();
     EXPECT_EQ(prompt->eventCount(), 0u);
 }
 

@@ -36,8 +36,9 @@ protected:
         global.setDay(day, kPushups);
     }
 
-    // Opens the workout screen for push-ups on `day` (the set index in the store as it is).
-    void open()
+    // Opens the workout screen for push-ups on `day` (the set index in the store as it is), as the
+    // root of the window or pushed over a first screen.
+    void open(bool overFirstScreen = false)
     {
         CustomTraining plan(kPushups);
         plan.setInitValue(12);
@@ -51,7 +52,13 @@ protected:
         screen = std::dynamic_pointer_cast<TrainingViewController>(controller);
         ASSERT_TRUE(screen);
         screen->setTraining(kPushups);
-        show(screen);
+        if (!overFirstScreen) {
+            show(screen);
+            return;
+        }
+        show(std::make_shared<UIViewController>());
+        navigation->pushViewController(screen, false);
+        run(0.5);
     }
 
     std::string ringText() const { return screen->pLabel()->text(); }
@@ -166,9 +173,12 @@ TEST_F(TrainingScreenTest, ADayIsTrainedSetBySetAndHandedToCongratulations)
     for (int i = 0; i < 3; ++i) tapPlus();
     tapText("Done");
 
-    EXPECT_EQ(global.userSetsForTraining(kPushups),
+    // The congratulations screen stores the day the workout handed it.
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(kPushups);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sets(),
               NSString::format("%d, %d, %d, %d, %d", planned[0], planned[1] - 2, planned[2], planned[3], planned[4] + 3));
-    EXPECT_EQ(global.setForTraining(kPushups), 4);   // left to the congratulations screen
+    EXPECT_EQ(records[0].day(), day);
     ASSERT_NE(navigation->topViewController(), screen);
     EXPECT_EQ(navigation->topViewController()->sceneIdentifier(), "CongratulationsViewController");
     // Leaving the screen stops nothing further: no timer is left.
@@ -213,7 +223,9 @@ TEST_F(TrainingScreenTest, OnTheLastSetPlusStopsAtNineHundredNinetyNine)
     EXPECT_TRUE(screen->plusButton()->isHidden());
     EXPECT_EQ(ringText(), "999");
     tapText("Done");
-    EXPECT_EQ(Global::instance().userSetsForTraining(kPushups), "1, 2, 3, 4, 999");
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(kPushups);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sets(), "1, 2, 3, 4, 999");
 }
 
 TEST_F(TrainingScreenTest, ThirtySecondButtonsChangeTheRestWithinItsLimits)
@@ -359,6 +371,35 @@ TEST_F(TrainingScreenTest, HelpOpensTheTipsWhileTheRestGoesOn)
     run(2);
     EXPECT_EQ(screen->millisLeft(), left - 2000);
     EXPECT_EQ(screen->state(), TrainingViewController::StateCountingDown);
+}
+
+TEST_F(TrainingScreenTest, AStoppedOrLeftRestEndsForGoodAndTheDeviceMaySleepAgain)
+{
+    open(true);
+    auto app = UIApplication::sharedApplication();
+    EXPECT_TRUE(app->isIdleTimerDisabled());
+
+    // Stopped while the ring fills: no countdown follows.
+    tapOK();
+    screen->okButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    run(0.2);
+    ASSERT_EQ(screen->state(), TrainingViewController::StatePreparing);
+    tapText("Stop");
+    run(1);
+    EXPECT_EQ(screen->state(), TrainingViewController::StateIdle);
+    EXPECT_EQ(ringText(), std::to_string(planned[1]));
+    EXPECT_FALSE(showsText("+30 sec"));
+
+    // Left during the countdown: the rest ends there and then, and nothing sounds afterwards.
+    tapOK();
+    tapText("Done");
+    const double start = waitForCountdown();
+    navigation->popViewControllerAnimated(false);
+    run(0.5);
+    EXPECT_FALSE(app->isIdleTimerDisabled());
+    EXPECT_EQ(screen->state(), TrainingViewController::StateIdle);
+    run(restSeconds + 1);
+    EXPECT_TRUE(soundsSince(start).empty());
 }
 
 // --- The background -----------------------------------------------------------------------------------

@@ -42,6 +42,8 @@ TEST_F(PropertyListTest, XMLAndBinaryRoundTripEveryType)
     const auto xml = PropertyList::toXML(value);
     ASSERT_TRUE(xml);
     EXPECT_NE(std::string::npos, xml->find("<integer>-5</integer>"));
+    EXPECT_EQ(std::string::npos, xml->find("<!DOCTYPE"));
+    EXPECT_EQ(0u, xml->find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"));
     EXPECT_EQ(value, PropertyList::fromData(*xml));
 
     const auto binary = PropertyList::toBinary(value);

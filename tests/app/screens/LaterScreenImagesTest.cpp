@@ -1,0 +1,83 @@
+// The congratulations, statistics, settings and reminders screens drawn at a few states and compared
+// with reference pictures (tests/data/app/screens/), to catch layout that breaks. Drawn at one pixel
+// per point to keep the pictures small.
+
+#include <gtest/gtest.h>
+
+#include "app/model/DataController.h"
+#include "app/model/Global.h"
+#include "app/screens/CongratulationsViewController.h"
+#include "app/screens/RemindersViewController.h"
+#include "app/screens/SettingsViewController.h"
+#include "app/screens/StatisticsTableViewController.h"
+#include "platform/foundation/NSCalendar.h"
+#include "tests/app/screens/ScreenTestSupport.h"
+#include "tests/support/ReferenceImage.h"
+
+namespace {
+
+class LaterScreenImagesTest : public ScreenTest {
+protected:
+    ::testing::AssertionResult looksLike(const std::string& name)
+    {
+        auto image = UIWindowSnapshot::imageOfWindow(*window, 1);
+        if (!image) return ::testing::AssertionFailure() << "no image of the window";
+        return matchesReferenceImage(image->CGImage(), "app/screens/" + name + ".png");
+    }
+
+    template <class Controller>
+    std::shared_ptr<Controller> open(const std::string& scene, int32_t training)
+    {
+        auto screen = std::dynamic_pointer_cast<Controller>(storyboard->instantiateViewControllerWithIdentifier(scene));
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        screen->setTraining(training);
+        show(screen);
+        return screen;
+    }
+};
+
+TEST_F(LaterScreenImagesTest, CongratulationsAfterADay)
+{
+    Global& global = Global::instance();
+    global.setNeedTest(false, 3);
+    global.setDay(10, 3);
+    global.setUserSets("20, 24, 18, 18, 26", 3);
+    ASSERT_TRUE(open<CongratulationsViewController>("CongratulationsViewController", 3));
+    EXPECT_TRUE(looksLike("congratulations"));
+}
+
+TEST_F(LaterScreenImagesTest, StatisticsList)
+{
+    DataController& data = DataController::instance();
+    const double start = startDate().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - 5 * 86400.0}, 3, "10, 12, 8, 8, 11"), 1));
+    ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - 3 * 86400.0}, 4, "12, 14, 10, 10, 15"), 1));
+    ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - 1 * 86400.0}, 5, "13, 15, 11, 11, 17"), 1));
+    ASSERT_TRUE(open<StatisticsTableViewController>("StatisticsTableViewController", 1));
+    EXPECT_TRUE(looksLike("statistics_list"));
+}
+
+TEST_F(LaterScreenImagesTest, SettingsWithThePickerOpen)
+{
+    Global::instance().setDay(7, 4);
+    ASSERT_TRUE(open<SettingsViewController>("SettingsViewController", 4));
+    tapText("Go to week and day");
+    run(0.5);
+    EXPECT_TRUE(looksLike("settings_picker"));
+}
+
+TEST_F(LaterScreenImagesTest, RemindersWithThePickerOpen)
+{
+    NSCalendar::setUserFirstWeekday(2);
+    DataController& data = DataController::instance();
+    for (int32_t weekday = 0; weekday < 7; ++weekday) data.createReminder(Reminder(weekday, 0, 0, 0), 2);
+    data.updateReminder(Reminder(1, 7, 30, 1), 2);
+    data.updateReminder(Reminder(3, 18, 15, 1), 2);
+    ASSERT_TRUE(open<RemindersViewController>("RemindersViewController", 2));
+    tapText("Wed");
+    run(0.5);
+    EXPECT_TRUE(looksLike("reminders_picker"));
+}
+
+}  // namespace
