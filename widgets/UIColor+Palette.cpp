@@ -105,7 +105,12 @@ std::string hexString(const UIColor& color)
         std::snprintf(buf, sizeof buf, "%02x", unsigned(int(component * 255)));
         return std::string(buf);
     };
-    return "#" + part(c[0]) + part(c[1]) + part(c[2]);
+    // Appended piece by piece: GCC 12 sees a false overlap in literal + string at -O2 and above.
+    std::string hex(1, '#');
+    hex += part(c[0]);
+    hex += part(c[1]);
+    hex += part(c[2]);
+    return hex;
 }
 
 std::array<float, 4> hsbaArray(const UIColor& color)

@@ -14,6 +14,16 @@ bool isGenDelim(char c) { return c != '\0' && std::strchr(":/?#[]@", c) != nullp
 // Characters a path keeps unescaped: segments plus "/" as the separator.
 bool isPathChar(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; }
 
+// A host as it stands in a URL: an IPv6 address in brackets. Appended piece by piece (GCC 12 sees a
+// false overlap in literal + string at -O2 and above).
+void appendHost(std::string& s, const std::string& host)
+{
+    const bool bracketed = host.find(':') != std::string::npos;
+    if (bracketed) s += '[';
+    s += host;
+    if (bracketed) s += ']';
+}
+
 int hexValue(char c)
 {
     if (isDigit(c)) return c - '0';
@@ -194,15 +204,27 @@ void NSURL::rebuild()
         if (!user_.empty() || !password_.empty()) {
             auto userChar = [](char c) { return isUnreserved(c) || isSubDelim(c); };
             s += encode(user_, userChar);
-            if (!password_.empty()) s += ":" + encode(password_, userChar);
+            if (!password_.empty()) {
+                s += ':';
+                s += encode(password_, userChar);
+            }
             s += "@";
         }
-        s += host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
-        if (port_) s += ":" + std::to_string(*port_);
+        appendHost(s, host_);
+        if (port_) {
+            s += ':';
+            s += std::to_string(*port_);
+        }
     }
     s += path_;
-    if (query_) s += "?" + *query_;
-    if (fragment_) s += "#" + *fragment_;
+    if (query_) {
+        s += '?';
+        s += *query_;
+    }
+    if (fragment_) {
+        s += '#';
+        s += *fragment_;
+    }
     string_ = std::move(s);
 }
 
@@ -306,7 +328,10 @@ void NSURLComponents::setQueryItems(const std::vector<NSURLQueryItem>& items)
     for (const auto& item : items) {
         if (!query.empty()) query += '&';
         query += NSURLEncoding::encodeQueryValue(item.name);
-        if (item.value) query += "=" + NSURLEncoding::encodeQueryValue(*item.value);
+        if (item.value) {
+            query += '=';
+            query += NSURLEncoding::encodeQueryValue(*item.value);
+        }
     }
     percentEncodedQuery = std::move(query);
 }
@@ -335,11 +360,17 @@ std::string NSURLComponents::string() const
     if (!scheme.empty()) s += scheme + ":";
     if (!host.empty() || port) {
         s += "//";
-        s += host.find(':') != std::string::npos ? "[" + host + "]" : host;
-        if (port) s += ":" + std::to_string(*port);
+        appendHost(s, host);
+        if (port) {
+            s += ':';
+            s += std::to_string(*port);
+        }
     }
     s += encode(path, isPathChar);
-    if (percentEncodedQuery) s += "?" + *percentEncodedQuery;
+    if (percentEncodedQuery) {
+        s += '?';
+        s += *percentEncodedQuery;
+    }
     return s;
 }
 

@@ -1,0 +1,273 @@
+// The program as a person meets it: how long it takes from the start of the process to its first
+// rendered frame (headless), how long one frame of the busiest screens takes to render, and how much
+// memory a scripted training day needs at its peak.
+//
+// The first and the last start the built program (trevanolix) as a separate process; the frames are
+// rendered in this process, on the application launched as the program launches it.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/model/AppDelegate.h"
+#include "app/screens/MainStoryboard.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/frontend/ApplicationHost.h"
+#include "platform/frontend/ScreenRenderer.h"
+#include "platform/frontend/ScriptDriver.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIWindow.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Monday 2014-03-03 10:00 in Berlin, as the end-to-end scripts start.
+constexpr const char* kNow = "2014-03-03 10:00";
+
+fs::path freshFolder(const std::string& name)
+{
+    fs::path folder = fs::temp_directory_path() / ("trx-bench-" + name + "-" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder / "data");
+    return folder;
+}
+
+// The program running headless on a fresh data folder in `work`, with the script on its standard
+// input or in a file.
+struct Child {
+    pid_t pid = -1;
+    int input = -1;    // the program's standard input
+    int output = -1;   // its standard output
+};
+
+Child spawnProgram(const fs::path& work, const std::vector<std::string>& extraArguments)
+{
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+
+    std::vector<std::string> args{TRX_PROGRAM, "--headless", "--now", kNow};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env{"TREVANOLIX_DATA_DIR=" + (work / "data").string(), "TZ=Europe/Berlin", "LANG=en_US.UTF-8"};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("TREVANOLIX_DATA_DIR=", 0) == 0 || entry.rfind("TZ=", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
+            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    Child child;
+    const int rc = posix_spawn(&child.pid, TRX_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        return {};
+    }
+    child.input = in[1];
+    child.output = out[0];
+    return child;
+}
+
+// Reads the program's output to its end and waits for it; answers its exit status and resources.
+int finish(Child& child, rusage& usage)
+{
+    if (child.input >= 0) close(child.input);
+    char buffer[4096];
+    while (read(child.output, buffer, sizeof buffer) > 0) {
+    }
+    close(child.output);
+    int status = 0;
+    wait4(child.pid, &status, 0, &usage);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// From the start of the process to its first frame: the script renders the screen as a picture, then
+// lists it; the listing's first byte on the pipe marks the end of the first frame.
+void BM_ProcessStartToFirstFrame(benchmark::State& state)
+{
+    const fs::path work = freshFolder("start");
+    for (auto _ : state) {
+        fs::remove_all(work / "data");
+        fs::create_directories(work / "data");
+        const auto start = std::chrono::steady_clock::now();
+        Child child = spawnProgram(work, {});
+        if (child.pid < 0) {
+            state.SkipWithError("cannot start " TRX_PROGRAM);
+            break;
+        }
+        const std::string script = "shot first.png\ndump\nquit\n";
+        if (write(child.input, script.data(), script.size()) != ssize_t(script.size())) {
+            state.SkipWithError("cannot write the script");
+            break;
+        }
+        char first = 0;
+        const bool framed = read(child.output, &first, 1) == 1;
+        const auto framedAt = std::chrono::steady_clock::now();
+        rusage usage{};
+        const int status = finish(child, usage);
+        if (!framed || status != 0) {
+            state.SkipWithError("the program did not show a frame");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(framedAt - start).count());
+    }
+    fs::remove_all(work);
+}
+BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A scripted training day (tests/e2e/training-day.script): its peak resident memory and its length.
+void BM_TrainingDayPeakMemory(benchmark::State& state)
+{
+    const fs::path work = freshFolder("day");
+    long peakKiB = 0;
+    for (auto _ : state) {
+        fs::remove_all(work / "data");
+        fs::create_directories(work / "data");
+        const auto start = std::chrono::steady_clock::now();
+        Child child = spawnProgram(work, {"--script", TRX_SOURCE_DIR "/tests/e2e/training-day.script"});
+        if (child.pid < 0) {
+            state.SkipWithError("cannot start " TRX_PROGRAM);
+            break;
+        }
+        rusage usage{};
+        const int status = finish(child, usage);
+        if (status != 0) {
+            state.SkipWithError("the training day's script failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        peakKiB = std::max(peakKiB, long(usage.ru_maxrss));
+    }
+    state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+    fs::remove_all(work);
+}
+BENCHMARK(BM_TrainingDayPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- Frames of the application's screens, rendered in this process ---
+
+// The application launched as the program launches it, brought to a screen by a script.
+class LaunchedApplication {
+public:
+    explicit LaunchedApplication(const std::string& script) : folder_(freshFolder("frames"))
+    {
+        Environment::resetAll();
+        Environment::setDataFolder(folder_ / "data");
+        Clock::setManual(NSDate{415530000.0});
+        host_ = std::make_unique<ApplicationHost>([] {
+            MainStoryboard::registerStoryboard();
+            return std::make_shared<AppDelegate>();
+        });
+        host_->launch();
+        ScriptDriver driver(*host_, out_, out_);
+        std::istringstream in(script);
+        ok_ = driver.run(in) == 0;
+    }
+    ~LaunchedApplication()
+    {
+        auto app = UIApplication::sharedApplication();
+        if (!app->isTerminated()) app->terminate();
+        app.reset();
+        Environment::resetAll();
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    bool ok() const { return ok_; }
+    std::string output() const { return out_.str(); }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<ApplicationHost> host_;
+    std::ostringstream out_;
+    bool ok_ = false;
+};
+
+const char* const kExerciseList = "tap Push-ups\n";
+const char* const kWorkoutResting =
+    "tap Push-ups\ntap Start\nswipe left\nswipe left\nswipe left\nswipe left\ntap Begin\ntype 45\ntap Done\ntap No\n"
+    "tap Start\ntap-at 160 384\ntap Done\nwait 10\n";
+
+void markEverythingForDisplay(UIView& view)
+{
+    view.setNeedsDisplay();
+    for (const auto& sub : view.subviews()) markEverythingForDisplay(*sub);
+}
+
+// One frame as the window shows it: the layer trees composited into the screen's picture, compared
+// with the last one. `redraw`: every view draws itself again first (a frame where everything changed).
+void renderFrames(benchmark::State& state, const char* script, bool redraw)
+{
+    LaunchedApplication application(script);
+    if (!application.ok()) {
+        state.SkipWithError(("the screen could not be reached: " + application.output()).c_str());
+        return;
+    }
+    ScreenRenderer renderer;
+    renderer.render();
+    for (auto _ : state) {
+        if (redraw)
+            for (UIWindow* window : UIWindow::windows()) markEverythingForDisplay(*window);
+        benchmark::DoNotOptimize(renderer.render());
+    }
+}
+
+void BM_FrameOfExerciseList(benchmark::State& state) { renderFrames(state, kExerciseList, state.range(0) != 0); }
+void BM_FrameOfWorkoutDuringRest(benchmark::State& state) { renderFrames(state, kWorkoutResting, state.range(0) != 0); }
+BENCHMARK(BM_FrameOfExerciseList)->ArgName("redraw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOfWorkoutDuringRest)->ArgName("redraw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Benchmarks live in bench/ beside the copied bundle, one folder below it.
+    std::error_code ec;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "resources";
+    if (!std::getenv("TREVANOLIX_BUNDLE_DIR") && fs::is_directory(beside / "fonts", ec)) Environment::setBundleFolder(beside);
+    setenv("TZ", "Europe/Berlin", 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The application's components may leave threads running (a lookup in flight): end as the program
+    // ends, without waiting for them.
+    std::_Exit(0);
+}

@@ -1,0 +1,112 @@
+#include "platform/frontend/FrontendOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSLocale.h"
+#include "platform/foundation/NSTimeZone.h"
+
+namespace {
+
+std::optional<NSDate> localTime(const std::string& text)
+{
+    NSDateFormatter formatter;
+    formatter.setLocale(NSLocale("en_US_POSIX"));
+    formatter.setTimeZone(NSTimeZone::defaultTimeZone());
+    formatter.setDateFormat("yyyy-MM-dd HH:mm");
+    return formatter.dateFromString(text);
+}
+
+template <class T>
+std::optional<T> parseNumber(const std::string& text)
+{
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<FrontendOptions> FrontendOptions::parse(int argc, const char* const argv[], std::string& error)
+{
+    FrontendOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            return std::string(argv[++i]);
+        };
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--mute") {
+            o.mute = true;
+        } else if (arg == "--script") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.scriptPath = *v;
+        } else if (arg == "--now") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.now = localTime(*v);
+            if (!o.now) {
+                error = "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (arg == "--window-scale") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            auto scale = parseNumber<double>(*v);
+            if (!scale || !std::isfinite(*scale) || *scale < 0.25 || *scale > 2) {
+                error = "--window-scale wants a number from 0.25 to 2";
+                return std::nullopt;
+            }
+            o.windowScale = *scale;
+        } else if (arg == "--frames") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            auto frames = parseNumber<int64_t>(*v);
+            if (!frames || *frames < 1) {
+                error = "--frames wants a count of at least 1";
+                return std::nullopt;
+            }
+            o.frames = *frames;
+        } else if (arg == "--screenshot") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.screenshotPath = *v;
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    if (!o.headless && (o.scriptPath || o.now)) {
+        error = "--script and --now belong to the headless mode (--headless)";
+        return std::nullopt;
+    }
+    if (o.headless && (o.windowScale > 0 || o.frames > 0 || o.screenshotPath)) {
+        error = "--window-scale, --frames and --screenshot belong to the window mode (a headless script takes shots with \"shot FILE.png\")";
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::string FrontendOptions::usage(const std::string& program)
+{
+    return "Usage:\n"
+           "  " + program + " [--window-scale F] [--mute] [--frames N] [--screenshot FILE.png]\n"
+           "      the application in a phone-sized window (needs a display)\n"
+           "  " + program + " --headless [--script FILE] [--now \"YYYY-MM-DD HH:MM\"]\n"
+           "      no window: runs the script's commands (or those on standard input), one a line:\n"
+           "      tap TEXT, tap-at X Y, delete-row N, switch N on|off, pick COMPONENT ROW, pick-time HH:MM,\n"
+           "      wait SECONDS, background, foreground, action ID, open-url URL, restart,\n"
+           "      expect TEXT, expect-not TEXT, dump, shot FILE.png, quit; '#' starts a comment line.\n"
+           "      Exit status 0 when every command passed, 1 when one failed.\n"
+           "The data folder is $TREVANOLIX_DATA_DIR (default ~/.local/share/trevanolix).\n";
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The program's command line: which front end runs, and its settings.
+//
+//   --headless            no window: commands from a script, a manual clock (ScriptDriver.h)
+//   --script FILE         the script (headless; default: standard input)
+//   --now "YYYY-MM-DD HH:MM"  the clock's start in local time (headless; default: the real time)
+//   --window-scale F      the window's size against the phone's pixels, 0.25 to 2 (default: 1, or
+//                         what fits the desktop)
+//   --mute                no sound (window)
+//   --frames N            close after N frames were shown (window)
+//   --screenshot FILE     write the last shown frame as PNG when closing (window)
+//   --help
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/NSDate.h"
+
+struct FrontendOptions {
+    bool headless = false;
+    bool help = false;
+    std::optional<std::string> scriptPath;
+    std::optional<NSDate> now;
+    double windowScale = 0;   // 0: fit the desktop
+    bool mute = false;
+    int64_t frames = 0;       // 0: until the window is closed
+    std::optional<std::string> screenshotPath;
+
+    // The options of argv[1...]; empty with the reason in `error` when they are wrong. `--now` is read
+    // in the default time zone.
+    static std::optional<FrontendOptions> parse(int argc, const char* const argv[], std::string& error);
+    static std::string usage(const std::string& program);
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The window front end: the screen in an SDL2 window on the desktop. It shows the windows' rendered
+// view trees at the screen's scale (ScreenRenderer), uploading only what changed since the last frame;
+// the left mouse button is a finger (press, drag, release become touches through ScreenInput, so a
+// drag over a table row is its swipe); Escape is the back button; typed text, Backspace and Return go
+// to the text field being edited. Minimising the window sends the application to the background,
+// restoring it brings it back; closing it (or Ctrl-C, SIGTERM) terminates the application. The clock
+// runs in real time, the sounds play through the audio device (SystemSoundOutput) unless muted, and the
+// main run loop sleeps until its next timer, the window's next event or a signal.
+//
+// Main thread only; one at a time.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/frontend/ScreenInput.h"
+#include "platform/frontend/ScreenRenderer.h"
+
+class ApplicationHost;
+class NSTimer;
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+class WindowFrontend {
+public:
+    struct Settings {
+        double windowScale = 0;   // window pixels per screen pixel; 0: 1, or what fits the desktop
+        bool mute = false;
+        int64_t frames = 0;       // run() returns after this many frames were shown (0: never)
+        std::optional<std::filesystem::path> screenshotPath;   // the last frame, written when run() ends
+    };
+
+    WindowFrontend(ApplicationHost& host, Settings settings);
+    ~WindowFrontend();
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+    // Opens the window; false with the reason in `error` when there is no display or SDL fails.
+    bool open(std::string& error);
+    // Shows the application until the window is closed, the application terminates or `frames` frames
+    // were shown; the application is terminated then. Answers the exit status (0; 1 when the screenshot
+    // cannot be written).
+    int run();
+
+    // --- The steps of run(), for tests ---
+    // Hands one window event on (touches, keys, background, closing).
+    void handleEvent(const SDL_Event& event);
+    // Renders the screen; uploads and presents the changed part. False when nothing changed.
+    bool presentIfChanged();
+    int64_t framesShown() const { return framesShown_; }
+    bool quitRequested() const { return quit_; }
+    // The screen point under a pixel of the window.
+    void screenPointForWindowPixel(int x, int y, double& screenX, double& screenY) const;
+    int windowWidth() const { return windowWidth_; }
+    int windowHeight() const { return windowHeight_; }
+    const ScreenRenderer& renderer() const { return renderer_; }
+
+private:
+    void present();
+    void close();
+
+    ApplicationHost& host_;
+    Settings settings_;
+    ScreenRenderer renderer_;
+    ScreenInput input_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool videoStarted_ = false;
+    int eventDescriptor_ = -1;
+    std::shared_ptr<NSTimer> pollTimer_;   // when the driver offers no descriptor: a timer that checks for events
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    int64_t framesShown_ = 0;
+    bool quit_ = false;
+};

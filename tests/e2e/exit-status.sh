@@ -1,0 +1,34 @@
+#!/bin/sh
+# The program's exit status and messages: a failing script command names its line and ends with 1;
+# wrong options end with 2 and the usage; without a display the window mode says how to run headless.
+#
+#   exit-status.sh PROGRAM WORKFOLDER
+set -u
+program=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/data"
+export TREVANOLIX_DATA_DIR="$work/data"
+failed=0
+
+check() {   # check NAME EXPECTED-STATUS PATTERN STATUS OUTPUT
+  if [ "$4" -ne "$2" ]; then echo "$1: exit status $4, not $2"; failed=1; fi
+  if ! printf '%s' "$5" | grep -q -- "$3"; then echo "$1: no \"$3\" in:"; printf '%s\n' "$5"; failed=1; fi
+}
+
+out=$(printf '# a comment\ndump\nexpect Nowhere to be seen\nquit\n' | "$program" --headless 2>&1)
+check "failing command" 1 'line 3: expect Nowhere to be seen: no visible view shows "Nowhere to be seen"' $? "$out"
+
+out=$(printf 'dump\nquit\nexpect Nowhere\n' | "$program" --headless 2>&1)
+check "quit" 0 'UIWindow' $? "$out"
+
+out=$("$program" --headless --script "$work/missing.script" 2>&1)
+check "missing script" 2 'cannot read the script' $? "$out"
+
+out=$("$program" --headless --now tomorrow 2>&1)
+check "wrong option" 2 'Usage:' $? "$out"
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" 2>&1)
+check "no display" 2 'trevanolix --headless --script FILE' $? "$out"
+
+exit $failed

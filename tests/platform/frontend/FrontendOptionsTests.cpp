@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/frontend/FrontendOptions.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using FrontendOptionsTest = TrxTest;
+
+std::optional<FrontendOptions> parse(std::vector<const char*> args, std::string& error)
+{
+    args.insert(args.begin(), "trevanolix");
+    return FrontendOptions::parse(int(args.size()), args.data(), error);
+}
+
+TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndAStartTime)
+{
+    std::string error;
+    auto window = parse({}, error);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->headless);
+    EXPECT_EQ(window->windowScale, 0);
+
+    auto headless = parse({"--headless", "--script", "day.script", "--now", "2014-03-03 10:00"}, error);
+    ASSERT_TRUE(headless) << error;
+    EXPECT_TRUE(headless->headless);
+    EXPECT_EQ(headless->scriptPath, "day.script");
+    // Local time in Berlin, one hour ahead of UTC in March.
+    EXPECT_EQ(headless->now, startDate());
+
+    auto windowed = parse({"--window-scale", "0.5", "--mute", "--frames", "3", "--screenshot", "a.png"}, error);
+    ASSERT_TRUE(windowed) << error;
+    EXPECT_EQ(windowed->windowScale, 0.5);
+    EXPECT_TRUE(windowed->mute);
+    EXPECT_EQ(windowed->frames, 3);
+    EXPECT_EQ(windowed->screenshotPath, "a.png");
+}
+
+TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--now", "2014-03-03 10:00"}, "--script and --now belong to the headless mode (--headless)"},
+        {{"--headless", "--now", "2014-03-03"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03\""},
+        {{"--headless", "--now", "03.03.2014 10:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"03.03.2014 10:00\""},
+        {{"--headless", "--script"}, "--script needs a value"},
+        {{"--window-scale", "3"}, "--window-scale wants a number from 0.25 to 2"},
+        {{"--window-scale", "big"}, "--window-scale wants a number from 0.25 to 2"},
+        {{"--frames", "0"}, "--frames wants a count of at least 1"},
+        {{"--headless", "--frames", "2"}, "--window-scale, --frames and --screenshot belong to the window mode"},
+        {{"--fast"}, "unknown option --fast"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.args, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+}  // namespace

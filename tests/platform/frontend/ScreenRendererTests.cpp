@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/frontend/ScreenInput.h"
+#include "platform/frontend/ScreenRenderer.h"
+#include "platform/frontend/ScreenViews.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/platform/frontend/FrontendTestSupport.h"
+
+namespace {
+
+using ScreenRendererTest = FrontendTest;
+
+uint32_t pixelAt(const ScreenRenderer& r, int x, int y) { return r.pixels()[size_t(y) * size_t(r.width()) + size_t(x)] & 0xFFFFFFu; }
+
+TEST_F(ScreenRendererTest, TheFirstPictureIsAllNewThenOnlyWhatChangedIsReported)
+{
+    ScreenRenderer renderer;
+    ASSERT_EQ(renderer.width(), 640);
+    ASSERT_EQ(renderer.height(), 1136);
+    const auto first = renderer.render();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->x, 0);
+    EXPECT_EQ(first->y, 0);
+    EXPECT_EQ(first->width, 640);
+    EXPECT_EQ(first->height, 1136);
+    EXPECT_FALSE(renderer.render());
+
+    // The count label, (20, 144) 140 x 30 points, changes its text: only its pixels change.
+    ScreenInput input;
+    input.tap(ScreenViews::frontmostShowing("Count")->screenCenter());
+    NSRunLoop::mainRunLoop()->runFor(0.5);
+    const auto changed = renderer.render();
+    ASSERT_TRUE(changed);
+    EXPECT_GE(changed->x, 40);
+    EXPECT_GE(changed->y, 288);
+    EXPECT_LE(changed->x + changed->width, 40 + 280);
+    EXPECT_LE(changed->y + changed->height, 288 + 60);
+    EXPECT_FALSE(renderer.render());
+}
+
+TEST_F(ScreenRendererTest, ShownWindowsAreCompositedBottomFirstAndHiddenOnesLeftOut)
+{
+    ScreenRenderer renderer(1);
+    auto banner = std::make_shared<UIWindow>(CGRectMake(0, 468, 320, 100));
+    banner->setBackgroundColor(UIColor::redColor());
+    renderer.render();
+    EXPECT_EQ(pixelAt(renderer, 160, 500), 0xFFFFFFu);   // the white screen; the banner is hidden
+    banner->setHidden(false);
+    const auto changed = renderer.render();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->y, 468);
+    EXPECT_EQ(changed->height, 100);
+    EXPECT_EQ(pixelAt(renderer, 160, 500), 0xFF0000u);
+    EXPECT_EQ(pixelAt(renderer, 160, 400), 0xFFFFFFu);
+    // A touch there goes to the banner window.
+    EXPECT_EQ(ScreenViews::windowAtPoint(CGPointMake(160, 500)), banner.get());
+    EXPECT_EQ(ScreenViews::windowAtPoint(CGPointMake(160, 400)), UIWindow::keyWindow());
+}
+
+}  // namespace
+
+namespace {
+
+// Marks itself for layout again every time it is laid out (a hundred times at most, so that a fault
+// shows as a count rather than a hang).
+class RestlessView : public UIView {
+public:
+    using UIView::UIView;
+    void layoutSubviews() override
+    {
+        if (++layouts < 100) setNeedsLayout();
+    }
+    int layouts = 0;
+};
+
+TEST_F(ScreenRendererTest, ALayoutThatMarksItselfAgainDoesNotKeepTheLoopCommittingAfterTheScreenWasRead)
+{
+    auto restless = std::make_shared<RestlessView>(CGRectMake(0, 100, 50, 50));
+    UIWindow::keyWindow()->addSubview(restless);
+    // The screen is read at once (a listing, a picture) while a commit is scheduled.
+    ScreenViews::visibleViews();
+    const int afterReading = restless->layouts;
+    NSRunLoop::mainRunLoop()->runFor(1);
+    EXPECT_LE(restless->layouts - afterReading, 1);
+}
+
+}  // namespace

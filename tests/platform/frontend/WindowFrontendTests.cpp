@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/frontend/ScreenViews.h"
+#include "platform/frontend/WindowFrontend.h"
+#include "platform/ui/UIApplication.h"
+#include "tests/platform/frontend/FrontendTestSupport.h"
+
+namespace {
+
+// The window on SDL's display-less video driver; the events a desktop would send are made by hand.
+class WindowFrontendTest : public FrontendTest {
+protected:
+    void SetUp() override
+    {
+        FrontendTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        WindowFrontend::Settings settings;
+        settings.windowScale = 0.5;   // one window pixel a point
+        settings.mute = true;
+        window = std::make_unique<WindowFrontend>(*host, settings);
+        std::string error;
+        ASSERT_TRUE(window->open(error)) << error;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        unsetenv("SDL_VIDEODRIVER");
+        FrontendTest::TearDown();
+    }
+
+    void send(SDL_Event event)
+    {
+        window->handleEvent(event);
+        NSRunLoop::mainRunLoop()->runFor(0.5);
+    }
+    void mouse(Uint32 type, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        send(e);
+    }
+    void click(const std::string& text)
+    {
+        const auto found = ScreenViews::frontmostShowing(text);
+        ASSERT_TRUE(found) << text;
+        const CGPoint p = found->screenCenter();
+        mouse(SDL_MOUSEBUTTONDOWN, int(p.x), int(p.y));
+        mouse(SDL_MOUSEBUTTONUP, int(p.x), int(p.y));
+    }
+    void key(SDL_Keycode code)
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = code;
+        send(e);
+    }
+    void windowEvent(Uint8 which)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = which;
+        send(e);
+    }
+    bool showing(const std::string& text) { return ScreenViews::frontmostShowing(text).has_value(); }
+
+    std::unique_ptr<WindowFrontend> window;
+};
+
+TEST_F(WindowFrontendTest, TheWindowShowsTheScreenAtItsScaleAndPresentsOnlyChanges)
+{
+    EXPECT_EQ(window->windowWidth(), 320);
+    EXPECT_EQ(window->windowHeight(), 568);
+    EXPECT_EQ(window->renderer().width(), 640);   // rendered at the screen's scale, shown smaller
+    double x = 0, y = 0;
+    window->screenPointForWindowPixel(100, 200, x, y);
+    EXPECT_DOUBLE_EQ(x, 100.5);
+    EXPECT_DOUBLE_EQ(y, 200.5);
+
+    EXPECT_TRUE(window->presentIfChanged());
+    EXPECT_FALSE(window->presentIfChanged());
+    EXPECT_EQ(window->framesShown(), 1);
+    click("Count");
+    EXPECT_TRUE(showing("Taps: 1"));
+    EXPECT_TRUE(window->presentIfChanged());
+    EXPECT_EQ(window->framesShown(), 2);
+}
+
+TEST_F(WindowFrontendTest, TheMouseIsAFingerAndEscapeTheBackKey)
+{
+    // Pressed, dragged off the button and released there: no tap.
+    const CGPoint count = ScreenViews::frontmostShowing("Count")->screenCenter();
+    mouse(SDL_MOUSEBUTTONDOWN, int(count.x), int(count.y));
+    mouse(SDL_MOUSEMOTION, int(count.x), int(count.y) + 150);
+    mouse(SDL_MOUSEBUTTONUP, int(count.x), int(count.y) + 150);
+    EXPECT_TRUE(showing("Taps: 0"));
+    click("Count");
+    EXPECT_TRUE(showing("Taps: 1"));
+
+    click("Details");
+    EXPECT_TRUE(showing("Detail text"));
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(showing("Detail text"));
+    click("Sheet");
+    EXPECT_TRUE(showing("Sheet text"));
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(showing("Sheet text"));
+}
+
+TEST_F(WindowFrontendTest, TypingGoesToTheTextFieldBeingEdited)
+{
+    click("Name");
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "Bob");
+    send(text);
+    EXPECT_TRUE(showing("Bob"));
+    key(SDLK_BACKSPACE);
+    EXPECT_TRUE(showing("Bo"));
+    EXPECT_FALSE(showing("Bob"));
+}
+
+TEST_F(WindowFrontendTest, MinimisingSendsTheApplicationToTheBackgroundAndClosingQuits)
+{
+    auto app = UIApplication::sharedApplication();
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_EQ(app->applicationState(), UIApplicationStateBackground);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_EQ(app->applicationState(), UIApplicationStateActive);
+    EXPECT_FALSE(window->quitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    send(quit);
+    EXPECT_TRUE(window->quitRequested());
+}
+
+}  // namespace
