@@ -82,7 +82,11 @@ TEST_F(ScreenRendererTest, ALayoutThatMarksItselfAgainDoesNotKeepTheLoopCommitti
     ScreenViews::visibleViews();
     const int afterReading = restless->layouts;
     NSRunLoop::mainRunLoop()->runFor(1);
-    EXPECT_LE(restless->layouts - afterReading, 1);
+    // One more commit at most, which lays a tree out in up to four passes; then the loop is idle.
+    EXPECT_LE(restless->layouts - afterReading, 4);
+    const int settled = restless->layouts;
+    NSRunLoop::mainRunLoop()->runFor(1);
+    EXPECT_EQ(restless->layouts, settled);
 }
 
 }  // namespace
