@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
+#include <memory>
 
 #include "platform/foundation/Environment.h"
 
@@ -17,11 +17,12 @@ namespace {
 constexpr const char* kSystemFamily = "DejaVu Sans";
 
 struct State {
+    fs::path folder;   // the bundle's fonts folder these fonts were read from
     FcConfig* config = nullptr;
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
     std::vector<FontSystem::Face> faces;
-    std::vector<fs::path> files;
+    std::vector<fs::path> files;   // registered at run time, carried over when the bundle changes
 };
 
 std::string folded(const std::string& s)
@@ -35,55 +36,86 @@ std::string folded(const std::string& s)
 void rescan(State& s)
 {
     s.faces.clear();
-    FcFontSet* set = FcConfigGetFonts(s.config, FcSetApplication);
-    for (int i = 0; set && i < set->nfont; ++i) {
-        FcPattern* p = set->fonts[i];
-        FontSystem::Face face;
-        FcChar8* value = nullptr;
-        if (FcPatternGetString(p, FC_FAMILY, 0, &value) == FcResultMatch) face.family = reinterpret_cast<char*>(value);
-        if (FcPatternGetString(p, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch) face.postScriptName = reinterpret_cast<char*>(value);
-        if (FcPatternGetString(p, FC_FULLNAME, 0, &value) == FcResultMatch) face.fullName = reinterpret_cast<char*>(value);
-        if (FcPatternGetString(p, FC_FILE, 0, &value) == FcResultMatch) face.fileStem = fs::path(reinterpret_cast<char*>(value)).stem().string();
-        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(p, FC_SLANT, 0, &slant);
-        face.weight = weight >= FC_WEIGHT_BOLD ? 700 : weight >= FC_WEIGHT_MEDIUM ? 500 : 400;
-        face.italic = slant != FC_SLANT_ROMAN;
-        s.faces.push_back(std::move(face));
+    for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+        FcFontSet* set = FcConfigGetFonts(s.config, which);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            FontSystem::Face face;
+            FcChar8* value = nullptr;
+            if (FcPatternGetString(p, FC_FAMILY, 0, &value) == FcResultMatch) face.family = reinterpret_cast<char*>(value);
+            if (FcPatternGetString(p, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch)
+                face.postScriptName = reinterpret_cast<char*>(value);
+            if (FcPatternGetString(p, FC_FULLNAME, 0, &value) == FcResultMatch) face.fullName = reinterpret_cast<char*>(value);
+            if (FcPatternGetString(p, FC_FILE, 0, &value) == FcResultMatch)
+                face.fileStem = fs::path(reinterpret_cast<char*>(value)).stem().string();
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+            face.weight = weight >= FC_WEIGHT_BOLD ? 700 : weight >= FC_WEIGHT_MEDIUM ? 500 : 400;
+            face.italic = slant != FC_SLANT_ROMAN;
+            s.faces.push_back(std::move(face));
+        }
     }
 }
 
+std::vector<fs::path> fontFiles(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::unique_ptr<State> build(const fs::path& folder, std::vector<fs::path> registered)
+{
+    auto s = std::make_unique<State>();
+    s->folder = folder;
+    const std::vector<fs::path> shipped = fontFiles(folder);
+    if (shipped.empty()) {
+        // A bundle without fonts measures with the machine's own fonts rather than with none at all,
+        // which would give every line a nonsensical height.
+        s->config = FcInitLoadConfigAndFonts();
+    } else {
+        s->config = FcConfigCreate();
+        for (const fs::path& f : shipped) FcConfigAppFontAddFile(s->config, reinterpret_cast<const FcChar8*>(f.c_str()));
+    }
+    for (const fs::path& f : registered)
+        if (FcConfigAppFontAddFile(s->config, reinterpret_cast<const FcChar8*>(f.c_str()))) s->files.push_back(f);
+    s->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s->fontMap), s->config);
+    s->context = pango_font_map_create_context(s->fontMap);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(s->context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(s->context, 72);
+    pango_context_set_round_glyph_positions(s->context, FALSE);
+    pango_context_set_language(s->context, pango_language_from_string("en"));
+    rescan(*s);
+    return s;
+}
+
+// The fonts of the bundle folder in use. Fonts are read when first needed and again whenever the
+// bundle folder has changed since, so that they never outlive the folder they came from. Earlier
+// sets stay alive: faces and layouts made from them may still be in use.
 State& state()
 {
-    static State s;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        s.config = FcConfigCreate();
-        std::error_code ec;
-        fs::path folder = Environment::bundleFolder() / "fonts";
-        std::vector<fs::path> files;
-        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::string ext = it->path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-            if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") files.push_back(it->path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const fs::path& f : files) FcConfigAppFontAddFile(s.config, reinterpret_cast<const FcChar8*>(f.c_str()));
-        s.fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s.fontMap), s.config);
-        s.context = pango_font_map_create_context(s.fontMap);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(s.context, options);
-        cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(s.context, 72);
-        pango_context_set_round_glyph_positions(s.context, FALSE);
-        pango_context_set_language(s.context, pango_language_from_string("en"));
-        rescan(s);
-    });
-    return s;
+    static std::unique_ptr<State> current;
+    static std::vector<std::unique_ptr<State>> retired;
+    const fs::path folder = Environment::bundleFolder() / "fonts";
+    if (!current || current->folder != folder) {
+        std::vector<fs::path> registered = current ? current->files : std::vector<fs::path>{};
+        if (current) retired.push_back(std::move(current));
+        current = build(folder, std::move(registered));
+    }
+    return *current;
 }
 
 }  // namespace
@@ -96,6 +128,7 @@ bool registerFile(const fs::path& file)
 {
     State& s = state();
     if (!FcConfigAppFontAddFile(s.config, reinterpret_cast<const FcChar8*>(file.c_str()))) return false;
+    s.files.push_back(file);
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(s.fontMap));
     rescan(s);
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The fonts the stand-in draws text with: only the font files shipped in the bundle's fonts/ folder
 // (and files registered later), through a private fontconfig configuration, so that text measures
-// the same on every machine. Internal to platform/graphics; main thread only, like all drawing.
+// the same on every machine. They follow the bundle folder: a bundle without a fonts/ folder falls
+// back to the machine's fonts. Internal to platform/graphics; main thread only, like all drawing.
 
 #include <pango/pango.h>
 

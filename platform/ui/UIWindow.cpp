@@ -1,6 +1,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -83,7 +84,10 @@ void UIWindow::makeKeyAndVisible()
     setHidden(false);
 }
 
-void UIWindow::setControllerViewProvider(ControllerViewProvider provider) { registry().provider = std::move(provider); }
+UIWindow::ControllerViewProvider UIWindow::setControllerViewProvider(ControllerViewProvider provider)
+{
+    return std::exchange(registry().provider, std::move(provider));
+}
 
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller)
 {

@@ -41,9 +41,9 @@ public:
     // with it (null: no root view).
     void setRootViewController(std::shared_ptr<UIViewController> controller);
     // Gives the view of a controller (loading it first). Installed by the controller classes; without
-    // it a root view controller shows no view.
+    // it a root view controller shows no view. Answers the hook it replaces.
     using ControllerViewProvider = std::function<std::shared_ptr<UIView>(const std::shared_ptr<UIViewController>&)>;
-    static void setControllerViewProvider(ControllerViewProvider provider);
+    static ControllerViewProvider setControllerViewProvider(ControllerViewProvider provider);
 
     // --- Events ---
     // Delivers the touches of the event that belong to this window: a touch that begins is hit-tested

@@ -55,7 +55,7 @@ protected:
         std::filesystem::create_directories(bundle);
         for (const auto& entry : std::filesystem::directory_iterator(source)) {
             const std::string name = entry.path().filename().string();
-            if (name.ends_with(".lproj") || name.ends_with(".bundle") || name == "Localizable.plist")
+            if (name.ends_with(".lproj") || name.ends_with(".bundle") || name == "Localizable.plist" || name == "fonts")
                 std::filesystem::copy(entry.path(), bundle / name, std::filesystem::copy_options::recursive);
         }
         Value info = PropertyList::fromFile(source / "Info.plist").value_or(Value::dictionary());

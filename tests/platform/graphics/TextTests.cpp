@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Environment.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
@@ -49,6 +51,38 @@ TEST_F(Text, TheSystemFontsAreTheShippedOnesAndMeasureTheSameEverywhere)
     CGSize plain = NSStringDrawing::sizeWithAttributes("Hello, world", {});
     EXPECT_NEAR(plain.width, 100.709 * 12 / 17, 0.05);
     EXPECT_EQ(NSStringDrawing::sizeWithAttributes("", withFont(font)), CGSizeZero);
+}
+
+TEST_F(Text, FontsFollowTheBundleFolder)
+{
+    const std::filesystem::path shipped = Environment::bundleFolder();
+    const std::string text = "A text long enough to wrap at least once";
+    const CGRect before = NSStringDrawing::boundingRectWithSize(text, CGSizeMake(100, 1e9), NSStringDrawingUsesLineFragmentOrigin,
+                                                                withFont(UIFont::systemFontOfSize(17)));
+
+    // A bundle of its own has its own fonts only.
+    const std::filesystem::path own = dataFolder() / "own";
+    std::filesystem::create_directories(own / "fonts");
+    std::filesystem::copy_file(shipped / "fonts" / "IconFont.ttf", own / "fonts" / "IconFont.ttf");
+    Environment::setBundleFolder(own);
+    const auto families = UIFont::familyNames();
+    ASSERT_EQ(families.size(), 1u);
+    EXPECT_NE(families[0], "DejaVu Sans");
+
+    // A bundle without fonts still measures lines of a sensible height with the machine's fonts.
+    Environment::setBundleFolder(dataFolder() / "bare");
+    const CGRect bare = NSStringDrawing::boundingRectWithSize(text, CGSizeMake(100, 1e9), NSStringDrawingUsesLineFragmentOrigin,
+                                                              withFont(UIFont::systemFontOfSize(17)));
+    EXPECT_GT(bare.size.height, 17);
+    EXPECT_LT(bare.size.height, 17 * 2 * 8);
+    EXPECT_LE(bare.size.width, 100);
+
+    // Back in the shipped bundle, text measures as it did before.
+    Environment::setBundleFolder(shipped);
+    const CGRect after = NSStringDrawing::boundingRectWithSize(text, CGSizeMake(100, 1e9), NSStringDrawingUsesLineFragmentOrigin,
+                                                               withFont(UIFont::systemFontOfSize(17)));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(UIFont::systemFontOfSize(17)->fontName(), "DejaVuSans");
 }
 
 TEST_F(Text, FontsAreFoundByTheirNamesAndTheClassicNames)

@@ -351,7 +351,8 @@ TEST_F(Views, TheWindowShowsItsRootControllersViewThroughTheControllersHook)
     auto asController = [](const std::shared_ptr<Screen>& s) {
         return std::shared_ptr<UIViewController>(s, reinterpret_cast<UIViewController*>(s.get()));
     };
-    UIWindow::setControllerViewProvider([](const std::shared_ptr<UIViewController>& controller) {
+    // The controllers' own hook, when they installed it, comes back for the tests after this one.
+    auto installed = UIWindow::setControllerViewProvider([](const std::shared_ptr<UIViewController>& controller) {
         return reinterpret_cast<Screen*>(controller.get())->view;
     });
 
@@ -365,7 +366,7 @@ TEST_F(Views, TheWindowShowsItsRootControllersViewThroughTheControllersHook)
     EXPECT_EQ(second->view->frame().size, CGSizeMake(320, 480));
     window->setRootViewController(nullptr);
     EXPECT_TRUE(window->subviews().empty());
-    UIWindow::setControllerViewProvider({});
+    UIWindow::setControllerViewProvider(std::move(installed));
 
     EXPECT_EQ(UIWindow::keyWindow(), window.get());
     auto other = std::make_shared<UIWindow>();
