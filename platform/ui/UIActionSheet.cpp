@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/Environment.h"
 #include "platform/graphics/UIFont.h"
@@ -204,17 +205,9 @@ void UIActionSheet::dismissWithClickedButtonIndex(int64_t buttonIndex, bool anim
     auto self = std::static_pointer_cast<UIActionSheet>(sharedView());
     visible_ = false;
     if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(this, buttonIndex);
-    auto finish = [self, buttonIndex] {
-        self->removeFromSuperview();
-        if (auto overlay = self->overlay_.lock()) overlay->removeFromSuperview();
-        self->overlay_.reset();
+    UIDimmingView::takeDown(std::exchange(overlay_, {}), self, animated, kDuration, [self, buttonIndex] {
         if (auto d = self->delegate()) d->actionSheetDidDismissWithButtonIndex(self.get(), buttonIndex);
         auto& sheets = shownSheets();
         sheets.erase(std::remove(sheets.begin(), sheets.end(), self), sheets.end());
-    };
-    if (auto overlay = overlay_.lock(); animated && overlay) {
-        UIView::animateWithDuration(kDuration, [overlay] { overlay->setAlpha(0); }, [finish](bool) { finish(); });
-        return;
-    }
-    finish();
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/Environment.h"
 #include "platform/graphics/UIFont.h"
@@ -219,19 +220,11 @@ void UIAlertView::dismissWithClickedButtonIndex(int64_t buttonIndex, bool animat
     auto self = std::static_pointer_cast<UIAlertView>(sharedView());
     visible_ = false;
     if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(this, buttonIndex);
-    auto finish = [self, buttonIndex] {
-        if (auto overlay = self->overlay_.lock()) overlay->removeFromSuperview();
-        self->removeFromSuperview();
-        self->overlay_.reset();
+    UIDimmingView::takeDown(std::exchange(overlay_, {}), self, animated, kFadeDuration, [self, buttonIndex] {
         if (auto d = self->delegate()) d->alertViewDidDismissWithButtonIndex(self.get(), buttonIndex);
         auto& alerts = shownAlerts();
         alerts.erase(std::remove(alerts.begin(), alerts.end(), self), alerts.end());
-    };
-    if (auto overlay = overlay_.lock(); animated && overlay) {
-        UIView::animateWithDuration(kFadeDuration, [overlay] { overlay->setAlpha(0); }, [finish](bool) { finish(); });
-        return;
-    }
-    finish();
+    });
 }
 
 std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlertViews()

@@ -20,3 +20,18 @@ std::shared_ptr<UIDimmingView> UIDimmingView::showOver(UIView& host, const std::
     overlay->layoutSubviews();
     return overlay;
 }
+
+void UIDimmingView::takeDown(const std::weak_ptr<UIView>& overlay, const std::shared_ptr<UIView>& content, bool animated,
+                             double duration, std::function<void()> done)
+{
+    auto finish = [overlay, content, done = std::move(done)] {
+        if (auto shown = overlay.lock()) shown->removeFromSuperview();
+        content->removeFromSuperview();
+        if (done) done();
+    };
+    if (auto shown = overlay.lock(); animated && shown) {
+        UIView::animateWithDuration(duration, [shown] { shown->setAlpha(0); }, [finish](bool) { finish(); });
+        return;
+    }
+    finish();
+}

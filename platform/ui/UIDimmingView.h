@@ -21,6 +21,10 @@ public:
 
     // The dimming view covering `host` (a window or any view) with `content` in it, added on top.
     static std::shared_ptr<UIDimmingView> showOver(UIView& host, const std::shared_ptr<UIView>& content, Placement placement);
+    // Takes `content` and the dimming view it stands on (when it is still there) off the screen: at once,
+    // or once the dimming view has faded out over `duration` when `animated`. Then `done` runs.
+    static void takeDown(const std::weak_ptr<UIView>& overlay, const std::shared_ptr<UIView>& content, bool animated,
+                         double duration, std::function<void()> done);
 
 private:
     Placement placeContent_;
