@@ -2,25 +2,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-std::string lowercase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
+#include "platform/foundation/NSString.h"
 
 std::optional<std::string> NSHTTPURLResponse::valueForHTTPHeaderField(std::string_view field) const
 {
@@ -34,7 +16,7 @@ std::string NSHTTPURLResponse::MIMEType() const
     auto type = valueForHTTPHeaderField("Content-Type");
     if (!type) return {};
     std::string_view t = *type;
-    return lowercase(trim(t.substr(0, t.find(';'))));
+    return NSString::lowercaseString(NSString::trimWhitespace(t.substr(0, t.find(';'))));
 }
 
 std::string NSHTTPURLResponse::textEncodingName() const
@@ -46,12 +28,12 @@ std::string NSHTTPURLResponse::textEncodingName() const
         size_t semi = rest.find(';');
         if (semi == std::string_view::npos) return {};
         rest.remove_prefix(semi + 1);
-        std::string_view param = trim(rest.substr(0, rest.find(';')));
+        const std::string param = NSString::trimWhitespace(rest.substr(0, rest.find(';')));
         size_t eq = param.find('=');
-        if (eq != std::string_view::npos && lowercase(trim(param.substr(0, eq))) == "charset") {
-            std::string_view value = trim(param.substr(eq + 1));
+        if (eq != std::string::npos && NSString::lowercaseString(NSString::trimWhitespace(param.substr(0, eq))) == "charset") {
+            std::string value = NSString::trimWhitespace(param.substr(eq + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-            return lowercase(value);
+            return NSString::lowercaseString(value);
         }
     }
 }

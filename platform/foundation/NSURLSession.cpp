@@ -9,6 +9,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 
@@ -16,22 +17,6 @@ void ensureCurl()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string lowercase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
 }
 
 struct DefaultTrust {
@@ -123,7 +108,7 @@ std::optional<NSError> Transfer::prepare()
     const NSURL& url = request_.URL();
     urlText_ = url.absoluteString();
     if (size_t hash = urlText_.find('#'); hash != std::string::npos) urlText_.erase(hash);
-    std::string scheme = lowercase(url.scheme());
+    std::string scheme = NSString::lowercaseString(url.scheme());
     if (scheme != "http" && scheme != "https") return NSURLErrorMake(NSURLErrorUnsupportedURL, urlText_);
     if (url.host().empty()) return NSURLErrorMake(NSURLErrorBadURL, urlText_);
     if (!easy_) return NSURLErrorMake(NSURLErrorUnknown, urlText_);
@@ -197,14 +182,15 @@ size_t Transfer::headerCallback(char* data, size_t size, size_t count, void* sel
 
 void Transfer::headerLine(std::string_view line)
 {
-    std::string_view text = trim(line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    const std::string text = NSString::trimWhitespace(line);
     if (text.starts_with("HTTP/")) {
         // A new header block: the first reply, a redirect's target, or the real reply after "100 Continue".
         fields_.clear();
         setCookieLines_.clear();
         headerComplete_ = false;
         size_t blank = text.find(' ');
-        status_ = blank == std::string_view::npos ? 0 : std::strtol(std::string(text.substr(blank + 1, 3)).c_str(), nullptr, 10);
+        status_ = blank == std::string::npos ? 0 : std::strtol(std::string(text.substr(blank + 1, 3)).c_str(), nullptr, 10);
         return;
     }
     if (text.empty()) {
@@ -212,10 +198,10 @@ void Transfer::headerLine(std::string_view line)
         return;
     }
     size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return;
-    std::string name(trim(text.substr(0, colon)));
-    std::string value(trim(text.substr(colon + 1)));
-    if (lowercase(name) == "set-cookie") setCookieLines_.push_back(value);
+    if (colon == std::string::npos) return;
+    std::string name = NSString::trimWhitespace(text.substr(0, colon));
+    std::string value = NSString::trimWhitespace(text.substr(colon + 1));
+    if (NSString::lowercaseString(name) == "set-cookie") setCookieLines_.push_back(value);
     auto it = fields_.find(name);
     if (it != fields_.end()) {
         it->second += ", " + value;
