@@ -1,19 +1,24 @@
 #pragma once
-// Helpers for the chart style tests: small unflipped bitmaps (y up, as chart layers draw), pixels read
-// in those user coordinates, colour comparisons, and an archive round trip.
+// Helpers for the chart style tests: their fixture, small unflipped bitmaps (y up, as chart layers draw),
+// pixels read in those user coordinates, colour comparisons, and an archive round trip.
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "framework/Source/ChartColor.h"
 #include "framework/Source/ChartDefinitions.h"
+#include "framework/Source/ChartGradient.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/graphics/CGContext.h"
+#include "tests/support/TestSupport.h"
 
 inline std::ostream& operator<<(std::ostream& out, const CGPixel& p)
 {
@@ -24,6 +29,30 @@ inline std::ostream& operator<<(std::ostream& out, const ChartRGBAColor& c)
 {
     return out << "(" << c.red << ", " << c.green << ", " << c.blue << ", " << c.alpha << ")";
 }
+
+// The fixture of the style tests: the log is kept quiet (colour archives log that colour spaces are
+// not archived).
+class ChartStyleTest : public TrxTest {
+protected:
+    void SetUp() override
+    {
+        TrxTest::SetUp();
+        previousSink_ = NSLogSetSink([](const std::string&) {});
+    }
+    void TearDown() override
+    {
+        NSLogSetSink(previousSink_);
+        TrxTest::TearDown();
+    }
+
+    static std::shared_ptr<ChartGradient> redToBlue()
+    {
+        return ChartGradient::gradientWithBeginningColor(*ChartColor::redColor(), *ChartColor::blueColor());
+    }
+
+private:
+    NSLogSink previousSink_;
+};
 
 namespace chart_test {
 

@@ -34,27 +34,7 @@ CGImageRef checker(bool opaque = false, size_t side = 1)
     return CGBitmapContextCreateImage(context);
 }
 
-class ChartFillTest : public TrxTest {
-protected:
-    void SetUp() override
-    {
-        TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([](const std::string&) {});
-    }
-    void TearDown() override
-    {
-        NSLogSetSink(previousSink_);
-        TrxTest::TearDown();
-    }
-
-    std::shared_ptr<ChartGradient> redToBlue() const
-    {
-        return ChartGradient::gradientWithBeginningColor(*ChartColor::redColor(), *ChartColor::blueColor());
-    }
-
-private:
-    NSLogSink previousSink_;
-};
+class ChartFillTest : public ChartStyleTest {};
 
 TEST_F(ChartFillTest, EachKindIsOpaqueWhenWhatItPaintsWithIs)
 {

@@ -18,28 +18,7 @@ namespace {
 
 using namespace chart_test;
 
-class ChartGradientTest : public TrxTest {
-protected:
-    void SetUp() override
-    {
-        TrxTest::SetUp();
-        // Colour archives log that colour spaces are not archived; keep the output quiet.
-        previousSink_ = NSLogSetSink([](const std::string&) {});
-    }
-    void TearDown() override
-    {
-        NSLogSetSink(previousSink_);
-        TrxTest::TearDown();
-    }
-
-    static std::shared_ptr<ChartGradient> redToBlue()
-    {
-        return ChartGradient::gradientWithBeginningColor(*ChartColor::redColor(), *ChartColor::blueColor());
-    }
-
-private:
-    NSLogSink previousSink_;
-};
+class ChartGradientTest : public ChartStyleTest {};
 
 TEST_F(ChartGradientTest, ColoursBetweenStopsFollowTheBlendingMode)
 {

@@ -18,22 +18,7 @@ namespace {
 
 using namespace chart_test;
 
-class ChartLineCapTest : public TrxTest {
-protected:
-    void SetUp() override
-    {
-        TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([](const std::string&) {});
-    }
-    void TearDown() override
-    {
-        NSLogSetSink(previousSink_);
-        TrxTest::TearDown();
-    }
-
-private:
-    NSLogSink previousSink_;
-};
+class ChartLineCapTest : public ChartStyleTest {};
 
 // A star-like arrow head in its own coordinates, bounding box (0, 0, 1, 1).
 CGPathRef arrowPath()

@@ -26,24 +26,8 @@ ChartLineStyle::DashPattern pattern(std::initializer_list<CGFloat> lengths)
     return numbers;
 }
 
-class ChartLineStyleTest : public TrxTest {
+class ChartLineStyleTest : public ChartStyleTest {
 protected:
-    void SetUp() override
-    {
-        TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([](const std::string&) {});
-    }
-    void TearDown() override
-    {
-        NSLogSetSink(previousSink_);
-        TrxTest::TearDown();
-    }
-
-    static std::shared_ptr<ChartGradient> redToBlue()
-    {
-        return ChartGradient::gradientWithBeginningColor(*ChartColor::redColor(), *ChartColor::blueColor());
-    }
-
     // A horizontal line across the bitmap at height y, stroked with the style.
     static void strokeLine(const ChartLineStyle& style, const CGContextRef& context, CGFloat x0, CGFloat x1, CGFloat y)
     {
@@ -53,9 +37,6 @@ protected:
         CGContextAddLineToPoint(context, x1, y);
         style.strokePathInContext(context);
     }
-
-private:
-    NSLogSink previousSink_;
 };
 
 TEST_F(ChartLineStyleTest, ANewStyleIsAThinBlackSolidOpaqueLine)

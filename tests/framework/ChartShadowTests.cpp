@@ -16,22 +16,7 @@ namespace {
 
 using namespace chart_test;
 
-class ChartShadowTest : public TrxTest {
-protected:
-    void SetUp() override
-    {
-        TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([](const std::string&) {});
-    }
-    void TearDown() override
-    {
-        NSLogSetSink(previousSink_);
-        TrxTest::TearDown();
-    }
-
-private:
-    NSLogSink previousSink_;
-};
+class ChartShadowTest : public ChartStyleTest {};
 
 // A 10 x 10 square at (5, 15) drawn after the shadow was applied; answers the pixel where a shadow
 // offset by (6, -6) would fall, outside the square.

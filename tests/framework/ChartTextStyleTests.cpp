@@ -22,22 +22,7 @@ using namespace chart_test;
 using ChartPlatformSpecificTextStyleExtensions::attributes;
 using ChartPlatformSpecificTextStyleExtensions::textStyleWithAttributes;
 
-class ChartTextStyleTest : public TrxTest {
-protected:
-    void SetUp() override
-    {
-        TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([](const std::string&) {});
-    }
-    void TearDown() override
-    {
-        NSLogSetSink(previousSink_);
-        TrxTest::TearDown();
-    }
-
-private:
-    NSLogSink previousSink_;
-};
+class ChartTextStyleTest : public ChartStyleTest {};
 
 void expectDefaults(const ChartTextStyle& style)
 {
