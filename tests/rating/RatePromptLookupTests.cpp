@@ -159,6 +159,33 @@ TEST_F(RatePromptLookupTest, ALookupWithoutAReplyTimesOut)
     EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(RatePromptLookupTest, WithoutALookupHostTheLookupFailsAsABadURLWithoutAsking)
+{
+    const struct {
+        const char* name;
+        std::function<void(Value&)> changeInfo;
+    } cases[] = {
+        {"no host", [](Value& info) { info["RatePrompt"].remove("LookupHost"); }},
+        {"empty host", [](Value& info) { info["RatePrompt"]["LookupHost"] = Value(""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunch(c.changeInfo);
+        appDelegate->errors.clear();
+        auto prompt = RatePrompt::sharedInstance();
+        prompt->setAppStoreID(42);   // known, so only the lookup itself stands between the event and the alert
+        prompt->promptIfNetworkAvailable();
+        settle();
+        ASSERT_EQ(appDelegate->errors.size(), 1u);
+        EXPECT_EQ(appDelegate->errors[0].domain, NSURLErrorDomain);
+        EXPECT_EQ(appDelegate->errors[0].code, NSURLErrorBadURL);
+        EXPECT_EQ(appDelegate->errors[0].localizedDescription(), "bad URL");
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_TRUE(opened.empty());
+    }
+    EXPECT_TRUE(server->requests().empty());
+}
+
 TEST_F(RatePromptLookupTest, AnUntrustedStoreIsAFailure)
 {
     // The shared session, made by the first lookup, then trusts the system's certificates only.

@@ -1,5 +1,6 @@
 #include "app/model/AppDelegate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "crashreporting/Blackbox.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
@@ -181,6 +183,39 @@ TEST_F(AppDelegateTest, TheAnalyticsKeyIsASetting)
     setenv(AppDelegate::AnalyticsAPIKeyVariable, "ZZ00ZZ00ZZ00ZZ00ZZ00", 1);
     launch();
     EXPECT_EQ(Pulse::apiKey(), "ZZ00ZZ00ZZ00ZZ00ZZ00");
+}
+
+TEST_F(AppDelegateTest, WithoutAnAnalyticsKeyTheLaunchLogsItAndGoesOnWithoutAnalytics)
+{
+    const std::filesystem::path plist = Environment::bundleFolder() / "Info.plist";
+    Value info = PropertyList::fromFile(plist).value_or(Value::dictionary());
+    ASSERT_TRUE(info.remove(AppDelegate::AnalyticsAPIKeyInfoKey));
+    ASSERT_TRUE(PropertyList::write(info, plist, PropertyList::Format::XML));
+    std::vector<std::string> log;
+    const NSLogSink previous = NSLogSetSink([&log](const std::string& line) { log.push_back(line); });
+
+    // No variable, then an empty one: neither is a key.
+    for (const char* variable : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(variable ? "empty variable" : "no variable");
+        if (variable) {
+            relaunchProcess();
+            setenv(AppDelegate::AnalyticsAPIKeyVariable, variable, 1);
+        }
+        log.clear();
+        EXPECT_EQ(AppDelegate::analyticsAPIKey(), "");
+        launch();
+        EXPECT_FALSE(Pulse::startSessionCalled());
+        EXPECT_EQ(std::count(log.begin(), log.end(),
+                             "AppDelegate: no analytics API key (TREVANOLIX_ANALYTICS_API_KEY or the bundle's AnalyticsAPIKey); "
+                             "analytics not started"),
+                  1);
+        // The rest of the launch ran.
+        EXPECT_TRUE(Blackbox::sharedInstance()->isStarted());
+        EXPECT_FALSE(app()->currentUserNotificationSettings()->categories().empty());
+        EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("first_run").has_value());
+        EXPECT_EQ(app()->applicationState(), UIApplicationStateActive);
+    }
+    NSLogSetSink(previous);
 }
 
 TEST_F(AppDelegateTest, OnlyTheFirstLaunchWithoutRemindersCancelsNotifications)

@@ -99,6 +99,19 @@ TEST_F(CongratulationsScreenTest, AFinishedDayIsStoredTheExerciseMovesOnAndTheWa
     EXPECT_EQ(AppGroup::stored("dbNewTraining"), Value(kPushups));
 }
 
+TEST_F(CongratulationsScreenTest, ACellFilledAgainKeepsItsSeparators)
+{
+    finishDay(7, "12, 14, 10, 10, 15", false);
+    for (int i = 0; i < 4; ++i) {
+        screen->tableView()->reloadData();
+        run(0.1);
+    }
+    const auto cells = screen->tableView()->visibleCells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(ScreenTestSupport::separatorsOf(*cells[0]), 2);   // a line above the first row and one below
+    EXPECT_EQ(ScreenTestSupport::separatorsOf(*cells[1]), 1);
+}
+
 TEST_F(CongratulationsScreenTest, TheAlertsAndTheRatingEventFollowTheDay)
 {
     struct Case {

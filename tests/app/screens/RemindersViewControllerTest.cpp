@@ -137,6 +137,18 @@ TEST_F(RemindersScreenTest, TheFirstVisitMakesSevenRowsListedFromTheCalendarsFir
     EXPECT_EQ(notificationCount(), 0u);
 }
 
+TEST_F(RemindersScreenTest, ACellFilledAgainKeepsItsOneSeparator)
+{
+    open();
+    for (int i = 0; i < 4; ++i) {
+        screen->tableView()->reloadData();
+        run(0.1);
+    }
+    const auto cells = screen->tableView()->visibleCells();
+    ASSERT_EQ(cells.size(), 7u);
+    for (size_t row = 0; row < cells.size(); ++row) EXPECT_EQ(ScreenTestSupport::separatorsOf(*cells[row]), 1) << "row " << row;
+}
+
 TEST_F(RemindersScreenTest, AMissingWeekdayRowIsMadeOnTheNextVisit)
 {
     DataController& data = DataController::instance();

@@ -45,6 +45,15 @@ inline void tapView(const std::shared_ptr<UIWindow>& window, const UIView& view)
     NSRunLoop::mainRunLoop()->runFor(0.5);
 }
 
+// The separator lines a screen added to the cell: one point high, from 15 points in.
+inline int separatorsOf(const UIView& cell)
+{
+    int separators = 0;
+    for (const auto& v : cell.subviews())
+        if (v->frame().origin.x == 15 && v->frame().size.height == 1) ++separators;
+    return separators;
+}
+
 inline bool alertShows(const std::string& title)
 {
     for (const auto& alert : UIAlertView::visibleAlertViews())

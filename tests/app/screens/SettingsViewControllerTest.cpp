@@ -85,6 +85,18 @@ TEST_F(SettingsScreenTest, TheLogoutRowShowsOnlyWithASessionAndLoggingOutRemoves
     EXPECT_TRUE(picker());
 }
 
+TEST_F(SettingsScreenTest, ACellFilledAgainKeepsItsOneSeparator)
+{
+    open(kSquats);
+    for (int i = 0; i < 4; ++i) {
+        screen->tableView()->reloadData();
+        run(0.1);
+    }
+    const auto cells = screen->tableView()->visibleCells();
+    ASSERT_EQ(int64_t(cells.size()), rows());
+    for (size_t row = 0; row < cells.size(); ++row) EXPECT_EQ(ScreenTestSupport::separatorsOf(*cells[row]), 1) << "row " << row;
+}
+
 TEST_F(SettingsScreenTest, ThePickerOpensBelowItsRowAndCloses)
 {
     Global::instance().setDay(7, kSquats);

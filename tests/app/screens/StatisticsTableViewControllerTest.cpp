@@ -117,6 +117,19 @@ TEST_F(StatisticsScreenTest, TheRecordsAreListedNewestFirstWithTheirTotals)
     EXPECT_EQ(screen->maxY(), 61);
 }
 
+TEST_F(StatisticsScreenTest, ACellFilledAgainKeepsItsOneSeparator)
+{
+    addRecords();
+    open();
+    for (int i = 0; i < 4; ++i) {
+        screen->tableView()->reloadData();
+        run(0.1);
+    }
+    const auto cells = screen->tableView()->visibleCells();
+    ASSERT_EQ(cells.size(), 3u);
+    for (size_t row = 0; row < cells.size(); ++row) EXPECT_EQ(ScreenTestSupport::separatorsOf(*cells[row]), 1) << "row " << row;
+}
+
 TEST_F(StatisticsScreenTest, TheChartSegmentHidesTheListAndItsEditButton)
 {
     addRecords();

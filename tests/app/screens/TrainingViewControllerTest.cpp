@@ -342,6 +342,26 @@ TEST_F(TrainingScreenTest, ADayLeftAfterTwoSetsResumesAtTheThird)
     EXPECT_EQ(Global::instance().userSetsForTraining(kPushups), NSString::format("10, 11, %d", planned[2]));
 }
 
+TEST_F(TrainingScreenTest, AStoredSetOutsideTheDayStartsItAtItsFirstSet)
+{
+    Global& global = Global::instance();
+    for (int32_t stored : {-1, 5, 99}) {
+        SCOPED_TRACE(stored);
+        global.setSet(stored, kPushups);
+        global.setUserSets("", kPushups);
+        open();
+        EXPECT_EQ(screen->currentSetIndex(), 0);
+        EXPECT_EQ(ringText(), std::to_string(planned[0]));
+        EXPECT_EQ(screen->labelSet(0)->backgroundColor()->description(), UIColor::whiteColor()->description());
+        // The first set done is stored as the first one.
+        tapOK();
+        tapText("Done");
+        EXPECT_EQ(global.setForTraining(kPushups), 1);
+        EXPECT_EQ(global.userSetsForTraining(kPushups), std::to_string(planned[0]));
+        tapText("Stop");
+    }
+}
+
 TEST_F(TrainingScreenTest, SoundCanBeSwitchedOffFromThePanel)
 {
     open();

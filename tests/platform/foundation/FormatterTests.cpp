@@ -129,6 +129,37 @@ TEST_F(FormatterTest, DecimalNumbers)
     EXPECT_EQ(std::optional<double>(-20.05), german.numberFromString("-20,05"));
 }
 
+TEST_F(FormatterTest, PercentStyleScalesByAHundredInTheLocalesConventions)
+{
+    const struct {
+        double value;
+        const char* enUS;
+        const char* deDE;   // with a no-break space before the sign
+    } cases[] = {
+        {0, "0%", "0\u00a0%"},
+        {0.25, "25%", "25\u00a0%"},
+        {1, "100%", "100\u00a0%"},
+        {-0.5, "-50%", "-50\u00a0%"},
+        {0.125, "12%", "12\u00a0%"},   // half to even, whole percents
+        {0.135, "14%", "14\u00a0%"},
+        {0.9999, "100%", "100\u00a0%"},
+        {12.3456, "1,235%", "1.235\u00a0%"},
+    };
+    NSNumberFormatter percent;
+    percent.setNumberStyle(NSNumberFormatterPercentStyle);
+    EXPECT_EQ(0, percent.maximumFractionDigits());
+    EXPECT_TRUE(percent.usesGroupingSeparator());
+    for (const auto& c : cases) EXPECT_EQ(c.enUS, percent.stringFromNumber(c.value)) << c.value;
+    EXPECT_EQ(std::optional<double>(0.25), percent.numberFromString("25%"));
+    EXPECT_EQ(std::nullopt, percent.numberFromString("25"));
+
+    setenv("LANG", "de_DE.UTF-8", 1);
+    NSNumberFormatter german;
+    german.setNumberStyle(NSNumberFormatterPercentStyle);
+    for (const auto& c : cases) EXPECT_EQ(c.deDE, german.stringFromNumber(c.value)) << c.value;
+    EXPECT_EQ(std::optional<double>(0.25), german.numberFromString("25\u00a0%"));
+}
+
 struct RoundingCase {
     double value;
     const char* text;

@@ -237,6 +237,35 @@ TEST_F(StoryboardTest, AModalSeguePresentsOverTheWholeScreenUntilDismissed)
                                  "list viewDidAppear"}));
 }
 
+TEST_F(StoryboardTest, ADismissalDuringThePresentationEndsThePresentationFirst)
+{
+    for (bool animatedDismissal : {false, true}) {
+        SCOPED_TRACE(animatedDismissal ? "animated dismissal" : "immediate dismissal");
+        auto detail = std::make_shared<JournalController>("detail", journal);
+        journal->clear();
+        navigation->presentViewController(detail, true);
+        ASSERT_TRUE(detail->isBeingPresented());
+        bool dismissed = false;
+        detail->dismissViewControllerAnimated(animatedDismissal, [&] { dismissed = true; });
+        EXPECT_FALSE(detail->isBeingPresented());
+        // The slide up, had it gone on, would have ended after the slide down; neither leaves anything.
+        NSRunLoop::mainRunLoop()->runFor(1);
+        EXPECT_TRUE(dismissed);
+        EXPECT_FALSE(detail->isBeingDismissed());
+        EXPECT_EQ(navigation->presentedViewController(), nullptr);
+        EXPECT_EQ(detail->presentingViewController(), nullptr);
+        EXPECT_EQ(detail->viewIfLoaded()->superview(), nullptr);
+        EXPECT_EQ(*journal, (Journal{"detail viewDidLoad", "detail viewWillAppear", "list viewWillDisappear",
+                                     "detail viewDidAppear", "list viewDidDisappear", "detail viewWillDisappear",
+                                     "list viewWillAppear", "detail viewDidDisappear", "list viewDidAppear"}));
+        // The list can present again.
+        auto next = std::make_shared<UIViewController>();
+        navigation->presentViewController(next, false);
+        EXPECT_EQ(navigation->presentedViewController(), next);
+        navigation->dismissViewControllerAnimated(false);
+    }
+}
+
 TEST_F(StoryboardTest, ACustomSegueIsMadeByItsFactoryAndPerformedAfterPreparing)
 {
     auto board = UIStoryboard::storyboardWithName("Main");
