@@ -1,10 +1,8 @@
 #include "platform/ui/UIView.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/graphics/MainScreen.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -107,11 +105,7 @@ std::shared_ptr<const UIView> UIView::sharedView() const
 
 std::string UIView::className() const
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    return name;
+    return NSStringFromClass(typeid(*this));
 }
 
 // --- Geometry ------------------------------------------------------------------------------------
