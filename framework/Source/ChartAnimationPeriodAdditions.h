@@ -1,0 +1,89 @@
+#pragma once
+// ChartAnimationPeriodAdditions: the requests of the animation engine by value kind. Each builds the
+// period of its kind (ChartAnimationPeriod's typed factories: a start that counts as absent is read from
+// the object when the animation starts) and hands it to ChartAnimation::animate, which queues the
+// operation on a later pass of the run loop and returns it. Each kind comes in three forms:
+//   (..., duration, delay, curve, delegate)
+//   (..., duration, curve, delegate)          no delay
+//   (..., duration)                           no delay, the default curve, no delegate
+// The delegate is held weakly. Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "framework/Source/ChartDefinitions.h"
+#include "platform/foundation/NSDecimal.h"
+#include "platform/graphics/CGGeometry.h"
+
+class ChartAnimatable;
+class ChartAnimationDelegate;
+class ChartAnimationOperation;
+
+namespace ChartAnimationPeriodAdditions {
+
+// CGFloat
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGFloat from, CGFloat to,
+                                                 double duration, double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGFloat from, CGFloat to,
+                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGFloat from, CGFloat to,
+                                                 double duration);
+
+// CGPoint
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGPoint fromPoint, CGPoint toPoint,
+                                                 double duration, double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGPoint fromPoint, CGPoint toPoint,
+                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGPoint fromPoint, CGPoint toPoint,
+                                                 double duration);
+
+// CGSize
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGSize fromSize, CGSize toSize,
+                                                 double duration, double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGSize fromSize, CGSize toSize,
+                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGSize fromSize, CGSize toSize,
+                                                 double duration);
+
+// CGRect
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGRect fromRect, CGRect toRect,
+                                                 double duration, double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGRect fromRect, CGRect toRect,
+                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, CGRect fromRect, CGRect toRect,
+                                                 double duration);
+
+// NSDecimal
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
+                                                 double duration, double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
+                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
+                                                 double duration);
+
+}  // namespace ChartAnimationPeriodAdditions
