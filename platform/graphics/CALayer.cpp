@@ -1,14 +1,11 @@
 #include "platform/graphics/CALayer.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/graphics/CATransaction.h"
 #include "platform/graphics/CGContextPrivate.h"
 
@@ -480,19 +477,7 @@ CGRect CALayer::coveredRect() const
     return covered;
 }
 
-std::string CALayer::description() const
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, ": %p>", static_cast<const void*>(this));
-    std::string out(1, '<');
-    out += name;
-    out += buf;
-    return out;
-}
+std::string CALayer::description() const { return NSObjectDescription(typeid(*this), this); }
 
 // --- CATransaction -----------------------------------------------------------------------------
 
