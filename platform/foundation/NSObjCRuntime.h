@@ -1,11 +1,12 @@
 #pragma once
-// The object runtime's names of classes: the class name of an object is its dynamic C++ type, demangled
-// ("ChartAnimation", "UIView"), so that descriptions and logs read like the platform's.
+// Class names and the root object's description, as the runtime gives them: the C++ class name
+// (demangled, with its namespaces) stands for the class.
 
 #include <string>
 #include <typeinfo>
 
-// The demangled name of the type; the raw type name when it cannot be demangled.
+// The class's name, e.g. "ChartPlotRange" for typeid(*range).
 std::string NSStringFromClass(const std::type_info& type);
-// The platform's default description of an object: "<ClassName: 0x1c2f30>".
+// "<ClassName: 0x...>", the description every object inherits: the class of the object's dynamic type
+// and its address.
 std::string NSObjectDescription(const std::type_info& type, const void* object);

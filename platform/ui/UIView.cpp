@@ -1,5 +1,6 @@
 #include "platform/ui/UIView.h"
 
+
 #include <algorithm>
 
 #include "platform/foundation/NSObjCRuntime.h"
@@ -103,10 +104,7 @@ std::shared_ptr<const UIView> UIView::sharedView() const
     return std::static_pointer_cast<const UIView>(weak_from_this().lock());
 }
 
-std::string UIView::className() const
-{
-    return NSStringFromClass(typeid(*this));
-}
+std::string UIView::className() const { return NSStringFromClass(typeid(*this)); }
 
 // --- Geometry ------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "platform/ui/UIViewController.h"
 
+
 #include <algorithm>
 #include <mutex>
 #include <typeinfo>
@@ -373,7 +374,4 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const
     return presentingViewController();
 }
 
-std::string UIViewController::className() const
-{
-    return NSStringFromClass(typeid(*this));
-}
+std::string UIViewController::className() const { return NSStringFromClass(typeid(*this)); }
