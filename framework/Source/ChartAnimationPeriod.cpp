@@ -8,6 +8,8 @@
 #include "framework/Source/ChartAnimationCGRectPeriod.h"
 #include "framework/Source/ChartAnimationCGSizePeriod.h"
 #include "framework/Source/ChartAnimationNSDecimalPeriod.h"
+#include "framework/Source/ChartAnimationPlotRangePeriod.h"
+#include "framework/Source/ChartPlotRange.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSObjCRuntime.h"
@@ -83,6 +85,17 @@ std::shared_ptr<ChartAnimationPeriod> ChartAnimationPeriod::periodWithStartDecim
     std::optional<NSDecimal> start;
     if (!NSDecimalIsNotANumber(&aStartDecimal)) start = aStartDecimal;
     return std::make_shared<ChartAnimationNSDecimalPeriod>(start, anEndDecimal, duration, delay);
+}
+
+std::shared_ptr<ChartAnimationPeriod> ChartAnimationPeriod::periodWithStartPlotRange(
+    const std::shared_ptr<ChartPlotRange>& aStartPlotRange, const std::shared_ptr<ChartPlotRange>& anEndPlotRange,
+    double duration, double delay)
+{
+    std::shared_ptr<ChartPlotRange> start;
+    if (aStartPlotRange && !std::isnan(aStartPlotRange->locationDouble()) &&
+        !std::isnan(aStartPlotRange->lengthDouble()))
+        start = aStartPlotRange;
+    return std::make_shared<ChartAnimationPlotRangePeriod>(start, anEndPlotRange, duration, delay);
 }
 
 void ChartAnimationPeriod::setStartValueFromObject(const ChartAnimatable&, const std::string&)

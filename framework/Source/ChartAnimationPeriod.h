@@ -50,6 +50,9 @@ public:
     static std::shared_ptr<ChartAnimationPeriod> periodWithStartDecimal(NSDecimal aStartDecimal,
                                                                         NSDecimal anEndDecimal, double duration,
                                                                         double delay);
+    static std::shared_ptr<ChartAnimationPeriod> periodWithStartPlotRange(
+        const std::shared_ptr<ChartPlotRange>& aStartPlotRange, const std::shared_ptr<ChartPlotRange>& anEndPlotRange,
+        double duration, double delay);
 
     // Empty: not given (the start is then read from the object when the animation starts).
     const std::optional<ChartAnimationValue>& startValue() const { return startValue_; }

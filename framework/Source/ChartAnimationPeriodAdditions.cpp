@@ -125,4 +125,33 @@ std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnim
     return animate(object, property, fromDecimal, toDecimal, duration, 0.0, ChartAnimationCurveDefault, nullptr);
 }
 
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property,
+                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
+                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration,
+                                                 double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate)
+{
+    auto period = ChartAnimationPeriod::periodWithStartPlotRange(fromPlotRange, toPlotRange, duration, delay);
+    return ChartAnimation::animate(object, property, period, animationCurve, delegate);
+}
+
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property,
+                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
+                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration,
+                                                 ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate)
+{
+    return animate(object, property, fromPlotRange, toPlotRange, duration, 0.0, animationCurve, delegate);
+}
+
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property,
+                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
+                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration)
+{
+    return animate(object, property, fromPlotRange, toPlotRange, duration, 0.0, ChartAnimationCurveDefault, nullptr);
+}
+
 }  // namespace ChartAnimationPeriodAdditions

@@ -18,6 +18,7 @@
 class ChartAnimatable;
 class ChartAnimationDelegate;
 class ChartAnimationOperation;
+class ChartPlotRange;
 
 namespace ChartAnimationPeriodAdditions {
 
@@ -85,5 +86,23 @@ std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnim
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
                                                  const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
                                                  double duration);
+
+// ChartPlotRange
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property,
+                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
+                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration,
+                                                 double delay, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property,
+                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
+                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration,
+                                                 ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
+                                                 const std::string& property,
+                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
+                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration);
 
 }  // namespace ChartAnimationPeriodAdditions

@@ -1,7 +1,7 @@
 #include "framework/Source/ChartAnimationValue.h"
 
+#include "framework/Source/ChartPlotRange.h"
 #include "framework/Source/NSNumberExtensions.h"
-#include "platform/foundation/NSString.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool ChartAnimationValueIsEqual(const ChartAnimationValue& value, const ChartAni
             },
             [&](const std::shared_ptr<ChartPlotRange>& range) {
                 const auto& otherRange = std::get<std::shared_ptr<ChartPlotRange>>(other);
-                return range && range == otherRange;
+                return range && range->isEqual(otherRange.get());
             },
             [&](const auto& plain) { return plain == std::get<std::decay_t<decltype(plain)>>(other); },
         },
@@ -38,8 +38,7 @@ std::string ChartAnimationValueDescription(const ChartAnimationValue& value)
                           [](CGRect rect) { return "NSRect: " + NSStringFromCGRect(rect); },
                           [](const NSDecimal& decimal) { return NSDecimalString(&decimal); },
                           [](const std::shared_ptr<ChartPlotRange>& range) {
-                              return range ? NSString::format("<ChartPlotRange: %p>", static_cast<const void*>(range.get()))
-                                           : std::string("(null)");
+                              return range ? range->description() : std::string("(null)");
                           },
                       },
                       value);

@@ -23,7 +23,7 @@ concept ChartAnimationKind = std::is_same_v<T, CGFloat> || std::is_same_v<T, CGP
                              std::is_same_v<T, std::shared_ptr<ChartPlotRange>>;
 
 // Equal kinds and equal values: numbers and decimals by value, points, sizes and rectangles field by
-// field, plot ranges by location and length (a null range equals nothing).
+// field, plot ranges as ChartPlotRange::isEqual has it (a null range equals nothing).
 bool ChartAnimationValueIsEqual(const ChartAnimationValue& value, const ChartAnimationValue& other);
 
 // The value's text: "2.5" for numbers and decimals, "NSPoint: {1, 2}", "NSSize: {3, 4}",

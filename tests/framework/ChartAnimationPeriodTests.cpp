@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/Source/ChartAnimationPeriodAdditions.h"
+#include "framework/Source/ChartMutablePlotRange.h"
+#include "framework/Source/ChartPlotRange.h"
 #include "tests/framework/ChartAnimationSupport.h"
 #include "tests/support/RaisesException.h"
 
@@ -25,9 +27,23 @@ NSDecimal D(const char* text)
     return d;
 }
 
+std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
+{
+    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
+}
+
+// A value's description, with plot ranges as "range {location, length}" (their own description carries
+// an address).
 std::string describe(const std::optional<ChartAnimationValue>& value)
 {
-    return value ? ChartAnimationValueDescription(*value) : "absent";
+    if (!value) return "absent";
+    if (const auto* range = std::get_if<std::shared_ptr<ChartPlotRange>>(&*value)) {
+        if (!*range) return "no range";
+        const NSDecimal location = (*range)->location();
+        const NSDecimal length = (*range)->length();
+        return "range {" + NSDecimalString(&location) + ", " + NSDecimalString(&length) + "}";
+    }
+    return ChartAnimationValueDescription(*value);
 }
 
 class ChartAnimationPeriodTest : public ChartAnimationTest {};
@@ -59,6 +75,12 @@ TEST_F(ChartAnimationPeriodTest, EachKindHasItsOwnAbsentStartAndKeepsTheEndAsGiv
          "absent"},
         {"decimal", [] { return P::periodWithStartDecimal(D("0"), D("2.5"), 1, 0); }, "0"},
         {"decimal NaN", [] { return P::periodWithStartDecimal(D("NaN"), D("2.5"), 1, 0); }, "absent"},
+        {"plot range", [] { return P::periodWithStartPlotRange(R("1", "-2"), R("3", "4"), 1, 0); }, "range {1, -2}"},
+        {"no plot range", [] { return P::periodWithStartPlotRange(nullptr, R("3", "4"), 1, 0); }, "absent"},
+        {"plot range NaN location", [] { return P::periodWithStartPlotRange(R("NaN", "1"), R("3", "4"), 1, 0); },
+         "absent"},
+        {"plot range NaN length", [] { return P::periodWithStartPlotRange(R("1", "NaN"), R("3", "4"), 1, 0); },
+         "absent"},
     };
     for (const StartCase& c : cases) {
         auto period = c.make();
@@ -110,10 +132,14 @@ TEST_F(ChartAnimationPeriodTest, InBetweenValuesGoFromStartToEndAndBeyondForOver
         // The progress is taken to six places: a third multiplies by 0.333333.
         {"decimal third", P::periodWithStartDecimal(D("0"), D("3"), 1, 0), 1.0 / 3, "0.999999"},
         {"decimal absent start", P::periodWithStartDecimal(D("NaN"), D("10"), 1, 0), 0.5, "5"},
+        {"plot range", P::periodWithStartPlotRange(R("1", "2"), R("3", "6"), 1, 0), 0.25, "range {1.5, 3}"},
+        {"plot range third", P::periodWithStartPlotRange(R("0", "0"), R("3", "-3"), 1, 0), 1.0 / 3,
+         "range {0.999999, -0.999999}"},
+        {"plot range absent start", P::periodWithStartPlotRange(nullptr, R("10", "4"), 1, 0), 0.5, "range {5, 2}"},
+        {"no plot range at either end", P::periodWithStartPlotRange(nullptr, nullptr, 1, 0), 0.5, "range {0, 0}"},
     };
     for (const TweenCase& c : cases)
-        EXPECT_EQ(ChartAnimationValueDescription(c.period->tweenedValueForProgress(c.progress)), c.value)
-            << "case " << c.name;
+        EXPECT_EQ(describe(c.period->tweenedValueForProgress(c.progress)), c.value) << "case " << c.name;
 }
 
 struct BetweenCase {
@@ -132,6 +158,9 @@ TEST_F(ChartAnimationPeriodTest, AValueLiesBetweenStartAndEndInEitherOrderWithTh
     auto size = [](CGFloat w, CGFloat h) { return [=](AnimatedObject& o) { o.setSize({w, h}); }; };
     auto frame = [](CGRect r) { return [=](AnimatedObject& o) { o.setFrame(r); }; };
     auto amount = [](const char* text) { return [text](AnimatedObject& o) { o.setAmount(D(text)); }; };
+    auto range = [](const char* location, const char* length) {
+        return [=](AnimatedObject& o) { o.setXRange(R(location, length)); };
+    };
     const BetweenCase cases[] = {
         {"number inside", P::periodWithStart(0, 10, 1, kNaN), "width", width(5), true},
         {"number at the start", P::periodWithStart(0, 10, 1, kNaN), "width", width(0), true},
@@ -156,6 +185,15 @@ TEST_F(ChartAnimationPeriodTest, AValueLiesBetweenStartAndEndInEitherOrderWithTh
         {"decimal outside", P::periodWithStartDecimal(D("1.5"), D("2.5"), 1, kNaN), "amount", amount("1.4"), false},
         {"decimal absent start", P::periodWithStartDecimal(D("NaN"), D("-2"), 1, kNaN), "amount", amount("-1"), true},
         {"decimal NaN", P::periodWithStartDecimal(D("NaN"), D("NaN"), 1, kNaN), "amount", amount("NaN"), false},
+        // Plot ranges compare their locations only.
+        {"range location inside", P::periodWithStartPlotRange(R("0", "1"), R("10", "1"), 1, kNaN), "xRange",
+         range("10", "-100"), true},
+        {"range location outside", P::periodWithStartPlotRange(R("0", "100"), R("10", "100"), 1, kNaN), "xRange",
+         range("11", "0"), false},
+        {"range absent start", P::periodWithStartPlotRange(nullptr, R("-10", "1"), 1, kNaN), "xRange",
+         range("-3", "1"), true},
+        {"no range on the object", P::periodWithStartPlotRange(R("-1", "1"), R("1", "1"), 1, kNaN), "xRange",
+         [](AnimatedObject& o) { o.setXRange(nullptr); }, true},
     };
     for (const BetweenCase& c : cases) {
         c.setCurrent(*object_);
@@ -180,20 +218,61 @@ TEST_F(ChartAnimationPeriodTest, AnAbsentStartIsReadFromTheObjectWhenTheAnimatio
     tick();
     EXPECT_NEAR(object_->width(), 5.0 + 5.0 / 60, 1e-9);
 
-    for (const char* getter : {"origin", "size", "frame", "amount"}) {
+    for (const char* getter : {"origin", "size", "frame", "amount", "xRange"}) {
         object_->setOrigin({1, 2});
         object_->setSize({3, 4});
         object_->setFrame(CGRectMake(5, 6, 7, 8));
         object_->setAmount(D("9.5"));
+        object_->setXRange(R("2", "3"));
         std::shared_ptr<ChartAnimationPeriod> absent;
         if (std::string(getter) == "origin") absent = ChartAnimationPeriod::periodWithStartPoint({kNaN, 0}, {}, 1, 0);
         if (std::string(getter) == "size") absent = ChartAnimationPeriod::periodWithStartSize({kNaN, 0}, {}, 1, 0);
         if (std::string(getter) == "frame") absent = ChartAnimationPeriod::periodWithStartRect(CGRectNull, {}, 1, 0);
         if (std::string(getter) == "amount") absent = ChartAnimationPeriod::periodWithStartDecimal(D("NaN"), {}, 1, 0);
+        if (std::string(getter) == "xRange") absent = ChartAnimationPeriod::periodWithStartPlotRange(nullptr, {}, 1, 0);
         absent->setStartValueFromObject(*object_, getter);
         EXPECT_TRUE(ChartAnimationValueIsEqual(*absent->startValue(), object_->performGetter(getter)))
             << "case " << getter;
     }
+}
+
+TEST_F(ChartAnimationPeriodTest, PlotRangesAnimateAsNewRangesFromCopiesOfTheirEnds)
+{
+    auto from = ChartMutablePlotRange::plotRangeWithLocation(D("0"), D("10"));
+    auto to = R("60", "70");
+    auto delegate = std::make_shared<RecordingDelegate>("A", log_);
+    auto operation = ChartAnimationPeriodAdditions::animate(object_, "xRange", from, to, 1.0,
+                                                            ChartAnimationCurveLinear, delegate);
+    EXPECT_EQ(operation->boundSetter(), "setXRange:");
+    from->setLocation(D("30"));   // the period keeps its own copy
+    settle();
+    tick();
+    // 1/60 of the way, the progress taken to six places: 60 x 0.016667.
+    auto first = object_->xRange();
+    EXPECT_EQ(describe(ChartAnimationValue(first)), "range {1.00002, 11.00002}");
+    EXPECT_EQ(typeid(*first), typeid(ChartPlotRange));
+    tick();
+    EXPECT_NE(object_->xRange(), first);
+    EXPECT_EQ(describe(ChartAnimationValue(object_->xRange())), "range {1.99998, 11.99998}");   // x 0.033333
+    tickUntilIdle();
+    EXPECT_EQ(describe(ChartAnimationValue(object_->xRange())), "range {60, 70}");
+    EXPECT_EQ(log_->back(), "didFinish A");
+
+    // Equal ranges without a delegate are not animated at all.
+    ChartAnimationPeriodAdditions::animate(object_, "xRange", R("1", "2"), R("1", "2"), 1.0);
+    settle();
+    EXPECT_FALSE(engine()->timer());
+
+    // A waiting range animation starts once the location lies between, whatever the lengths.
+    object_->setXRange(R("-5", "100"));
+    auto waiting = ChartAnimationPeriod::periodWithStartPlotRange(R("0", "1"), R("10", "1"), 1.0, kNaN);
+    ChartAnimation::animate(object_, "xRange", waiting, ChartAnimationCurveLinear, nullptr);
+    settle();
+    tick(2);
+    EXPECT_EQ(describe(ChartAnimationValue(object_->xRange())), "range {-5, 100}");
+    object_->setXRange(R("4", "-100"));
+    tick();
+    EXPECT_EQ(describe(ChartAnimationValue(object_->xRange())), "range {0, 1}");
 }
 
 TEST_F(ChartAnimationPeriodTest, APeriodReadsOnlyItsOwnKind)

@@ -14,6 +14,7 @@
 #include "framework/Source/ChartAnimation.h"
 #include "framework/Source/ChartAnimationDelegate.h"
 #include "framework/Source/ChartAnimationOperation.h"
+#include "framework/Source/ChartPlotRange.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
@@ -33,6 +34,7 @@ public:
         addAnimatableProperty("size", &AnimatedObject::size, &AnimatedObject::setSize);
         addAnimatableProperty("frame", &AnimatedObject::frame, &AnimatedObject::setFrame);
         addAnimatableProperty("amount", &AnimatedObject::amount, &AnimatedObject::setAmount);
+        addAnimatableProperty("xRange", &AnimatedObject::xRange, &AnimatedObject::setXRange);
         // Half a property each, and a setter that refuses values above 5.
         addGetter("readOnlyWidth", &AnimatedObject::width);
         addSetter("setWriteOnlyWidth:", &AnimatedObject::setWidth);
@@ -58,6 +60,8 @@ public:
     void setFrame(CGRect frame) { frame_ = frame; }
     NSDecimal amount() const { return amount_; }
     void setAmount(NSDecimal amount) { amount_ = amount; }
+    const std::shared_ptr<ChartPlotRange>& xRange() const { return xRange_; }
+    void setXRange(std::shared_ptr<ChartPlotRange> range) { xRange_ = std::move(range); }
 
     const std::shared_ptr<EventLog>& log() const { return log_; }
 
@@ -68,6 +72,7 @@ private:
     CGSize size_;
     CGRect frame_;
     NSDecimal amount_;
+    std::shared_ptr<ChartPlotRange> xRange_;
 };
 
 // Writes "<message> <name>" for each message; with `object`, "willUpdate" also notes the width the
