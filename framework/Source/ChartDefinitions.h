@@ -25,6 +25,12 @@ enum ChartCoordinate : int32_t {
     ChartCoordinateY = 1,
 };
 
+// How a plot space scales a coordinate: 0 linear, 1 logarithmic (base 10).
+enum ChartScaleType : int32_t {
+    ChartScaleTypeLinear = 0,
+    ChartScaleTypeLog = 1,
+};
+
 // The name of the exception the chart library raises for invalid and unsupported values.
 inline constexpr const char* ChartException = "ChartException";
 
