@@ -6,7 +6,8 @@
 //   (..., duration, delay, curve, delegate)
 //   (..., duration, curve, delegate)          no delay
 //   (..., duration)                           no delay, the default curve, no delegate
-// The delegate is held weakly. Main thread only.
+// The shorter forms take the values any full form takes (a mutable range, nullptr for a range). The
+// delegate is held weakly. Main thread only.
 
 #include <memory>
 #include <string>
@@ -22,87 +23,50 @@ class ChartPlotRange;
 
 namespace ChartAnimationPeriodAdditions {
 
-// CGFloat
+// The full forms, one per kind.
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
                                                  const std::string& property, CGFloat from, CGFloat to,
                                                  double duration, double delay, ChartAnimationCurve animationCurve,
                                                  const std::shared_ptr<ChartAnimationDelegate>& delegate);
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGFloat from, CGFloat to,
-                                                 double duration, ChartAnimationCurve animationCurve,
-                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGFloat from, CGFloat to,
-                                                 double duration);
-
-// CGPoint
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
                                                  const std::string& property, CGPoint fromPoint, CGPoint toPoint,
                                                  double duration, double delay, ChartAnimationCurve animationCurve,
                                                  const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGPoint fromPoint, CGPoint toPoint,
-                                                 double duration, ChartAnimationCurve animationCurve,
-                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGPoint fromPoint, CGPoint toPoint,
-                                                 double duration);
-
-// CGSize
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
                                                  const std::string& property, CGSize fromSize, CGSize toSize,
                                                  double duration, double delay, ChartAnimationCurve animationCurve,
                                                  const std::shared_ptr<ChartAnimationDelegate>& delegate);
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGSize fromSize, CGSize toSize,
-                                                 double duration, ChartAnimationCurve animationCurve,
-                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGSize fromSize, CGSize toSize,
-                                                 double duration);
-
-// CGRect
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
                                                  const std::string& property, CGRect fromRect, CGRect toRect,
                                                  double duration, double delay, ChartAnimationCurve animationCurve,
                                                  const std::shared_ptr<ChartAnimationDelegate>& delegate);
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGRect fromRect, CGRect toRect,
-                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::string& property, NSDecimal fromDecimal,
+                                                 NSDecimal toDecimal, double duration, double delay, ChartAnimationCurve animationCurve,
                                                  const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, CGRect fromRect, CGRect toRect,
-                                                 double duration);
-
-// NSDecimal
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
-                                                 double duration, double delay, ChartAnimationCurve animationCurve,
-                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
-                                                 double duration, ChartAnimationCurve animationCurve,
-                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
-std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property, NSDecimal fromDecimal, NSDecimal toDecimal,
-                                                 double duration);
-
-// ChartPlotRange
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
                                                  const std::string& property,
                                                  const std::shared_ptr<ChartPlotRange>& fromPlotRange,
                                                  const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration,
                                                  double delay, ChartAnimationCurve animationCurve,
                                                  const std::shared_ptr<ChartAnimationDelegate>& delegate);
+
+// The shorter forms of every kind.
+template <class From, class To>
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property,
-                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
-                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration,
-                                                 ChartAnimationCurve animationCurve,
-                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate);
+                                                 const std::string& property, const From& from, const To& to,
+                                                 double duration, ChartAnimationCurve animationCurve,
+                                                 const std::shared_ptr<ChartAnimationDelegate>& delegate)
+{
+    return animate(object, property, from, to, duration, 0.0, animationCurve, delegate);
+}
+
+template <class From, class To>
 std::shared_ptr<ChartAnimationOperation> animate(const std::shared_ptr<ChartAnimatable>& object,
-                                                 const std::string& property,
-                                                 const std::shared_ptr<ChartPlotRange>& fromPlotRange,
-                                                 const std::shared_ptr<ChartPlotRange>& toPlotRange, double duration);
+                                                 const std::string& property, const From& from, const To& to,
+                                                 double duration)
+{
+    return animate(object, property, from, to, duration, 0.0, ChartAnimationCurveDefault, nullptr);
+}
 
 }  // namespace ChartAnimationPeriodAdditions

@@ -286,6 +286,24 @@ TEST_F(ChartAnimationEngine, AWaitingAnimationStartsAtTheFirstTickAtWhichTheValu
     EXPECT_EQ(log_->back(), "didFinish A");
 }
 
+TEST_F(ChartAnimationEngine, ADelayedRequestWaitsOnTheEngineClock)
+{
+    NSDecimal zero;
+    NSDecimal six;
+    ASSERT_TRUE(NSDecimalFromString("0", &zero));
+    ASSERT_TRUE(NSDecimalFromString("6", &six));
+    auto delegate = std::make_shared<RecordingDelegate>("A", log_);
+    animate(object_, "amount", zero, six, 1.0, 0.25, ChartAnimationCurveLinear, delegate);
+    settle();
+    tick(14);
+    EXPECT_TRUE(log_->empty());
+    tickUntilIdle();
+    const NSDecimal amount = object_->amount();
+    EXPECT_EQ(NSDecimalString(&amount), "6");
+    EXPECT_EQ(log_->front(), "didStart A");
+    EXPECT_EQ(log_->back(), "didFinish A");
+}
+
 TEST_F(ChartAnimationEngine, APeriodMadeLongBeforeItsUseStartsPastItsEnd)
 {
     auto period = ChartAnimationPeriod::periodWithStart(0, 10, 1.0, 0.0);
