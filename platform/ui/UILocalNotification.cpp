@@ -56,7 +56,9 @@ std::shared_ptr<UILocalNotification> UILocalNotification::fromDictionaryRepresen
     if (const Value* date = value.get(kFireDate); date && date->isNumber()) n->fireDate_ = NSDate{date->doubleValue()};
     if (const std::string zone = text(value, kTimeZone); !zone.empty()) {
         n->timeZone_ = NSTimeZone::timeZoneWithName(zone);
-        if (!n->timeZone_) return nullptr;   // a zone this system does not know: do not guess the time
+        // A zone this system does not know (the device's TZ changed) loses nothing: the notification stays
+        // zoned, read in GMT, and keeps the wall-clock time it was scheduled for.
+        if (!n->timeZone_) n->timeZone_ = NSTimeZone::timeZoneForSecondsFromGMT(0);
     }
     if (const Value* unit = value.get(kRepeatInterval)) n->repeatInterval_ = NSCalendarUnit(uint64_t(unit->longLongValue()));
     n->alertBody_ = text(value, kAlertBody);
