@@ -122,11 +122,11 @@ SharedHolder& sharedHolder()
 
 // ---------------------------------------------------------------------------------------------------
 
-// A notification with a time zone is an alarm clock: its wall-clock time is taken when it is scheduled,
-// with the offset its zone has at that moment, and it fires whenever a clock in the zone the device is
-// in then shows that time (or, for a time the change of the clocks skips, as soon after as the clock
-// allows). Its repeats count on the wall clock from that first time. One without a zone fires at an
-// absolute moment, its repeats counted in GMT.
+// A notification with a time zone is an alarm clock: it fires whenever a clock in the zone the device is
+// in then shows its wall-clock time (or, for a time a change of the clocks skips, as soon after as the
+// clock allows), and its repeats count on the wall clock from that first time. The wall-clock time is
+// the fire date's components when the application gave them, else the fire date read in its zone. One
+// without a zone fires at an absolute moment, its repeats counted in GMT.
 struct UIApplication::Scheduled {
     std::shared_ptr<UILocalNotification> notification;
     NSDate nextFire;
@@ -433,7 +433,8 @@ void UIApplication::scheduleLocalNotification(const std::shared_ptr<UILocalNotif
         const NSDate first = notification->fireDate().value_or(now);
         Scheduled s { notification->copy(), first };
         if (notification->timeZone() && notification->fireDate()) {
-            s.firstWallClock = first.dateByAddingTimeInterval(double(notification->timeZone()->secondsFromGMTForDate(now)));
+            s.firstWallClock = notification->fireDateWallClock().value_or(
+                first.dateByAddingTimeInterval(double(notification->timeZone()->secondsFromGMTForDate(first))));
             s.nextWallClock = s.firstWallClock;
             s.nextFire = momentOfWallClock(*s.firstWallClock, NSTimeZone::defaultTimeZone()).value_or(first);
         }
@@ -702,7 +703,8 @@ void UIApplication::load()
                 const Value* wall = item.get(kWallClockKey);
                 const Value* nextWall = item.get(kNextWallClockKey);
                 s.firstWallClock = wall && wall->isNumber() ? NSDate { wall->doubleValue() }
-                    : first.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(first)));
+                    : n->fireDateWallClock().value_or(
+                          first.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(first))));
                 s.nextWallClock = nextWall && nextWall->isNumber() ? NSDate { nextWall->doubleValue() }
                     : s.nextFire.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(s.nextFire)));
                 // The device may be in another zone now: the alarm rings at the same wall-clock time there.

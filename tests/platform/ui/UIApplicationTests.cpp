@@ -312,9 +312,16 @@ TEST_F(UIApplicationTest, AWeeklyRepeatKeepsItsWallClockTimeInItsZoneAcrossADayl
 TEST_F(UIApplicationTest, AWeeklyTimeSkippedByTheSpringChangeFiresLaterThatNightAndAtItsTimeAfter)
 {
     Clock::advanceTo(NSDate{417517200.0});   // Wednesday 2014-03-26 10:00 in Berlin
-    // Sunday 02:30 as the reminders compute it: today at 02:30 plus four days of 86,400 s.
+    // Sunday 02:30, which the calendar moves to 03:30 on that day, with the time it was made from.
     auto weekly = reminder(NSDate{417835800.0});
     weekly->setRepeatInterval(NSCalendarUnitWeekOfYear);
+    NSDateComponents wallClock;
+    wallClock.setYear(2014);
+    wallClock.setMonth(3);
+    wallClock.setDay(30);
+    wallClock.setHour(2);
+    wallClock.setMinute(30);
+    weekly->setFireDateComponents(wallClock);
     app()->launch(delegate);
     app()->scheduleLocalNotification(weekly);
     NSRunLoop::mainRunLoop()->runUntilDate(NSDate{419126400.0});   // Monday 2014-04-14
