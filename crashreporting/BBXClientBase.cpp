@@ -49,65 +49,31 @@ BBXClientBase::BBXClientBase(NSURL baseURL) : webClient_(std::make_shared<BBXWeb
     webClient_->addValueForHeader(kBBXSDKBuildVersion, "X-BLACKBOX-API-CLIENT-BUILD-VERSION");
 }
 
-std::string BBXClientBase::APIKey() const
-{
-    auto d = delegate();
-    return d ? d->APIKey() : std::string();
-}
+std::string BBXClientBase::APIKey() const { return ask(&BBXClientDelegate::APIKey); }
 
-std::string BBXClientBase::bundleId() const
-{
-    auto d = delegate();
-    return d ? d->bundleId() : std::string();
-}
+std::string BBXClientBase::bundleId() const { return ask(&BBXClientDelegate::bundleId); }
 
-std::string BBXClientBase::applicationName() const
-{
-    auto d = delegate();
-    return d ? d->applicationName() : std::string();
-}
+std::string BBXClientBase::applicationName() const { return ask(&BBXClientDelegate::applicationName); }
 
-std::string BBXClientBase::bundleVersion() const
-{
-    auto d = delegate();
-    return d ? d->bundleVersion() : std::string();
-}
+std::string BBXClientBase::bundleVersion() const { return ask(&BBXClientDelegate::bundleVersion); }
 
-std::string BBXClientBase::shortBundleVersion() const
-{
-    auto d = delegate();
-    return d ? d->shortBundleVersion() : std::string();
-}
+std::string BBXClientBase::shortBundleVersion() const { return ask(&BBXClientDelegate::shortBundleVersion); }
 
 std::optional<BBXClientDelegate::Slices> BBXClientBase::executableSlices() const
 {
-    auto d = delegate();
-    return d ? d->executableSlices() : std::nullopt;
+    return ask(&BBXClientDelegate::executableSlices);
 }
 
 std::optional<BBXClientDelegate::Slices> BBXClientBase::alternateExecutableSlices() const
 {
-    auto d = delegate();
-    return d ? d->alternateExecutableSlices() : std::nullopt;
+    return ask(&BBXClientDelegate::alternateExecutableSlices);
 }
 
-std::string BBXClientBase::minimumSDKVersion() const
-{
-    auto d = delegate();
-    return d ? d->minimumSDKVersion() : std::string();
-}
+std::string BBXClientBase::minimumSDKVersion() const { return ask(&BBXClientDelegate::minimumSDKVersion); }
 
-std::string BBXClientBase::builtSDKVersion() const
-{
-    auto d = delegate();
-    return d ? d->builtSDKVersion() : std::string();
-}
+std::string BBXClientBase::builtSDKVersion() const { return ask(&BBXClientDelegate::builtSDKVersion); }
 
-uint32_t BBXClientBase::deviceState() const
-{
-    auto d = delegate();
-    return d ? d->deviceState() : 0;
-}
+uint32_t BBXClientBase::deviceState() const { return ask(&BBXClientDelegate::deviceState); }
 
 std::string BBXClientBase::instanceIdentifier() const
 {
@@ -121,14 +87,12 @@ std::string BBXClientBase::instanceIdentifier() const
 
 std::string BBXClientBase::sourceString() const
 {
-    auto d = delegate();
-    return NSString::format("%d", d ? d->deliveryMechanism() : 0);
+    return NSString::format("%d", ask(&BBXClientDelegate::deliveryMechanism));
 }
 
 std::optional<Value::Data> BBXClientBase::identificationData() const
 {
-    auto d = delegate();
-    return headerDataForDictionary(d ? d->identificationDictionary() : Value::Dictionary{});
+    return headerDataForDictionary(ask(&BBXClientDelegate::identificationDictionary));
 }
 
 std::string BBXClientBase::headerStringForDictionary(const Value::Dictionary& dictionary)

@@ -75,6 +75,15 @@ public:
     // SHA-1 hex.
     static HashedKey newHashedKeyWithSeed(std::string_view seed, std::string_view salt);
 
+protected:
+    // The delegate's answer; the empty answer when the delegate is gone.
+    template <class Answer>
+    Answer ask(Answer (BBXClientDelegate::*question)()) const
+    {
+        auto d = delegate();
+        return d ? ((*d).*question)() : Answer{};
+    }
+
 private:
     std::shared_ptr<BBXWebClient> webClient_;
     std::weak_ptr<BBXClientDelegate> delegate_;

@@ -27,9 +27,8 @@ std::string BBXSettingsClient::settingsPath() const
     if (std::string display = shortBundleVersion(); !display.empty()) path += NSString::format("&display_version=%@", escape(display));
     if (std::string instance = instanceIdentifier(); !instance.empty()) path += NSString::format("&instance=%@", escape(instance));
     path += NSString::format("&source=%@", sourceString());
-    auto d = delegate();
     // The hash is hex digits; it goes as it is.
-    if (std::optional<std::string> icon = d ? d->iconDataHash() : std::nullopt) path += NSString::format("&icon_hash=%@", *icon);
+    if (std::optional<std::string> icon = ask(&BBXClientDelegate::iconDataHash)) path += NSString::format("&icon_hash=%@", *icon);
     return path;
 }
 
@@ -80,8 +79,7 @@ void BBXSettingsClient::loadSettingsWithCompletion(SettingsCompletion completion
 
 std::optional<Value::Data> BBXSettingsClient::eventData() const
 {
-    auto d = delegate();
-    std::optional<Value::Array> events = d ? d->eventArray() : std::nullopt;
+    std::optional<Value::Array> events = ask(&BBXClientDelegate::eventArray);
     if (!events || events->empty()) return std::nullopt;
     NSLog("[CT] events %li.", int64_t(events->size()));
     return headerDataForArray(*events);
