@@ -126,7 +126,7 @@ void BBXWebRequest::addHeaders(const NSHTTPHeaderFields& headers)
 
 void BBXWebRequest::addFormRecord(Value::Dictionary record)
 {
-    formFields_.push_back(Value(std::move(record)));
+    formFields_.emplace_back(std::move(record));
 }
 
 void BBXWebRequest::addValueForFormField(const std::string& value, const std::string& field)
