@@ -1,0 +1,122 @@
+#include "platform/kernel/TaskMemory.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace Kernel {
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+const size_t kPageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+
+// Set once the kernel refused the direct copy (or by tests): every later read uses the pipe.
+std::atomic<bool> directCopyRefused{false};
+std::atomic<bool> directCopyRefusedForTesting{false};
+
+// Why the byte at `address` could not be read: a page that is mapped but unreadable, or no mapping.
+// Runs in a signal handler.
+ReadResult classifyFault(uint64_t address)
+{
+    const uint64_t page = address & ~static_cast<uint64_t>(kPageSize - 1);
+    unsigned char residency = 0;
+    if (mincore(reinterpret_cast<void*>(page), kPageSize, &residency) != 0 && errno == ENOMEM)
+        return ReadResult::invalidAddress;
+    return ReadResult::protectionFailure;
+}
+
+// Runs in a signal handler.
+ReadResult readDirect(uint64_t address, void* destination, size_t length, bool* refused)
+{
+    size_t done = 0;
+    while (done < length) {
+        iovec local{static_cast<char*>(destination) + done, length - done};
+        iovec remote{reinterpret_cast<void*>(address + done), length - done};
+        const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EFAULT) {
+            *refused = true;
+            return ReadResult::failure;
+        }
+        return classifyFault(address + done);
+    }
+    return ReadResult::ok;
+}
+
+// The kernel checks the source of a write(2) as it checks process_vm_readv: a bad address gives EFAULT.
+// Pieces stay below the pipe's capacity so that a write never blocks. Runs in a signal handler.
+ReadResult readThroughPipe(uint64_t address, void* destination, size_t length)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return ReadResult::failure;
+    ReadResult result = ReadResult::ok;
+    size_t done = 0;
+    while (done < length && result == ReadResult::ok) {
+        const size_t piece = length - done < kPageSize ? length - done : kPageSize;
+        const ssize_t written = write(fds[1], reinterpret_cast<const void*>(address + done), piece);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            result = errno == EFAULT ? classifyFault(address + done) : ReadResult::failure;
+            break;
+        }
+        size_t drained = 0;
+        while (drained < static_cast<size_t>(written)) {
+            const ssize_t n = ::read(fds[0], static_cast<char*>(destination) + done + drained,
+                                     static_cast<size_t>(written) - drained);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                result = ReadResult::failure;
+                break;
+            }
+            drained += static_cast<size_t>(n);
+        }
+        done += drained;
+    }
+    close(fds[0]);
+    close(fds[1]);
+    return result;
+}
+
+}  // namespace
+
+size_t pageSize()
+{
+    return kPageSize;
+}
+
+// Runs in a signal handler.
+ReadResult Task::read(uint64_t address, void* destination, size_t length) const
+{
+    if (length == 0) return ReadResult::ok;
+    if (address + length < address) return ReadResult::invalidAddress;
+    if (!isSelf()) {
+        if (address < base_ || address - base_ > size_ || length > size_ - (address - base_))
+            return ReadResult::invalidAddress;
+        memcpy(destination, static_cast<const char*>(bytes_) + (address - base_), length);
+        return ReadResult::ok;
+    }
+    if (!directCopyRefused.load() && !directCopyRefusedForTesting.load()) {
+        bool refused = false;
+        const ReadResult result = readDirect(address, destination, length, &refused);
+        if (!refused) return result;
+        directCopyRefused.store(true);
+    }
+    return readThroughPipe(address, destination, length);
+}
+
+void Task::setDirectCopyRefusedForTesting(bool refused)
+{
+    directCopyRefusedForTesting.store(refused);
+}
+
+}  // namespace Kernel
