@@ -213,7 +213,7 @@ PulseCrashReport::~PulseCrashReport() = default;
 std::shared_ptr<PulseCrashReport> PulseCrashReport::reportWithData(std::span<const uint8_t> data, NSError* error)
 {
     auto failWith = [&](const std::string& message) {
-        setError(error, pulseCrashReporterError(PulseCrashReporterErrorCrashReportInvalid, message));
+        setError(error, pulseCrashReporterError(PulseCrashReporterErrorInvalidCrashReport, message));
         return nullptr;
     };
     if (data.size() <= PULSECRASH_REPORT_HEADER_LENGTH) return failWith(localized("Could not decode truncated crash log"));

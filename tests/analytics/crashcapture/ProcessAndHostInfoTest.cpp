@@ -1,9 +1,6 @@
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/kernel/MachCPU.h"
 #include "platform/kernel/SystemValues.h"
+#include "tests/support/TracedChild.h"
 
 namespace {
 
@@ -101,22 +99,9 @@ TEST(ProcessInfo, TheCurrentProcessAndOneThatDoesNotExist)
 
 TEST(ProcessInfo, AProcessUnderATracerIsTraced)
 {
-    int release[2];
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char byte;
-        (void)!read(release[0], &byte, 1);
-        _exit(0);
-    }
-    close(release[0]);
-    const bool seized = ptrace(PTRACE_SEIZE, child, nullptr, nullptr) == 0;
-    const auto info = PulseCrashProcessInfo::processInfoWithProcessID(child);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(release[1]);
-    ASSERT_TRUE(seized);
+    TracedChild child;
+    ASSERT_TRUE(child.traced());
+    const auto info = PulseCrashProcessInfo::processInfoWithProcessID(child.pid());
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->isTraced());
     EXPECT_EQ(info->parentProcessID(), getpid());

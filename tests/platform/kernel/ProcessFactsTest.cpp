@@ -1,13 +1,12 @@
 #include "platform/kernel/ProcessFacts.h"
 
-#include <csignal>
 #include <ctime>
 #include <sys/prctl.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/TracedChild.h"
 
 namespace {
 
@@ -36,21 +35,9 @@ TEST(ProcessFacts, NoSuchProcess)
 
 TEST(ProcessFacts, AChildThisProcessTracesIsTraced)
 {
-    int release[2];
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char byte;
-        (void)!read(release[0], &byte, 1);
-        _exit(0);
-    }
-    close(release[0]);
-    ASSERT_EQ(ptrace(PTRACE_SEIZE, child, nullptr, nullptr), 0);
-    const std::optional<Kernel::ProcessFacts> facts = Kernel::processFacts(child);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(release[1]);
+    TracedChild child;
+    ASSERT_TRUE(child.traced());
+    const std::optional<Kernel::ProcessFacts> facts = Kernel::processFacts(child.pid());
     ASSERT_TRUE(facts);
     EXPECT_TRUE(facts->traced);
     EXPECT_EQ(facts->parentProcessID, getpid());
