@@ -42,6 +42,16 @@ public:
     // partly written. Runs in a signal handler.
     [[nodiscard]] ReadResult read(uint64_t address, void* destination, size_t length) const;
 
+    // How many bytes from `address` on, at most `length`, lie in readable pages: found page by page (the
+    // own process asks the kernel for one byte of each page, 128 pages a call; a buffer answers
+    // from its bounds). Memory found readable can then be read in place through localPointer(). Runs
+    // in a signal handler.
+    size_t readablePrefix(uint64_t address, size_t length) const;
+
+    // Where `address` can be read in place: the address itself for the own process (read only what
+    // readablePrefix() found readable), the matching byte of a buffer; null outside a buffer.
+    const uint8_t* localPointer(uint64_t address) const;
+
     // For tests of the fallback: while set, reads of the own process go through a pipe as when the
     // kernel refuses the direct copy.
     static void setDirectCopyRefusedForTesting(bool refused);
@@ -55,7 +65,7 @@ private:
     size_t size_ = 0;
 };
 
-// The system's page size, read once when the program starts. Async-signal-safe.
+// The system's page size, as the kernel handed it to the program. Async-signal-safe.
 size_t pageSize();
 
 }  // namespace Kernel

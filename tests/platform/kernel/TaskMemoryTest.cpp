@@ -76,6 +76,21 @@ TEST_P(OwnProcessReads, BadAddressesGiveResultsNotFaults)
     }
 }
 
+TEST_P(OwnProcessReads, TheReadablePrefixEndsAtTheFirstUnreadablePage)
+{
+    GuardedPages pages;
+    const Task self = Task::self();
+    EXPECT_EQ(self.readablePrefix(pages.readable() + 10, 100), 100u);
+    EXPECT_EQ(self.readablePrefix(pages.readable() + 10, 2 * pages.page()), pages.page() - 10);
+    EXPECT_EQ(self.readablePrefix(pages.noAccess(), 8), 0u);
+    EXPECT_EQ(self.readablePrefix(pages.unmapped(), 8), 0u);
+    EXPECT_EQ(self.localPointer(pages.readable()), reinterpret_cast<const uint8_t*>(pages.readable()));
+
+    // Thousands of pages are asked in a few calls.
+    std::vector<uint8_t> large(3000 * pages.page());
+    EXPECT_EQ(self.readablePrefix(reinterpret_cast<uint64_t>(large.data()), large.size()), large.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(DirectAndPipe, OwnProcessReads, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Pipe" : "Direct"; });
 
@@ -90,6 +105,12 @@ TEST(TaskMemoryBuffer, ReadsOnlyInsideTheBufferAtItsBase)
     EXPECT_EQ(task.read(0xffff, out, 1), ReadResult::invalidAddress);
     EXPECT_EQ(task.read(0x1000a, out, 1), ReadResult::invalidAddress);
     EXPECT_EQ(task.read(0x1000a, out, 0), ReadResult::ok);
+
+    EXPECT_EQ(task.readablePrefix(0x10004, 100), 6u);
+    EXPECT_EQ(task.readablePrefix(0x10004, 3), 3u);
+    EXPECT_EQ(task.readablePrefix(0xfff0, 100), 0u);
+    EXPECT_EQ(task.localPointer(0x10003), reinterpret_cast<const uint8_t*>(bytes.data()) + 3);
+    EXPECT_EQ(task.localPointer(0x20000), nullptr);
 }
 
 TEST(FramePointerStep, ReadsTheCallersFramePointerAndReturnAddress)
