@@ -75,28 +75,28 @@ void ChartMutableNumericData::setDataType(ChartNumericDataType newDataType)
     if (newDataType.byteOrder != CFByteOrderLittleEndian) swapByteOrderForData(data_, newDataType.sampleBytes);
 }
 
+template <class Field>
+void ChartMutableNumericData::setDataTypeField(Field ChartNumericDataType::*field, Field value)
+{
+    if (dataType_.*field == value) return;
+    ChartNumericDataType newType = dataType_;
+    newType.*field = value;
+    setDataType(newType);
+}
+
 void ChartMutableNumericData::setDataTypeFormat(ChartDataTypeFormat format)
 {
-    if (format == dataType_.dataTypeFormat) return;
-    ChartNumericDataType newType = dataType_;
-    newType.dataTypeFormat = format;
-    setDataType(newType);
+    setDataTypeField(&ChartNumericDataType::dataTypeFormat, format);
 }
 
 void ChartMutableNumericData::setSampleBytes(uint64_t sampleBytes)
 {
-    if (sampleBytes == dataType_.sampleBytes) return;
-    ChartNumericDataType newType = dataType_;
-    newType.sampleBytes = sampleBytes;
-    setDataType(newType);
+    setDataTypeField(&ChartNumericDataType::sampleBytes, sampleBytes);
 }
 
 void ChartMutableNumericData::setByteOrder(CFByteOrder byteOrder)
 {
-    if (byteOrder == dataType_.byteOrder) return;
-    ChartNumericDataType newType = dataType_;
-    newType.byteOrder = byteOrder;
-    setDataType(newType);
+    setDataTypeField(&ChartNumericDataType::byteOrder, byteOrder);
 }
 
 void ChartMutableNumericData::convertToType(ChartDataTypeFormat newDataType, uint64_t newSampleBytes,

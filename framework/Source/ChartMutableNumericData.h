@@ -52,4 +52,9 @@ public:
     std::shared_ptr<ChartNumericData> copy() const override;
 
     std::string classForCoder() const override { return "ChartMutableNumericData"; }
+
+private:
+    // setDataType with one field of the current type replaced, unless that field is the same.
+    template <class Field>
+    void setDataTypeField(Field ChartNumericDataType::*field, Field value);
 };

@@ -5,6 +5,7 @@
 #include "framework/Source/ChartFill.h"
 #include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartShadow.h"
+#include "framework/Source/ChartSymbolShapes.h"
 #include "framework/Source/NSCoderExtensions.h"
 #include "platform/foundation/NSCoder.h"
 
@@ -12,28 +13,11 @@ namespace {
 
 const NSCodingRegistrar<ChartPlotSymbol> registrar("ChartPlotSymbol");
 
-// Cos 18°, sin 18°, sin 36°, cos 36° and √3/2, and the star's inner points, cut to these digits.
-constexpr CGFloat kCos18 = 0.9510565163;
-constexpr CGFloat kSin18 = 0.30901699437;
-constexpr CGFloat kSin36 = 0.58778525229;
-constexpr CGFloat kCos36 = 0.80901699437;
-constexpr CGFloat kHalfSqrt3 = 0.86602540378;
+// The star's inner points, cut to these digits.
 constexpr CGFloat kStarInnerX1 = 0.22451398829;
 constexpr CGFloat kStarInnerX2 = 0.363271264;
 constexpr CGFloat kStarInnerY2 = 0.11803398875;
 constexpr CGFloat kStarInnerRadius = 0.38196601125;
-
-void addClosedPolygon(const CGMutablePathRef& path, std::initializer_list<CGPoint> points)
-{
-    CGPathAddLines(path, nullptr, std::data(points), points.size());
-    CGPathCloseSubpath(path);
-}
-
-void addSegment(const CGMutablePathRef& path, CGPoint from, CGPoint to)
-{
-    CGPathMoveToPoint(path, nullptr, from.x, from.y);
-    CGPathAddLineToPoint(path, nullptr, to.x, to.y);
-}
 
 std::shared_ptr<ChartPlotSymbol> symbolOfType(int32_t type)
 {
@@ -160,42 +144,31 @@ CGMutablePathRef ChartPlotSymbol::newSymbolPath() const
     switch (symbolType_) {
     case 1: CGPathAddRect(path, nullptr, CGRectMake(-hw, -hh, w, h)); break;
     case 2: CGPathAddEllipseInRect(path, nullptr, CGRectMake(-hw, -hh, w, h)); break;
-    case 3: addClosedPolygon(path, {{0, hh}, {hw, 0}, {0, -hh}, {-hw, 0}}); break;
-    case 4: addClosedPolygon(path, {{0, hh}, {kHalfSqrt3 * hw, -0.5 * hh}, {-kHalfSqrt3 * hw, -0.5 * hh}}); break;
+    case 3: ChartAddDiamondPath(path, hw, hh); break;
+    case 4:
+        ChartAddClosedPolygon(path, {{0, hh}, {ChartShapeHalfSqrt3 * hw, -0.5 * hh}, {-ChartShapeHalfSqrt3 * hw, -0.5 * hh}});
+        break;
     case 5:
-        addClosedPolygon(path, {{0, hh},
-                                {kStarInnerX1 * hw, kSin18 * hh},
-                                {kCos18 * hw, kSin18 * hh},
-                                {kStarInnerX2 * hw, -kStarInnerY2 * hh},
-                                {kSin36 * hw, -kCos36 * hh},
-                                {0, -kStarInnerRadius * hh},
-                                {-kSin36 * hw, -kCos36 * hh},
-                                {-kStarInnerX2 * hw, -kStarInnerY2 * hh},
-                                {-kCos18 * hw, kSin18 * hh},
-                                {-kStarInnerX1 * hw, kSin18 * hh}});
+        ChartAddClosedPolygon(path, {{0, hh},
+                                     {kStarInnerX1 * hw, ChartShapeSin18 * hh},
+                                     {ChartShapeCos18 * hw, ChartShapeSin18 * hh},
+                                     {kStarInnerX2 * hw, -kStarInnerY2 * hh},
+                                     {ChartShapeSin36 * hw, -ChartShapeCos36 * hh},
+                                     {0, -kStarInnerRadius * hh},
+                                     {-ChartShapeSin36 * hw, -ChartShapeCos36 * hh},
+                                     {-kStarInnerX2 * hw, -kStarInnerY2 * hh},
+                                     {-ChartShapeCos18 * hw, ChartShapeSin18 * hh},
+                                     {-kStarInnerX1 * hw, ChartShapeSin18 * hh}});
         break;
-    case 6:
-        addClosedPolygon(path, {{0, hh}, {kCos18 * hw, kSin18 * hh}, {kSin36 * hw, -kCos36 * hh},
-                                {-kSin36 * hw, -kCos36 * hh}, {-kCos18 * hw, kSin18 * hh}});
-        break;
-    case 7:
-        addClosedPolygon(path, {{0, hh}, {kHalfSqrt3 * hw, 0.5 * hh}, {kHalfSqrt3 * hw, -0.5 * hh}, {0, -hh},
-                                {-kHalfSqrt3 * hw, -0.5 * hh}, {-kHalfSqrt3 * hw, 0.5 * hh}});
-        break;
-    case 8:
-        addSegment(path, {-hw, hh}, {hw, -hh});
-        addSegment(path, {hw, hh}, {-hw, -hh});
-        break;
+    case 6: ChartAddPentagonPath(path, hw, hh); break;
+    case 7: ChartAddHexagonPath(path, hw, hh); break;
+    case 8: ChartAddCrossPath(path, hw, hh); break;
     case 9:
-        addSegment(path, {0, hh}, {0, -hh});
-        addSegment(path, {-hw, 0}, {hw, 0});
+        ChartAddLineSegment(path, {0, hh}, {0, -hh});
+        ChartAddLineSegment(path, {-hw, 0}, {hw, 0});
         break;
-    case 10: addSegment(path, {hw, 0}, {-hw, 0}); break;
-    case 11:
-        addSegment(path, {0, hh}, {0, -hh});
-        addSegment(path, {kHalfSqrt3 * hw, -0.5 * hh}, {-kHalfSqrt3 * hw, 0.5 * hh});
-        addSegment(path, {-kHalfSqrt3 * hw, -0.5 * hh}, {kHalfSqrt3 * hw, 0.5 * hh});
-        break;
+    case 10: ChartAddLineSegment(path, {hw, 0}, {-hw, 0}); break;
+    case 11: ChartAddSnowPath(path, hw, hh); break;
     case 12:
         if (customSymbolPath_ && !CGPathIsEmpty(customSymbolPath_)) {
             // The box is moved to the origin, then scaled to the symbol's size and centred. A path that is
@@ -249,28 +222,7 @@ void ChartPlotSymbol::drawCenteredAt(const CGContextRef& context, ChartPoint cen
     // The fill and the outline are composited, and shadowed, as one.
     CGContextBeginTransparencyLayer(context, nullptr);
 
-    if (theFill) {
-        // Clipped to the shape; an empty shape leaves the whole symbol rectangle filled.
-        CGContextSaveGState(context);
-        if (!CGPathIsEmpty(symbolPath)) {
-            CGContextBeginPath(context);
-            CGContextAddPath(context, symbolPath);
-            if (usesEvenOddClipRule_)
-                CGContextEOClip(context);
-            else
-                CGContextClip(context);
-        }
-        theFill->fillRect(CGRectMake(-size_.width / 2.0, -size_.height / 2.0, size_.width, size_.height), context);
-        CGContextRestoreGState(context);
-    }
-
-    if (theLineStyle) {
-        theLineStyle->setLineStyleInContext(context);
-        CGContextBeginPath(context);
-        CGContextAddPath(context, symbolPath);
-        theLineStyle->strokePathInContext(context);
-    }
-
+    ChartFillAndStrokeShape(context, symbolPath, size_, theFill.get(), theLineStyle.get(), usesEvenOddClipRule_);
     CGContextEndTransparencyLayer(context);
     CGContextRestoreGState(context);
 }
