@@ -24,7 +24,8 @@ std::shared_ptr<NSCoding> NSUnarchiver::unarchiveObjectWithData(std::span<const 
 std::shared_ptr<NSCoding> NSUnarchiver::unarchiveObjectWithPropertyList(const Value& archive, NSError* error)
 {
     const Value::Array* values = archive.asArray();
-    if (!values || values->empty() || values->front() != Value("NSArchiver")) {
+    const std::string* archiver = values && !values->empty() ? values->front().asString() : nullptr;
+    if (!archiver || *archiver != "NSArchiver") {
         setError(error, corruptError("The data isn't in the correct format: not a sequential archive."));
         return nullptr;
     }
