@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "framework/Source/ChartMutableNumericData.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/foundation/NSRange.h"
 #include "platform/foundation/NSString.h"
 
@@ -276,7 +278,7 @@ ChartNumericData::NumberArray ChartNumericData::sampleArray() const
 
 std::string ChartNumericData::description() const
 {
-    std::string text = NSString::format("<<%@: %p> [", classForCoder(), static_cast<const void*>(this));
+    std::string text = "<" + NSObjectDescription(typeid(*this), this) + " [";
     const uint64_t count = numberOfSamples();
     for (uint64_t i = 0; i < count; ++i) {
         if (i > 0) text += ",";
