@@ -6,39 +6,12 @@
 
 #include <vector>
 
-#include "platform/foundation/NSRunLoop.h"
+#include "tests/support/ScriptedReachabilitySource.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// Flags set by the test; a change is announced to every watching loop by hand.
-class ScriptedSource : public SCNetworkReachabilitySource {
-public:
-    std::optional<SCNetworkReachabilityFlags> flagsFor(const std::optional<SCNetworkReachabilityAddress>& address) override
-    {
-        asked.push_back(address);
-        return flags;
-    }
-    std::shared_ptr<void> watchChanges(const std::shared_ptr<NSRunLoop>& loop, std::function<void()> changed) override
-    {
-        auto watch = std::make_shared<std::function<void()>>(std::move(changed));
-        watches.push_back({loop, watch});
-        return watch;
-    }
-    void announce()
-    {
-        for (auto& [loop, watch] : watches) {
-            std::weak_ptr<std::function<void()>> weak = watch;
-            loop->performBlock([weak] {
-                if (auto alive = weak.lock()) (*alive)();
-            });
-        }
-    }
-
-    std::optional<SCNetworkReachabilityFlags> flags = kSCNetworkReachabilityFlagsReachable;
-    std::vector<std::optional<SCNetworkReachabilityAddress>> asked;
-    std::vector<std::pair<std::shared_ptr<NSRunLoop>, std::weak_ptr<std::function<void()>>>> watches;
-};
+using ScriptedSource = ScriptedReachabilitySource;
 
 class SCNetworkReachabilityTest : public TrxTest {};
 
