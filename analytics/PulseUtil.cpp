@@ -483,6 +483,29 @@ NSRange PulseUtil::pulseRangeOfData(std::span<const uint8_t> needle, std::span<c
     return NSMakeRange(uint64_t(found - haystack.begin()), needle.size());
 }
 
+const std::array<uint32_t, 256>& PulseUtil::generateChecksumTable()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> entries{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t value = i;
+            for (int round = 0; round < 8; ++round) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+            entries[i] = value;
+        }
+        return entries;
+    }();
+    return table;
+}
+
+uint32_t PulseUtil::dataChecksum(std::span<const uint8_t> bytes)
+{
+    if (bytes.empty()) return 0;
+    const std::array<uint32_t, 256>& table = generateChecksumTable();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
 // --- Opt-out store ---
 
 void PulseUtil::setPulseOptOut(bool optOut)

@@ -165,6 +165,10 @@ public:
     // The first place where `needle` occurs in `haystack` as (position, needle length); (0, 0) when
     // either is empty, the needle is longer, or it does not occur.
     static NSRange pulseRangeOfData(std::span<const uint8_t> needle, std::span<const uint8_t> haystack);
+    // The CRC-32 (ISO-HDLC, reflected polynomial 0xEDB88320) of the bytes; 0 for none. The table is
+    // built once.
+    static uint32_t dataChecksum(std::span<const uint8_t> bytes);
+    static const std::array<uint32_t, 256>& generateChecksumTable();
 
     // --- Opt-out store (keychain entry "PulseUserOptOut") ---
     static void setPulseOptOut(bool optOut);

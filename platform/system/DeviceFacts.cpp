@@ -21,6 +21,7 @@ struct Roots {
     std::mutex mutex;
     fs::path proc = "/proc";
     fs::path sys = "/sys";
+    std::optional<DeviceFacts::FileSystemSpace> fixedSpace;
 };
 
 Roots& roots()
@@ -31,6 +32,7 @@ Roots& roots()
             std::lock_guard lock(made->mutex);
             made->proc = "/proc";
             made->sys = "/sys";
+            made->fixedSpace.reset();
         });
         return made;
     }();
@@ -132,8 +134,18 @@ std::optional<int64_t> bootTime()
     return std::nullopt;
 }
 
+void setFixedFileSystemSpace(std::optional<FileSystemSpace> space)
+{
+    std::lock_guard lock(roots().mutex);
+    roots().fixedSpace = space;
+}
+
 std::optional<FileSystemSpace> fileSystemSpace(const fs::path& path)
 {
+    {
+        std::lock_guard lock(roots().mutex);
+        if (roots().fixedSpace) return roots().fixedSpace;
+    }
     struct statvfs info{};
     if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
     return FileSystemSpace{uint64_t(info.f_blocks) * info.f_frsize, uint64_t(info.f_bavail) * info.f_frsize};

@@ -28,8 +28,11 @@ struct FileSystemSpace {
     uint64_t totalBytes = 0;
     uint64_t freeBytes = 0;   // what an unprivileged process may still use
 };
-// The size and free space of the file system holding `path` (statvfs).
+// The size and free space of the file system holding `path` (statvfs), unless figures were fixed.
 std::optional<FileSystemSpace> fileSystemSpace(const std::filesystem::path& path);
+// Tests that need reproducible figures fix what fileSystemSpace answers for every path (empty: the real
+// file system again). Environment::resetAll() clears it.
+void setFixedFileSystemSpace(std::optional<FileSystemSpace> space);
 
 struct MemoryFigures {
     uint64_t wiredBytes = 0;      // Unevictable: memory that cannot be paged out
