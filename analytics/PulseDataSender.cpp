@@ -55,9 +55,14 @@ std::shared_ptr<PulseDataSender> PulseDataSender::instance()
 void PulseDataSender::cleanup()
 {
     std::shared_ptr<PulseDataSender> dropped;
-    Singleton& s = singleton();
-    std::lock_guard lock(s.mutex);
-    dropped = std::move(s.instance);
+    {
+        Singleton& s = singleton();
+        std::lock_guard lock(s.mutex);
+        dropped = std::move(s.instance);
+    }
+    // A task holds the sender as its delegate until it ends: the tasks still listed (running, or waiting
+    // for the main loop to start them) let go of it now.
+    if (dropped) dropped->cancelTasks();
 }
 
 PulseDataSender::PulseDataSender(const dispatch_queue_t& queue, std::weak_ptr<PulseDataSenderHost> host)
@@ -68,7 +73,8 @@ PulseDataSender::PulseDataSender(const dispatch_queue_t& queue, std::weak_ptr<Pu
 std::string PulseDataSender::dataKey() const
 {
     auto facade = host();
-    if (!facade) return {};
+    // Without a key there is no data key: nothing is stored, and no other key's blocks are dropped.
+    if (!facade || facade->apiKey().empty()) return {};
     return NSString::format("Data_%lu_%d", uint64_t(uint32_t(PulseUtil::stringHash(facade->apiKey()))), 140);
 }
 

@@ -19,8 +19,7 @@ PulseError::PulseError()
 PulseError::PulseError(NSCoder& coder)
 {
     errorID_ = coder.decodeInt32ForKey("errorID");
-    const Value date = coder.decodePropertyListForKey("date");
-    if (date.asDate()) date_ = *date.asDate();
+    date_ = NSDate{coder.decodeDoubleForKey("date")};
     errorString_ = coder.decodeStringForKey("errorString").value_or("");
     errorMessage_ = coder.decodeStringForKey("errorMessage").value_or("");
     exceptionString_ = coder.decodeStringForKey("exceptionString").value_or("");
@@ -43,7 +42,7 @@ std::shared_ptr<PulseError> PulseError::errorWithString(std::string errorString,
 void PulseError::encodeWithCoder(NSCoder& coder) const
 {
     coder.encodeInt32(errorID_, "errorID");
-    coder.encodePropertyList(Value(date_), "date");
+    coder.encodeDouble(date_.timeIntervalSinceReferenceDate(), "date");   // seconds since the reference date
     coder.encodeString(errorString_, "errorString");
     coder.encodeString(errorMessage_, "errorMessage");
     coder.encodeString(exceptionString_, "exceptionString");

@@ -4,7 +4,6 @@
 #include "analytics/PulseLimits.h"
 #include "analytics/PulseProtocolData.h"
 #include "platform/foundation/NSCoder.h"
-#include "platform/foundation/NSNumber.h"
 
 namespace {
 
@@ -24,10 +23,8 @@ PulseEvent::PulseEvent(std::string name, bool timed, const Parameters& parameter
 PulseEvent::PulseEvent(NSCoder& coder)
 {
     name_ = coder.decodeStringForKey("name").value_or("");
-    const Value started = coder.decodePropertyListForKey("started");
-    if (started.asDate()) started_ = *started.asDate();
-    const Value ended = coder.decodePropertyListForKey("ended");
-    if (ended.asDate()) ended_ = *ended.asDate();
+    started_ = NSDate{coder.decodeDoubleForKey("started")};
+    if (coder.containsValueForKey("ended")) ended_ = NSDate{coder.decodeDoubleForKey("ended")};
     timed_ = coder.decodeBoolForKey("timed");
     const Value parameters = coder.decodePropertyListForKey("parameters");
     if (parameters.asDictionary()) {
@@ -36,20 +33,22 @@ PulseEvent::PulseEvent(NSCoder& coder)
         }
     }
     automaticallyEnded_ = coder.decodeBoolForKey("automaticallyEnded");
-    if (auto id = coder.decodeObjectOfClass<NSNumber>("eventLogId")) eventLogId_ = id->longLongValue();
+    if (coder.containsValueForKey("eventLogId")) eventLogId_ = coder.decodeInt64ForKey("eventLogId");
 }
 
 void PulseEvent::encodeWithCoder(NSCoder& coder) const
 {
+    // Dates are kept as seconds since the reference date: plain entries of the event, not objects.
     coder.encodeString(name_, "name");
-    coder.encodePropertyList(Value(started_), "started");
-    if (ended_) coder.encodePropertyList(Value(*ended_), "ended");
+    coder.encodeDouble(started_.timeIntervalSinceReferenceDate(), "started");
+    if (ended_) coder.encodeDouble(ended_->timeIntervalSinceReferenceDate(), "ended");
     coder.encodeBool(timed_, "timed");
-    Value::Dictionary parameters;
-    for (const auto& [key, value] : this->parameters()) parameters[key] = value;
-    coder.encodePropertyList(Value(std::move(parameters)), "parameters");
+    {
+        std::lock_guard lock(parametersMutex_);
+        if (!parameters_.empty()) coder.encodePropertyList(Value(Value::Dictionary(parameters_.begin(), parameters_.end())), "parameters");
+    }
     coder.encodeBool(automaticallyEnded_, "automaticallyEnded");
-    if (eventLogId_) coder.encodeObject(NSNumber::numberWithLongLong(*eventLogId_), "eventLogId");
+    if (eventLogId_) coder.encodeInt64(*eventLogId_, "eventLogId");
 }
 
 PulseEvent::Parameters PulseEvent::parameters() const

@@ -1,5 +1,7 @@
 #include "analytics/PulseGlobalVariableStorage.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "analytics/PulseLimits.h"
@@ -49,6 +51,13 @@ std::optional<Value::Data> bytesOfHex(const std::string& hex)
 }
 
 }  // namespace
+
+bool PulseBytesLess::operator()(const Value::Data& a, const Value::Data& b) const
+{
+    const size_t common = std::min(a.size(), b.size());
+    const int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    return order < 0 || (order == 0 && a.size() < b.size());
+}
 
 std::shared_ptr<PulseGlobalVariableStorage> PulseGlobalVariableStorage::sharedInstance()
 {

@@ -29,8 +29,13 @@ struct PulseOriginSet {
     friend bool operator==(const PulseOriginSet&, const PulseOriginSet&) = default;
 };
 
+// Orders byte blocks as memcmp does, shorter first on a common prefix.
+struct PulseBytesLess {
+    bool operator()(const Value::Data& a, const Value::Data& b) const;
+};
+
 // The collector's cookies: key bytes to value bytes.
-using PulseCookieMap = std::map<Value::Data, Value::Data>;
+using PulseCookieMap = std::map<Value::Data, Value::Data, PulseBytesLess>;
 
 class PulseGlobalVariableStorage {
 public:

@@ -26,10 +26,13 @@ void appendBytes(std::span<const uint8_t> bytes, Value::Data& data) { data.inser
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-// Milliseconds truncated toward zero, saturating at the 64-bit limits (not-a-number reads as 0).
+// Milliseconds truncated toward zero, saturating at the 64-bit limits (not-a-number reads as 0). The
+// seconds are first rounded to whole microseconds: a difference of two dates so far from the reference
+// date carries noise below that (10.001 s can come out as 10.000999927 s), which must not cost a
+// millisecond.
 int64_t wholeMilliseconds(double seconds)
 {
-    const double milliseconds = std::trunc(seconds * 1000.0);
+    const double milliseconds = std::trunc(std::round(seconds * 1e6) / 1000.0);
     if (std::isnan(milliseconds)) return 0;
     if (milliseconds >= 9.2e18) return std::numeric_limits<int64_t>::max();
     if (milliseconds <= -9.2e18) return std::numeric_limits<int64_t>::min();

@@ -1,17 +1,21 @@
 #include "analytics/PulseSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 
 #include "analytics/PulseDeviceMeasurements.h"
 #include "analytics/PulseGlobalVariableStorage.h"
+#include "analytics/PulseImpl.h"
 #include "analytics/PulseKeychainWrapper.h"
 #include "analytics/PulseLimits.h"
 #include "analytics/PulseReportWriter.h"
 #include "analytics/PulseUtil.h"
 #include "analytics/PulseDataSender.h"
 #include "analytics/PulseProtocolData.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSLocale.h"
@@ -34,11 +38,16 @@ Value dictionaryOf(const std::map<std::string, std::string>& map)
     return Value(std::move(dictionary));
 }
 
+// Dates are kept as seconds since the reference date: plain entries, not objects of the archive.
+void encodeDate(NSCoder& coder, const std::optional<NSDate>& date, const std::string& key)
+{
+    if (date) coder.encodeDouble(date->timeIntervalSinceReferenceDate(), key);
+}
+
 std::optional<NSDate> decodeDate(NSCoder& coder, const std::string& key)
 {
-    const Value value = coder.decodePropertyListForKey(key);
-    if (const NSDate* date = value.asDate()) return *date;
-    return std::nullopt;
+    if (!coder.containsValueForKey(key)) return std::nullopt;
+    return NSDate{coder.decodeDoubleForKey(key)};
 }
 
 }  // namespace
@@ -130,12 +139,258 @@ double PulseSession::reduceLocationPrecision(double value)
 bool PulseSession::saveToDisk()
 {
     const std::string path = currentSessionFilePath(apiKey_);
-    if (!PulseUtil::archiveRootObjectToFile(shared_from_this(), path)) {
+    // Rewritten at every recording: atomic, so a killed process leaves a whole file, but not waited for.
+    if (!PulseUtil::archiveRootObjectToFile(shared_from_this(), path, false)) {
         PulseUtil::log(2, "PulseSession: session not saved to disk at path[%@]", path);
         return false;
     }
     (void)PulseUtil::addSkipBackupAttributeToItemAtURL(path);
     return true;
+}
+
+// --- The current-session handle ---
+
+namespace {
+
+struct Handle {
+    std::mutex mutex;
+    std::shared_ptr<PulseImpl> facade;
+};
+
+Handle& handle()
+{
+    static Handle* made = [] {
+        auto* h = new Handle;
+        Environment::registerReset("PulseSession.currentSession", [h] {
+            std::lock_guard lock(h->mutex);
+            h->facade.reset();
+        });
+        return h;
+    }();
+    return *made;
+}
+
+}  // namespace
+
+std::shared_ptr<PulseImpl> PulseSession::currentSession()
+{
+    std::lock_guard lock(handle().mutex);
+    return handle().facade;
+}
+
+void PulseSession::setupCurrentSessionWithKey(const std::optional<std::string>& apiKey)
+{
+    std::lock_guard lock(handle().mutex);
+    handle().facade = PulseImpl::instance();
+    handle().facade->setupForApiKey(apiKey);
+}
+
+void PulseSession::cleanup()
+{
+    PulseImpl::cleanup();
+    {
+        std::lock_guard lock(handle().mutex);
+        handle().facade.reset();
+    }
+    PulseDataSender::cleanup();
+}
+
+// --- Lifecycle ---
+
+std::shared_ptr<PulseSession> PulseSession::sessionWithApiKey(const std::string& apiKey, NSDate startTime)
+{
+    const std::string current = currentSessionFilePath(apiKey);
+    if (auto left = PulseUtil::safeUnarchiveObjectOfClassWithFile<PulseSession>(current)) {
+        // What was still pending when the run ended was recorded all the same: it joins the log, as a
+        // resume would have done. The archive keeps no switches: the settings' event logging applies.
+        auto settings = PulseGlobalVariableStorage::sharedInstance();
+        left->setEventLoggingEnabled(settings->eventLoggingEnabled());
+        left->mergePendingEventLog();
+        auto reporter = settings->pulseCrashReporter();
+        if (settings->crashReportingEnabled() && reporter && reporter->hasPendingCrashReport()) {
+            NSError error;
+            auto report = reporter->loadPendingCrashReportDataAndReturnError(&error);
+            left->setCrashed(true);
+            if (report) left->setCrashReportData(std::move(*report));
+            else PulseUtil::log(2, "PulseSession: Could not load crash report data: %@", error);
+            (void)reporter->purgePendingCrashReport();
+        }
+        addToSavedSessions(*left);
+        PulseUtil::log(2, "PulseSession: Add crashed former session");
+    }
+    removeCurrentSessionFile(apiKey);
+    auto session = sessionWithAPIKey(apiKey, PulseGlobalVariableStorage::sharedInstance()->appVersion(), startTime);
+    PulseUtil::log(2, "PulseSession: Created active session with API[%@]", PulseUtil::maskedApiKey(apiKey));
+    return session;
+}
+
+std::shared_ptr<PulseSession> PulseSession::sessionWithNewEventsWithApiKey(const std::string& apiKey, NSDate startTime)
+{
+    auto next = sessionWithApiKey(apiKey, startTime);
+    for (const auto& event : pendingEventLog_) {
+        event->updateID();
+        next->putEventIntoLog(event);
+        if (event->started() < next->startTime_) next->startTime_ = event->started();
+    }
+    pendingEventLog_.clear();
+    next->saveToDisk();
+    return next;
+}
+
+Value::Array PulseSession::savedSessions(const std::string& apiKey)
+{
+    auto stored = PulseUtil::safeUnarchivePropertyListWithFile(sessionsFilePath(apiKey));
+    Value::Array records;
+    if (stored && stored->asArray()) {
+        for (const Value& record : *stored->asArray()) {
+            if (record.asData()) records.push_back(record);
+        }
+    }
+    return records;
+}
+
+void PulseSession::setSavedSessions(const Value::Array& sessions, const std::string& apiKey)
+{
+    const std::string path = sessionsFilePath(apiKey);
+    if (!PulseUtil::archivePropertyListToFile(Value(sessions), path)) {
+        PulseUtil::log(2, "PulseSession: saved sessions not written to path[%@]", path);
+        return;
+    }
+    (void)PulseUtil::addSkipBackupAttributeToItemAtURL(path);
+}
+
+void PulseSession::addToSavedSessions(PulseSession& session)
+{
+    PulseUtil::log(2, "PulseSession: Add session with startTime[%@] to saved sessions", session.startTime_.description());
+    Value::Array sessions = savedSessions(session.apiKey_);
+    if (auto record = session.data()) sessions.push_back(Value(std::move(*record)));
+    setSavedSessions(removeOldSessionsIfNecessary(std::move(sessions)), session.apiKey_);
+}
+
+Value::Array PulseSession::removeOldSessionsIfNecessary(Value::Array sessions)
+{
+    const int32_t limit = PulseLimits::savedSessions();
+    if (int64_t(sessions.size()) <= limit) return sessions;
+    PulseUtil::log(2, "PulseSession: Max sessions allowed[%d] exceeded", limit);
+    const size_t excess = sessions.size() - size_t(std::max(limit, 0));
+    PulseUtil::log(2, "PulseSession: Removing [%lu] sessions from saved sessions", uint64_t(excess));
+    sessions.erase(sessions.begin(), sessions.begin() + std::ptrdiff_t(excess));
+    return sessions;
+}
+
+void PulseSession::setMaxSessions(int32_t limit) { PulseLimits::setSavedSessions(limit); }
+
+void PulseSession::removeCurrentSessionFile(const std::string& apiKey)
+{
+    std::error_code ec;
+    fs::remove(currentSessionFilePath(apiKey), ec);
+}
+
+void PulseSession::finishSession()
+{
+    endTime_ = NSDate::date();
+    PulseUtil::log(2, "PulseSession: Finish session with endTime[%@]", endTime_->description());
+    endTimedEvents();
+    getSessionParametersAtPhase(1);
+}
+
+void PulseSession::pauseSession()
+{
+    PulseUtil::assertThreadIsNotMain();
+    pauseTime_ = NSDate::date();
+    PulseUtil::log(2, "PulseSession: Pause session with pauseTime[%@]", pauseTime_->description());
+    finishSession();
+    if (sessionReportsOnPauseEnabled_) {
+        sendSessionsToServerIncludingCurrentSession(true);
+        removeCurrentSessionFile(apiKey_);
+    } else {
+        saveToDisk();
+    }
+    PulseGlobalVariableStorage::sharedInstance()->savePersistentGlobalsToDisk();
+}
+
+void PulseSession::markSessionAsResuming()
+{
+    if (isPaused()) resumeTime_ = NSDate::date();
+    else resumeTime_.reset();
+}
+
+void PulseSession::resumeSession()
+{
+    if (!isPaused()) return;
+    const NSDate now = NSDate::date();
+    totalPauseIntervalMillis_ += PulseProtocolData::timeIntervalFrom(pauseTime_, now);
+    pauseTime_.reset();
+    resumeTime_.reset();
+    mergePendingEventLog();
+    saveToDisk();
+    PulseUtil::log(2, "PulseSession: Resume session with resumeTime[%@]", now.description());
+}
+
+void PulseSession::mergePendingEventLog()
+{
+    for (const auto& event : pendingEventLog_) putEventIntoLog(event);
+    pendingEventLog_.clear();
+}
+
+void PulseSession::mergeValidPendingEventLog()
+{
+    if (!resumeTime_) return;
+    std::vector<std::shared_ptr<PulseEvent>> later;
+    for (const auto& event : pendingEventLog_) {
+        if (event->started() < *resumeTime_) putEventIntoLog(event);
+        else later.push_back(event);
+    }
+    pendingEventLog_ = std::move(later);
+}
+
+void PulseSession::archiveSession()
+{
+    mergeValidPendingEventLog();
+    // A session without events is not kept when reports go out at every pause: it was reported then.
+    // The store stays as it is, with the records kept for a later send.
+    if (!(sessionReportsOnPauseEnabled_ && eventLog_.empty())) addToSavedSessions(*this);
+    resumeTime_.reset();
+    removeCurrentSessionFile(apiKey_);
+}
+
+void PulseSession::endSession()
+{
+    finishSession();
+    if (sessionReportsOnCloseEnabled_) sendSessionsToServerIncludingCurrentSession(true);
+    addToSavedSessions(*this);
+    removeCurrentSessionFile(apiKey_);
+    PulseGlobalVariableStorage::sharedInstance()->savePersistentGlobalsToDisk();
+}
+
+void PulseSession::sendSessionsToServerIncludingCurrentSession(bool includeCurrent)
+{
+    auto settings = PulseGlobalVariableStorage::sharedInstance();
+    if (PulseUtil::hasUserOptedOut() && !settings->optOutSessionPending()) {
+        PulseUtil::log(2, "PulseSession: User is opted out, not sending session report");
+        setSavedSessions({}, apiKey_);
+        return;
+    }
+    PulseUtil::guarded([&] {
+        PulseUtil::log(2, "PulseSession: Sending sessions to server, include current %@", includeCurrent ? "YES" : "NO");
+        std::vector<PulseReportItem> items;
+        for (const Value& record : savedSessions(apiKey_)) items.emplace_back(*record.asData());
+        if (includeCurrent) items.emplace_back(shared_from_this());
+        settings->setOptOutSessionPending(false);
+        std::optional<Value::Data> report = dataForSessions(items);
+        if (!report) {
+            PulseUtil::log(2, "Dropping current session with timestamp %@", startTime_.description());
+            return;
+        }
+        auto sender = PulseDataSender::instance();
+        if (!sender) {
+            PulseUtil::log(2, "PulseSession: no sender to take the report; the saved sessions stay");
+            return;
+        }
+        sender->sendSessionsData(*report);
+        PulseUtil::log(2, "PulseSession: Scheduled send %lu session(s).", uint64_t(items.size()));
+        setSavedSessions({}, apiKey_);
+    });
 }
 
 // --- Recording ---
@@ -423,9 +678,9 @@ void PulseSession::encodeWithCoder(NSCoder& coder) const
 {
     serializationVersion_ = kSerializationVersion;
     coder.encodeInt32(kSerializationVersion, "serializationVersion");
-    coder.encodePropertyList(Value(startTime_), "startTime");
-    if (endTime_) coder.encodePropertyList(Value(*endTime_), "endTime");
-    if (pauseTime_) coder.encodePropertyList(Value(*pauseTime_), "pauseTime");
+    encodeDate(coder, startTime_, "startTime");
+    encodeDate(coder, endTime_, "endTime");
+    encodeDate(coder, pauseTime_, "pauseTime");
     coder.encodeInt64(totalPauseIntervalMillis_, "pauseIntervalMillis");
     coder.encodePropertyList(dictionaryOf(sessionParams_), "sessionParams");
     Value::Dictionary counts;
@@ -448,7 +703,7 @@ void PulseSession::encodeWithCoder(NSCoder& coder) const
     coder.encodeInt32(pageViewCount_, "pageViewCount");
     coder.encodeString(locale_, "locale");
     coder.encodeString(timeZone_, "timeZone");
-    if (age_) coder.encodePropertyList(Value(*age_), "age");
+    encodeDate(coder, age_, "age");
     coder.encodeInt32(gender_, "gender");
 }
 

@@ -22,6 +22,7 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/Value.h"
 
+class PulseImpl;
 class PulseSession;
 
 // What a report is built from: a live session, or a record written before.
@@ -56,6 +57,49 @@ public:
     // Archives the session to its current-session file (atomically) and marks the file; false when it
     // could not be written.
     bool saveToDisk();
+
+    // --- The current-session handle (the facade once a session was set up) ---
+    static std::shared_ptr<PulseImpl> currentSession();
+    // The handle becomes the facade, which sets up a session for the key.
+    static void setupCurrentSessionWithKey(const std::optional<std::string>& apiKey);
+    // The facade's cleanup, the handle cleared, the sender's cleanup.
+    static void cleanup();
+
+    // --- Lifecycle ---
+    // A new session for the key. A session left in the current-session file by a run that neither ended
+    // nor archived it is taken over first: its pending events join its log, it takes the crash engine's
+    // pending report (when crash reporting is on) as its crash data, and it joins the saved sessions.
+    static std::shared_ptr<PulseSession> sessionWithApiKey(const std::string& apiKey, NSDate startTime);
+    // The session that replaces this one (called right after archiveSession): it takes over the events
+    // still pending here, each with a fresh log id, and starts no later than the earliest of them.
+    std::shared_ptr<PulseSession> sessionWithNewEventsWithApiKey(const std::string& apiKey, NSDate startTime);
+
+    // The saved session records (report bytes, oldest first); empty when there are none.
+    static Value::Array savedSessions(const std::string& apiKey);
+    static void setSavedSessions(const Value::Array& sessions, const std::string& apiKey);
+    // Appends the session's record and keeps at most the limit (the newest).
+    static void addToSavedSessions(PulseSession& session);
+    static Value::Array removeOldSessionsIfNecessary(Value::Array sessions);
+    static void setMaxSessions(int32_t limit);
+    static void removeCurrentSessionFile(const std::string& apiKey);
+
+    // Pause: finish; with reports on pause send everything including this session and delete the
+    // current-session file, else save; then save the persistent maps.
+    void pauseSession();
+    void markSessionAsResuming();
+    // Only while paused: the pause joins the paused total, the pending events join the log; saved.
+    void resumeSession();
+    // Moves the pending events that started before the resume into the log, then joins the saved
+    // sessions (a session without events and with reports on pause is left out; the store is kept).
+    void archiveSession();
+    // Finish; with reports on close send everything including this session; it joins the saved sessions.
+    void endSession();
+    void finishSession();
+    void mergePendingEventLog();
+    void mergeValidPendingEventLog();
+    // The one place a report is made: the saved records (and this session), handed to the sender.
+    void sendSessionsToServerForCreateSession() { sendSessionsToServerIncludingCurrentSession(false); }
+    void sendSessionsToServerIncludingCurrentSession(bool includeCurrent);
 
     // --- Recording (IPulseSession) ---
     void setLatitude(double latitude, double longitude, float horizontalAccuracy, float verticalAccuracy) override;

@@ -337,8 +337,8 @@ bool PulseUtil::isPortaitOrientationSupportedForWindow(const UIWindow*)
     auto supported = NSBundle::mainBundle()->objectForInfoDictionaryKey("UISupportedInterfaceOrientations");
     if (!supported || !supported->asArray() || supported->asArray()->empty()) return true;
     for (const Value& orientation : *supported->asArray()) {
-        if (orientation == Value("UIInterfaceOrientationPortrait") || orientation == Value("UIInterfaceOrientationPortraitUpsideDown"))
-            return true;
+        const std::string* name = orientation.asString();
+        if (name && (*name == "UIInterfaceOrientationPortrait" || *name == "UIInterfaceOrientationPortraitUpsideDown")) return true;
     }
     return false;
 }
@@ -613,11 +613,12 @@ std::optional<Value> PulseUtil::safeUnarchivePropertyListWithFile(const std::str
     return value;
 }
 
-bool PulseUtil::archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object, const std::string& path)
+bool PulseUtil::archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object, const std::string& path, bool durable)
 {
     try {
         auto data = NSKeyedArchiver::archivedDataWithRootObject(object);
-        return data && writeFileAtomically(path, data->data(), data->size());
+        if (!data) return false;
+        return durable ? writeFileAtomically(path, data->data(), data->size()) : replaceFileAtomically(path, data->data(), data->size());
     } catch (const NSException& exception) {
         handleException(exception);
         return false;

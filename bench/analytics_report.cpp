@@ -69,9 +69,10 @@ BENCHMARK(BM_SessionRecordOf1000Events)->Unit(benchmark::kMillisecond);
 void BM_Record1000thEventWithItsSave(benchmark::State& state)
 {
     BenchFolder folder;
+    std::shared_ptr<PulseSession> session;
     for (auto _ : state) {
         state.PauseTiming();
-        auto session = sessionWithEvents(999);
+        session = sessionWithEvents(999);   // the last one goes while the clock is stopped
         state.ResumeTiming();
         session->recordEvent(std::string("the thousandth"), PulseEvent::Parameters{{"set", Value(5)}});
     }

@@ -45,6 +45,10 @@ public:
 // `permissions` (less the process's umask).
 bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr,
                          unsigned permissions = 0644);
+// As writeFileAtomically, without waiting for the disk: readers and a process that is killed meanwhile
+// still find the old file or the new one, but after a power loss the file may be neither. For files
+// rewritten very often, whose loss in a power cut is acceptable.
+bool replaceFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr);
 // Reads a whole file; empty (with NSFileReadNoSuchFileError or NSFileReadUnknownError) when it cannot.
 std::optional<Value::Data> readFile(const std::filesystem::path& path, NSError* error = nullptr);
 // An error of the POSIX errno, wrapped in NSCocoaErrorDomain's `code` with the path.

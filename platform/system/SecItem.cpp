@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSFileManager.h"
@@ -75,11 +76,14 @@ bool sameIdentity(const Value& a, const Value& b)
     return true;
 }
 
-bool isGenericPasswordQuery(const Value::Dictionary& query)
+// Whether the entry is the text `text` (compared without making a Value of it).
+bool entryIs(const Value::Dictionary& dictionary, const char* key, std::string_view text)
 {
-    auto it = query.find(kSecClass);
-    return it != query.end() && it->second == Value(kSecClassGenericPassword);
+    auto it = dictionary.find(key);
+    return it != dictionary.end() && it->second.asString() && *it->second.asString() == text;
 }
+
+bool isGenericPasswordQuery(const Value::Dictionary& query) { return entryIs(query, kSecClass, kSecClassGenericPassword); }
 
 }  // namespace
 
@@ -102,8 +106,7 @@ OSStatus SecItemAdd(const Value::Dictionary& attributes, Value*)
 OSStatus SecItemCopyMatching(const Value::Dictionary& query, Value* result)
 {
     if (!isGenericPasswordQuery(query)) return errSecParam;
-    auto limit = query.find(kSecMatchLimit);
-    const bool all = limit != query.end() && limit->second == Value(kSecMatchLimitAll);
+    const bool all = entryIs(query, kSecMatchLimit, kSecMatchLimitAll);
     auto returnData = query.find(kSecReturnData);
     const bool wantsData = returnData != query.end() && returnData->second.boolValue();
 

@@ -20,7 +20,19 @@ protected:
         TrxTest::SetUp();
         source = std::make_shared<ScriptedReachabilitySource>();
         SCNetworkReachability::setSource(source);
+        // These tests read the endpoints from the bundle.
+        if (const char* url = std::getenv(kDataURLVariable)) savedDataURL = url;
+        unsetenv(kDataURLVariable);
     }
+    void TearDown() override
+    {
+        if (savedDataURL) setenv(kDataURLVariable, savedDataURL->c_str(), 1);
+        else unsetenv(kDataURLVariable);
+        TrxTest::TearDown();
+    }
+
+    static constexpr const char* kDataURLVariable = "TREVANOLIX_PULSE_DATA_URL";
+    std::optional<std::string> savedDataURL;
 
     std::shared_ptr<ScriptedReachabilitySource> source;
 };
@@ -156,11 +168,10 @@ TEST_F(PulseReachabilityTest, EndpointsStartSecureAndFollowTheTransportSwitch)
 
 TEST_F(PulseReachabilityTest, TheEnvironmentMayNameTheDataEndpoint)
 {
-    setenv("TREVANOLIX_PULSE_DATA_URL", "https://127.0.0.1:4443/aas.do", 1);
+    setenv(kDataURLVariable, "https://127.0.0.1:4443/aas.do", 1);
     EXPECT_EQ(PulseNetworkUtil::serverURL(), "https://127.0.0.1:4443/aas.do");
     PulseNetworkUtil::setSecureTransportEnabled(false);
     EXPECT_EQ(PulseNetworkUtil::serverURL(), "https://127.0.0.1:4443/aas.do");
-    unsetenv("TREVANOLIX_PULSE_DATA_URL");
 }
 
 TEST_F(PulseReachabilityTest, TheRealSourceWatchesTheDataHost)
