@@ -10,31 +10,19 @@
 #include "analytics/PulseGlobalVariableStorage.h"
 #include "analytics/PulseSession.h"
 #include "analytics/PulseUtil.h"
-#include "platform/foundation/Environment.h"
+#include "bench/BenchFolder.h"
 
 namespace {
 
 constexpr const char* kApiKey = "QW7RT2KMX9PLBZ4VNC8D";
 
-class BenchFolder {
+// The benchmark's data folder, with the agent's key set.
+class AgentFolder {
 public:
-    BenchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trx-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
-        Environment::setDataFolder(folder_);
-        PulseGlobalVariableStorage::sharedInstance()->setApiKey(kApiKey);
-    }
-    ~BenchFolder()
-    {
-        Environment::resetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    AgentFolder() { PulseGlobalVariableStorage::sharedInstance()->setApiKey(kApiKey); }
 
 private:
-    std::filesystem::path folder_;
+    BenchFolder folder_;
 };
 
 // A session holding `count` events with two parameters each, not saved since the last of them.
@@ -59,7 +47,7 @@ BENCHMARK(BM_Crc32)->Arg(1 << 20);
 
 void BM_SessionRecordOf1000Events(benchmark::State& state)
 {
-    BenchFolder folder;
+    AgentFolder folder;
     auto session = sessionWithEvents(1000);
     for (auto _ : state) benchmark::DoNotOptimize(session->data());
     state.SetLabel("target < 5 ms");
@@ -68,7 +56,7 @@ BENCHMARK(BM_SessionRecordOf1000Events)->Unit(benchmark::kMillisecond);
 
 void BM_Record1000thEventWithItsSave(benchmark::State& state)
 {
-    BenchFolder folder;
+    AgentFolder folder;
     std::shared_ptr<PulseSession> session;
     for (auto _ : state) {
         state.PauseTiming();

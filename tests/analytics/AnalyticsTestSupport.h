@@ -2,6 +2,11 @@
 // What the analytics agent's tests share: captured log lines, a bounded wait that runs the main run
 // loop until real I/O has finished, and a fixture on a fresh data folder.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -64,4 +69,18 @@ inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds =
         std::this_thread::yield();
     }
     return true;
+}
+
+// A port of 127.0.0.1 that nothing listens on (taken from the system and given back at once).
+inline int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
 }
