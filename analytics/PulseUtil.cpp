@@ -382,7 +382,7 @@ std::optional<Digest::SHA1Bytes> PulseUtil::getMACUID()
     return Digest::sha1(*mac);
 }
 
-std::string PulseUtil::generateCFUUID() { return NSUUID().UUIDString(); }
+std::string PulseUtil::generateCFUUID() { return NSUUID::UUID().UUIDString(); }
 
 std::string PulseUtil::generateCFUUIDBasedUID() { return "ID" + generateCFUUID(); }
 

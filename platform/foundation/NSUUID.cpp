@@ -20,12 +20,14 @@ int hexDigit(char c)
 
 }  // namespace
 
-NSUUID::NSUUID()
+NSUUID NSUUID::UUID()
 {
-    // Without randomness there is no unique identifier to hand out.
-    if (RAND_bytes(bytes_.data(), int(bytes_.size())) != 1) throw std::runtime_error("no random bytes for a UUID");
-    bytes_[6] = uint8_t((bytes_[6] & 0x0f) | 0x40);   // version 4
-    bytes_[8] = uint8_t((bytes_[8] & 0x3f) | 0x80);   // the RFC 4122 variant
+    NSUUID made;
+    // The generator fails only when it cannot be seeded; an identifier that may repeat is not one.
+    if (RAND_bytes(made.bytes_.data(), int(made.bytes_.size())) != 1) throw std::runtime_error("no random bytes");
+    made.bytes_[6] = uint8_t((made.bytes_[6] & 0x0f) | 0x40);   // version 4
+    made.bytes_[8] = uint8_t((made.bytes_[8] & 0x3f) | 0x80);   // the variant of RFC 4122
+    return made;
 }
 
 std::optional<NSUUID> NSUUID::fromString(std::string_view text)

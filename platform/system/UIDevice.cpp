@@ -33,7 +33,7 @@ std::string UIDevice::identifierForVendor() const
     if (auto kept = readFile(file)) {
         if (auto uuid = NSUUID::fromString(std::string(kept->begin(), kept->end()))) return uuid->UUIDString();
     }
-    const std::string made = NSUUID().UUIDString();
+    const std::string made = NSUUID::UUID().UUIDString();
     // A data folder that cannot keep it gets a new identifier at every request.
     (void)writeFileAtomically(file, made.data(), made.size());
     return made;

@@ -18,7 +18,7 @@ TEST(NSUUIDTest, IdentifiersAreRandomVersionFourInThePlatformsUpperCaseForm)
     const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
-        const std::string text = NSUUID().UUIDString();
+        const std::string text = NSUUID::UUID().UUIDString();
         EXPECT_TRUE(std::regex_match(text, form)) << text;
         seen.insert(text);
     }
@@ -27,7 +27,7 @@ TEST(NSUUIDTest, IdentifiersAreRandomVersionFourInThePlatformsUpperCaseForm)
 
 TEST(NSUUIDTest, TextsReadBackInEitherCaseAndMalformedOnesAreRefused)
 {
-    const NSUUID made;
+    const NSUUID made = NSUUID::UUID();
     EXPECT_EQ(NSUUID::fromString(made.UUIDString()), made);
     auto lower = NSUUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     ASSERT_TRUE(lower);
