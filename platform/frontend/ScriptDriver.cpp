@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLSession.h"
 #include "platform/frontend/ApplicationHost.h"
 #include "platform/frontend/ScreenInput.h"
 #include "platform/frontend/ScreenRenderer.h"
@@ -244,6 +248,26 @@ void ScriptDriver::settle(bool personsMove)
     auto loop = NSRunLoop::mainRunLoop();
     loop->runFor(0);
     if (personsMove && settleSeconds_ > 0) loop->runFor(settleSeconds_);
+    awaitBackgroundWork();
+}
+
+void ScriptDriver::awaitBackgroundWork()
+{
+    // Work of the queues and URL transfers go on in real time while the clock stands: wait for them
+    // (bounded), running what they hand to the main loop, until everything is quiet twice in a row.
+    auto loop = NSRunLoop::mainRunLoop();
+    auto quiet = [] { return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBackgroundWorkSeconds);
+    int quietPasses = 0;
+    while (quietPasses < 2 && std::chrono::steady_clock::now() < deadline) {
+        loop->runFor(0);
+        if (quiet()) {
+            ++quietPasses;
+        } else {
+            quietPasses = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 bool ScriptDriver::drag(CGPoint from, CGPoint to, int steps)

@@ -28,7 +28,9 @@
 // Every touch goes through the application's touch path (ScreenInput), never into a screen. After a
 // command the main run loop runs what is pending; after a command that a person performs (taps,
 // swipes, typing, wheels, switches, background and foreground, actions, URLs, restart) it runs half a
-// second more, the time a person takes before the next move, so that transitions end.
+// second more, the time a person takes before the next move, so that transitions end. Either way it
+// then waits (in real time, bounded) until the queues are idle and no URL transfer is under way, so
+// that a run does the same whatever the machine's speed.
 //
 // A failing command stops the script: "line N: COMMAND: why" and the visible views go to the error
 // stream. Main thread only.
@@ -74,6 +76,10 @@ public:
 private:
     Outcome execute(const std::string& command, const std::string& argument);
     void settle(bool personsMove);
+    // Until no queue has work and no URL transfer is under way (at most kBackgroundWorkSeconds of real
+    // time), running the main loop meanwhile.
+    void awaitBackgroundWork();
+    static constexpr int kBackgroundWorkSeconds = 30;
     // A finger drag that takes time: the clock runs a frame between the finger's moves. False when no
     // window lies at `from`.
     bool drag(CGPoint from, CGPoint to, int steps);

@@ -51,6 +51,13 @@ struct TestHTTPSServer::Impl {
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
     std::set<std::string> heldPaths;
+    // Paths whose requests wait for releaseHeldReply: tickets handed out and tickets let go.
+    struct Gate {
+        bool holding = true;
+        uint64_t issued = 0;
+        uint64_t released = 0;
+    };
+    std::map<std::string, Gate> gates;
     std::vector<Request> requests;
 
     void serve(const httplib::Request& in, httplib::Response& out)
@@ -73,6 +80,14 @@ struct TestHTTPSServer::Impl {
                 released.wait(lock, [this] { return stopping; });
                 out.status = 503;
                 return;
+            }
+            if (auto gate = gates.find(request.path); gate != gates.end() && gate->second.holding) {
+                const uint64_t ticket = gate->second.issued++;
+                released.wait(lock, [&] { return stopping || ticket < gates[request.path].released; });
+                if (stopping) {
+                    out.status = 503;
+                    return;
+                }
             }
             auto it = handlers.find({request.method, request.path});
             if (it != handlers.end()) handler = it->second;
@@ -98,6 +113,8 @@ TestHTTPSServer::TestHTTPSServer(const std::filesystem::path& folder) : impl_(st
 
     impl_->server = std::make_unique<httplib::SSLServer>(certificateFile_.c_str(), keyFile.c_str());
     if (!impl_->server->is_valid()) throw std::runtime_error("the test HTTPS server cannot use its certificate");
+    // Enough workers for many replies held at once besides the ones that go on.
+    impl_->server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     auto serve = [impl = impl_.get()](const httplib::Request& in, httplib::Response& out) { impl->serve(in, out); };
     impl_->server->Get(".*", serve);
     impl_->server->Post(".*", serve);
@@ -134,6 +151,42 @@ void TestHTTPSServer::holdReplies(const std::string& path)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->heldPaths.insert(path);
+}
+
+void TestHTTPSServer::holdRepliesUntilReleased(const std::string& path)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->gates[path].holding = true;
+}
+
+bool TestHTTPSServer::releaseHeldReply(const std::string& path)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto gate = impl_->gates.find(path);
+        if (gate == impl_->gates.end() || gate->second.released >= gate->second.issued) return false;
+        ++gate->second.released;
+    }
+    impl_->released.notify_all();
+    return true;
+}
+
+size_t TestHTTPSServer::heldReplyCount(const std::string& path) const
+{
+    std::lock_guard lock(impl_->mutex);
+    auto gate = impl_->gates.find(path);
+    return gate == impl_->gates.end() ? 0 : size_t(gate->second.issued - gate->second.released);
+}
+
+void TestHTTPSServer::stopHoldingReplies(const std::string& path)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto& gate = impl_->gates[path];
+        gate.holding = false;
+        gate.released = gate.issued;
+    }
+    impl_->released.notify_all();
 }
 
 std::string TestHTTPSServer::origin() const

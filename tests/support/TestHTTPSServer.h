@@ -56,6 +56,14 @@ public:
     void on(const std::string& method, const std::string& path, Handler handler);
     // Requests for `path` get no reply until the server stops, so clients run into their timeout.
     void holdReplies(const std::string& path);
+    // Requests for `path` wait, in the order they arrived, until releaseHeldReply lets the oldest go on to
+    // its handler's reply (or until the server stops: 503). stopHoldingReplies lets every waiting one go
+    // and holds no more.
+    void holdRepliesUntilReleased(const std::string& path);
+    // False when no request of the path waits.
+    bool releaseHeldReply(const std::string& path);
+    size_t heldReplyCount(const std::string& path) const;
+    void stopHoldingReplies(const std::string& path);
 
     int port() const { return port_; }
     // "https://127.0.0.1:<port>"
