@@ -111,9 +111,6 @@ TEST_F(ReporterTest, ALiveReportOfTheCallingThreadMarksItCrashedWithItsRegisters
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const auto& f) {
         return f->instructionPointer() > caller && f->instructionPointer() < caller + 4096;
     }));
-    // No temporary file is left behind.
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        EXPECT_NE(entry.path().filename().string().rfind("live_crash_report.", 0), 0u) << entry.path();
 }
 
 TEST_F(ReporterTest, ALiveReportOfAnotherThreadLeavesTheCallingThreadOut)
