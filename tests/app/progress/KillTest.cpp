@@ -210,7 +210,9 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
     EXPECT_LE(state.day, after.day);
     EXPECT_GE(state.daySets(), before.daySets()) << "sets saved before the one in flight were lost";
     EXPECT_LE(state.daySets(), after.daySets());
-    if (!state.recordSets.empty()) EXPECT_EQ(state.recordSets.back(), r.states.back().recordSets.back());
+    if (!state.recordSets.empty()) {
+        EXPECT_EQ(state.recordSets.back(), r.states.back().recordSets.back());
+    }
     if (m.betweenLines) {
         EXPECT_EQ(state.day, after.day);
         EXPECT_EQ(state.userSets, after.userSets);
@@ -219,7 +221,9 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
 
     // The hand-over to the watch is the old one or the new one.
     EXPECT_TRUE(state.handedOver == before.handedOver || state.handedOver == after.handedOver);
-    if (state.handedOver) EXPECT_EQ(countOfSets(*state.handedOver) > 0, !state.recordSets.empty());
+    if (state.handedOver) {
+        EXPECT_EQ(countOfSets(*state.handedOver) > 0, !state.recordSets.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SixtyMoments, KillTest, ::testing::Range<size_t>(0, kMoments));
