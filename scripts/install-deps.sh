@@ -10,6 +10,7 @@ libplist-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-d
 libsqlite3-dev libprotobuf-c-dev protobuf-c-compiler zlib1g-dev libicu-dev
 libsdl2-dev libsndfile1-dev
 libgtest-dev libgmock-dev libbenchmark-dev
+clang libclang-rt-14-dev
 xvfb xauth openssl ca-certificates
 "
 

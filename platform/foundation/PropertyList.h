@@ -21,7 +21,8 @@ namespace PropertyList {
 enum class Format { XML, Binary };
 
 // Reads XML or binary (told apart by the first bytes). Empty and fills *error when the bytes are not a
-// property list.
+// property list, also when a text or key in it is not UTF-8 or holds a NUL character (which the writer
+// refuses, so such a file could not be written back).
 std::optional<Value> fromData(std::span<const uint8_t> data, NSError* error = nullptr);
 std::optional<Value> fromData(std::string_view data, NSError* error = nullptr);
 // Empty when the file is missing (NSFileReadNoSuchFileError) or unreadable or not a property list.
