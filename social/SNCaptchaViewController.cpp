@@ -3,7 +3,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
-std::shared_ptr<SNCaptchaViewController> SNCaptchaViewController::captchaControllerWithError(const NSError& captchaError)
+std::shared_ptr<SNCaptchaViewController> SNCaptchaViewController::captchaControllerWithError(const std::shared_ptr<SNError>& captchaError)
 {
     auto controller = std::make_shared<SNCaptchaViewController>();
     controller->captchaError_ = captchaError;

@@ -8,18 +8,18 @@
 
 #include <memory>
 
-#include "platform/foundation/NSError.h"
 #include "platform/ui/UIViewController.h"
+#include "social/SNError.h"
 
 class SNCaptchaViewController : public UIViewController {
 public:
     // The notification posted when the captcha is answered.
     static constexpr const char* CaptchaAnsweredEvent = "SNCaptchaAnsweredEvent";
 
-    static std::shared_ptr<SNCaptchaViewController> captchaControllerWithError(const NSError& captchaError);
+    static std::shared_ptr<SNCaptchaViewController> captchaControllerWithError(const std::shared_ptr<SNError>& captchaError);
     ~SNCaptchaViewController() override;
 
-    const NSError& captchaError() const { return captchaError_; }
+    const std::shared_ptr<SNError>& captchaError() const { return captchaError_; }
 
     // Presents the screen over `presenter`, animated. While the presenter is in the middle of presenting
     // or dismissing another screen, it tries again 0.3 s later on the main queue.
@@ -28,5 +28,5 @@ public:
 private:
     void captchaDidAnswered();
 
-    NSError captchaError_;
+    std::shared_ptr<SNError> captchaError_;
 };

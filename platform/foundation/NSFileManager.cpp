@@ -50,10 +50,10 @@ NSError fileError(int64_t code, int posixError, const fs::path& path)
     return NSError::errorWithDomain(NSCocoaErrorDomain, code, std::move(info));
 }
 
-bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error)
+bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error, unsigned mode)
 {
     const std::string temporary = temporarySibling(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0) {
         setError(error, fileError(errno == ENOENT ? NSFileNoSuchFileError : NSFileWriteUnknownError, errno, path));
         return false;

@@ -41,8 +41,10 @@ public:
 };
 
 // Replaces the file with the bytes through a temporary file in the same folder, flushed to disk and
-// renamed over the target, so a crash leaves either the old file or the new one.
-bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr);
+// renamed over the target, so a crash leaves either the old file or the new one. The new file gets the
+// permission bits `mode` (0600 for files that hold secrets: it never exists with wider ones).
+bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr,
+                         unsigned mode = 0644);
 // Reads a whole file; empty (with NSFileReadNoSuchFileError or NSFileReadUnknownError) when it cannot.
 std::optional<Value::Data> readFile(const std::filesystem::path& path, NSError* error = nullptr);
 // An error of the POSIX errno, wrapped in NSCocoaErrorDomain's `code` with the path.
