@@ -52,25 +52,20 @@ std::shared_ptr<const PropertyTable> tableFor(const SNApiObject& object)
     return it->second;
 }
 
-bool isNumberClass(const SNPropertyHelper& p)
-{
-    const auto& name = p.propertyClassName();
-    return (name && (*name == "double" || *name == "int" || *name == "NSNumber")) || p.isScalar();
-}
-
-bool isTextClass(const SNPropertyHelper& p)
-{
-    const auto& name = p.propertyClassName();
-    return name && (*name == "NSString" || *name == "NSMutableString");
-}
-
-// The value as the scalar property stores it (an integer, a real or a boolean).
+// The value as a scalar property stores it (a real, an integer or a boolean).
 Value scalarValue(const SNPropertyHelper& p, const Value& value)
 {
-    if (p.propertyClassName() == "double") return Value(value.doubleValue());
-    if (p.propertyClassName() == "int") return Value(static_cast<long long>(value.longLongValue()));
-    if (p.typeCode() == "B" || p.typeCode() == "c") return Value(value.boolValue());
-    return value;
+    switch (p.kind()) {
+    case SNPropertyHelper::Kind::Double: return Value(value.doubleValue());
+    case SNPropertyHelper::Kind::Integer: return Value(static_cast<long long>(value.longLongValue()));
+    case SNPropertyHelper::Kind::Boolean: return Value(value.boolValue());
+    default: return value;
+    }
+}
+
+bool isScalarKind(SNPropertyHelper::Kind kind)
+{
+    return kind == SNPropertyHelper::Kind::Double || kind == SNPropertyHelper::Kind::Integer || kind == SNPropertyHelper::Kind::Boolean;
 }
 
 }  // namespace
@@ -100,12 +95,15 @@ void SNApiObject::parse(const Value& dictionary)
 
 void SNApiObject::assign(const SNPropertyHelper& property, const Value& value)
 {
-    if (property.isModelsArray() || property.isModel()) {
+    using Kind = SNPropertyHelper::Kind;
+    switch (property.kind()) {
+    case Kind::Model:
+    case Kind::ModelsArray: {
         std::shared_ptr<SNApiObject> nested;
         if (value.isDictionary()) {
             nested = property.propertyClass()->make();
             nested->initWithDictionary(value);
-        } else if (property.isModelsArray() && value.isArray()) {
+        } else if (property.kind() == Kind::ModelsArray && value.isArray()) {
             auto list = std::static_pointer_cast<SNApiObjectArray>(property.propertyClass()->make());
             list->initWithArray(*value.asArray());
             nested = std::move(list);
@@ -113,22 +111,20 @@ void SNApiObject::assign(const SNPropertyHelper& property, const Value& value)
         setValueForProperty(property, nested ? SNPropertyValue(std::move(nested)) : SNPropertyValue());
         return;
     }
-    if (property.propertyClassName() == "id") {
-        setValueForProperty(property, value);
+    case Kind::AnyValue: setValueForProperty(property, value); return;
+    case Kind::Number:
+        if (value.isNumber()) setValueForProperty(property, value);
         return;
-    }
-    if (isNumberClass(property)) {
-        if (!value.isNumber()) return;
-        setValueForProperty(property, property.isPrimitive() || property.isScalar() ? scalarValue(property, value) : value);
+    case Kind::Double:
+    case Kind::Integer:
+    case Kind::Boolean:
+        if (value.isNumber()) setValueForProperty(property, scalarValue(property, value));
         return;
-    }
-    if (isTextClass(property)) {
-        if (value.isNull() || value.isDictionary() || value.isArray()) return;
-        setValueForProperty(property, value);
+    case Kind::Text:
+        if (!value.isNull() && !value.isDictionary() && !value.isArray()) setValueForProperty(property, value);
         return;
+    case Kind::Other: setValueForProperty(property, value); return;
     }
-    if (value.isNull() && !property.propertyClassName()) return;
-    setValueForProperty(property, value);
 }
 
 void SNApiObject::enumPropertiesWithBlock(const std::function<void(const SNPropertyHelper&, size_t)>& block) const
@@ -154,7 +150,7 @@ Value SNApiObject::serialize() const
             else result[property.propertyName()] = (*object)->serialize();
         } else if (const auto* plain = std::get_if<Value>(&value)) {
             result[property.propertyName()] = *plain;
-        } else if (property.isScalar() || property.propertyClassName() == "double" || property.propertyClassName() == "int") {
+        } else if (isScalarKind(property.kind())) {
             // A scalar always reads as a number.
             result[property.propertyName()] = scalarValue(property, Value(0));
         }

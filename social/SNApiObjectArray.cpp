@@ -31,13 +31,18 @@ void SNApiObjectArray::initWithDictionary(const Value& dictionary, const SNClass
         return;
     }
     parse(response ? *response : dictionary);
-    items_ = parseItems(items_, objectClass);
+    Value::Array mapped;
+    mapped.reserve(items_.size());
+    for (SNArrayItem& item : items_) {
+        if (Value* value = std::get_if<Value>(&item)) mapped.push_back(std::move(*value));
+    }
+    items_ = parseItems(mapped, objectClass);
 }
 
 void SNApiObjectArray::initWithArray(const Value::Array& array, const SNClassInfo* objectClass)
 {
-    initWithArray(array);
-    items_ = parseItems(items_, objectClass);
+    items_ = parseItems(array, objectClass);
+    count_ = items_.size();
 }
 
 void SNApiObjectArray::initWithArray(const Value::Array& array)
@@ -46,18 +51,17 @@ void SNApiObjectArray::initWithArray(const Value::Array& array)
     count_ = items_.size();
 }
 
-std::vector<SNArrayItem> SNApiObjectArray::parseItems(const std::vector<SNArrayItem>& items, const SNClassInfo* objectClass)
+std::vector<SNArrayItem> SNApiObjectArray::parseItems(const Value::Array& items, const SNClassInfo* objectClass)
 {
     std::vector<SNArrayItem> parsed;
     parsed.reserve(items.size());
-    for (const SNArrayItem& item : items) {
-        const Value* value = std::get_if<Value>(&item);
-        if (objectClass && value && value->isDictionary()) {
+    for (const Value& item : items) {
+        if (objectClass && item.isDictionary()) {
             auto object = objectClass->make();
-            object->initWithDictionary(*value);
+            object->initWithDictionary(item);
             parsed.emplace_back(std::move(object));
         } else {
-            parsed.push_back(item);
+            parsed.emplace_back(item);
         }
     }
     return parsed;

@@ -36,8 +36,9 @@ public:
     void initWithArray(const Value::Array& array, const SNClassInfo* objectClass);
     // The elements as decoded, none parsed; count = the number of elements.
     void initWithArray(const Value::Array& array);
-    // Elements already of the class and non-dictionaries unchanged, dictionaries as new objects of the class.
-    virtual std::vector<SNArrayItem> parseItems(const std::vector<SNArrayItem>& items, const SNClassInfo* objectClass);
+    // Dictionaries become new objects of the class (mapped straight from the reply); anything else stays
+    // as decoded.
+    virtual std::vector<SNArrayItem> parseItems(const Value::Array& items, const SNClassInfo* objectClass);
 
     uint64_t count() const { return count_; }
     const std::vector<SNArrayItem>& items() const { return items_; }
@@ -87,3 +88,16 @@ public:                                                                         
         SNApiObjectArray::initWithDictionary(dictionary, objectClass());                         \
     }                                                                                            \
     using SNApiObjectArray::initWithDictionary;
+
+// Defines what SN_DECLARE_LIST_CLASS declares: the class's description and its element class.
+#define SN_DEFINE_LIST_CLASS(ListClass, ElementClass)                                                        \
+    const SNClassInfo& ListClass::classInfo()                                                                \
+    {                                                                                                        \
+        static const SNClassInfo info(#ListClass, &SNApiObjectArray::classInfo(), {},                          \
+                                      [] { return std::shared_ptr<SNApiObject>(std::make_shared<ListClass>()); }); \
+        return info;                                                                                         \
+    }                                                                                                        \
+    const SNClassInfo* ListClass::objectClass() const                                                        \
+    {                                                                                                        \
+        return &ElementClass::classInfo();                                                                   \
+    }

@@ -10,14 +10,14 @@ const SNClassInfo& SNAudios::classInfo()
     return info;
 }
 
-std::vector<SNArrayItem> SNAudios::parseItems(const std::vector<SNArrayItem>& items, const SNClassInfo* objectClass)
+std::vector<SNArrayItem> SNAudios::parseItems(const Value::Array& items, const SNClassInfo* objectClass)
 {
     std::vector<SNArrayItem> parsed;
     parsed.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        const Value* value = std::get_if<Value>(&items[i]);
-        if (!value || !value->isDictionary() || !objectClass) {
-            parsed.push_back(items[i]);
+        const Value* value = &items[i];
+        if (!value->isDictionary() || !objectClass) {
+            parsed.emplace_back(items[i]);
             continue;
         }
         if (i == 0 && value->get("name")) {

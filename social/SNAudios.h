@@ -15,7 +15,7 @@ public:
     const SNClassInfo& objectClassInfo() const override { return classInfo(); }
     const SNClassInfo* objectClass() const override { return &SNAudio::classInfo(); }
 
-    std::vector<SNArrayItem> parseItems(const std::vector<SNArrayItem>& items, const SNClassInfo* objectClass) override;
+    std::vector<SNArrayItem> parseItems(const Value::Array& items, const SNClassInfo* objectClass) override;
 
     std::shared_ptr<SNUser> user() const { return modelSlot<SNUser>(Slot::user); }
     std::shared_ptr<SNAudio> at(size_t index) const { return objectAs<SNAudio>(index); }

@@ -28,6 +28,16 @@ SNPropertyHelper::SNPropertyHelper(const SNPropertyDeclaration& property, size_t
             if (!isModelsArray_) isModel_ = propertyClass_->isKindOf(SNApiObject::classInfo());
         }
     }
+    const std::string name = propertyClassName_.value_or("");
+    if (isModelsArray_) kind_ = Kind::ModelsArray;
+    else if (isModel_) kind_ = Kind::Model;
+    else if (name == "id") kind_ = Kind::AnyValue;
+    else if (name == "double") kind_ = Kind::Double;
+    else if (name == "int") kind_ = Kind::Integer;
+    else if (name == "NSNumber") kind_ = Kind::Number;
+    else if (name == "NSString" || name == "NSMutableString") kind_ = Kind::Text;
+    else if (isScalar()) kind_ = Kind::Boolean;
+    else kind_ = Kind::Other;
 }
 
 bool SNPropertyHelper::isScalar() const

@@ -37,6 +37,10 @@ public:
     // YES for a BOOL or other scalar without a class name (its value is a number).
     bool isScalar() const;
 
+    // What the mapping assigns, decided once from the type code.
+    enum class Kind { Model, ModelsArray, AnyValue, Number, Double, Integer, Boolean, Text, Other };
+    Kind kind() const { return kind_; }
+
 private:
     const SNPropertyDeclaration* property_;
     size_t slot_;
@@ -47,4 +51,5 @@ private:
     bool isPrimitive_ { false };
     bool isModelsArray_ { false };
     bool isModel_ { false };
+    Kind kind_ { Kind::Other };
 };
