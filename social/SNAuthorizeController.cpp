@@ -1,6 +1,7 @@
 #include "social/SNAuthorizeController.h"
 
 #include "platform/foundation/NSString.h"
+#include "social/SNRequest.h"
 #include "social/SNSdk.h"
 #include "social/SNSdkConfiguration.h"
 
@@ -38,4 +39,9 @@ void SNAuthorizeController::presentThisController(const std::shared_ptr<SNAuthor
     controller->navigationController_ = navigation;
     auto sdk = SNSdk::instance();
     if (auto delegate = sdk ? sdk->delegate() : nullptr) delegate->snSdkShouldPresentViewController(navigation);
+}
+
+void SNAuthorizeController::presentForValidation(const std::shared_ptr<SNError>& validationError)
+{
+    if (validationError && validationError->request) validationError->request->cancel();
 }

@@ -28,6 +28,10 @@ public:
     // "/blank.html" as redirect), handed to the delegate.
     static void presentForAuthorizeWithAppId(const std::string& appId, const std::vector<std::string>& permissions,
                                              bool revokeAccess, const std::string& displayType);
+    // The validation page for the record of API error 17 (its redirectUri). No validation page can be
+    // shown yet: the record's request ends at once with -102 (canceled), so that it never waits for
+    // ever.
+    static void presentForValidation(const std::shared_ptr<SNError>& validationError);
     // Wraps the page in a new navigation controller and hands that to the client's delegate; the page
     // keeps it (weakly) as its navigation controller.
     static void presentThisController(const std::shared_ptr<SNAuthorizeController>& controller);

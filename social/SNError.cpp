@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
+#include "social/SNRequest.h"
 
 namespace {
 
@@ -85,4 +86,11 @@ std::string SNError::description() const
         return NSString::format("<SNError: %p; API error {code: %ld; message: %@;}>", self, errorCode,
                                 errorMessage.value_or("(null)"));
     }
+}
+
+void SNError::answerCaptcha(const std::string& answer)
+{
+    if (!request) return;
+    request->addExtraParameters({{"captcha_sid", Value(captchaSid.value_or(""))}, {"captcha_key", Value(answer)}});
+    request->repeat();
 }

@@ -55,6 +55,10 @@ public:
     // The record an error carries; null when it carries none.
     static std::shared_ptr<SNError> snError(const NSError& error);
 
+    // Answers the captcha of this record (API error 14): its request is sent again with "captcha_sid" and
+    // "captcha_key" = the answer among its parameters (signed with them).
+    void answerCaptcha(const std::string& answer);
+
     // "<SNError: %p; ...>" by code, as the client logs it.
     std::string description() const;
 

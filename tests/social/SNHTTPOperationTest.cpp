@@ -33,27 +33,6 @@ struct Outcome {
     int count() const { return successes + failures; }
 };
 
-// A gate a trickled reply waits at, opened by the test (or at the end of the test, whatever happened).
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        opened_.wait(lock, [&] { return open_; });
-    }
-    void open()
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
 class SNHTTPOperationTest : public SNClientTest {
 protected:
     void TearDown() override

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +28,27 @@
 #include "social/SNSdkDelegate.h"
 #include "tests/support/TestHTTPSServer.h"
 #include "tests/support/TestSupport.h"
+
+// A gate a trickled reply waits at (on the server's thread), opened by the test.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 // Records each call as a word, with what it carried, and where it was made.
 class RecordingSNDelegate : public SNSdkDelegate {
@@ -126,15 +149,20 @@ protected:
         Environment::setBundleFolder(bundle);
     }
 
-    // Runs the main run loop (clock unchanged) until `done` holds; real transfers take real time, so the
-    // wait is real and bounded.
-    static bool runUntil(const std::function<bool()>& done, double seconds = 30)
+    // Runs the main run loop until `done` holds; real transfers take real time, so the wait is real and
+    // bounded. The clock stays, unless `moveClock`: then it moves on to the client's own delays (a retry,
+    // a repeat) as they come due, since those wait for nothing else.
+    static bool runUntil(const std::function<bool()>& done, double seconds = 30, bool moveClock = false)
     {
         auto loop = NSRunLoop::mainRunLoop();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             loop->runFor(0);
             if (done()) return true;
+            if (moveClock) {
+                const NSDate next = loop->limitDateForMode(NSDefaultRunLoopMode);
+                if (next < NSDate::distantFuture()) loop->runUntilDate(next);
+            }
             std::this_thread::yield();
         }
         loop->runFor(0);

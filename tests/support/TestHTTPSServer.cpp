@@ -61,6 +61,7 @@ struct TestHTTPSServer::Impl {
         for (const auto& [key, value] : in.params) request.params[key] = value;
         for (const auto& [key, value] : in.headers) request.headers.emplace(key, value);
         request.body = in.body;
+        for (const auto& [name, file] : in.files) request.parts.push_back({file.name, file.filename, file.content_type, file.content});
         if (size_t mark = in.target.find('?'); mark != std::string::npos) request.query = in.target.substr(mark + 1);
 
         Handler handler;

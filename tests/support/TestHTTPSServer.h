@@ -24,7 +24,14 @@ public:
         std::string query;   // as received, without "?"
         std::map<std::string, std::string> params;   // the query, decoded
         std::multimap<std::string, std::string> headers;   // names as received
-        std::string body;
+        std::string body;   // empty for a multipart form: its parts are in `parts`
+        struct Part {
+            std::string name;
+            std::string fileName;
+            std::string contentType;
+            std::string content;
+        };
+        std::vector<Part> parts;   // the parts of a multipart form body, in the order received
 
         // The first value of a header field, compared without case; empty when absent.
         std::string header(const std::string& name) const;
