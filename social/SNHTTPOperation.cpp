@@ -409,7 +409,8 @@ std::optional<Value> SNHTTPOperation::responseJson() const
     }
     if (*text == " ") return responseJson_;
     NSError decodingError;
-    responseJson_ = NSJSONSerialization::JSONObjectWithData(*text, &decodingError);
+    responseJson_ = NSJSONSerialization::JSONObjectWithData(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text->data()), text->size()), NSJSONReadingNone, &decodingError);
     if (!responseJson_) JSONError_ = decodingError;
     return responseJson_;
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
@@ -157,21 +158,82 @@ bool DataController::initDatabase()
     const std::filesystem::path path = Environment::documentsFolder() / DatabaseFileName;
     std::error_code ec;
     const bool existed = std::filesystem::exists(path, ec);
+    Global& global = Global::instance();
+    // A version-1 database lacks REMINDERS; a new file is brought to the current version at once.
+    const bool versionStep = !existed || global.dbVersion() < CurrentDBVersion;
 
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        // Nothing is logged here; every later statement reports the closed database.
+    if (!open(path)) return false;
+    std::string problem;
+    if (const int rc = prepareSchema(&problem); rc != SQLITE_OK) {
+        if (!isUnreadable(rc)) return false;   // e.g. a read-only folder: the statements report it
+        // A damaged file is never deleted: it is kept beside the new one for whoever can mend it.
         sqlite3_close(db_);
         db_ = nullptr;
-        return false;
+        NSError moveError;
+        const auto aside = moveFileAsideAsCorrupt(path, &moveError);
+        if (!aside) {
+            NSLog("DataController: %@ cannot be read (%@) nor moved aside (%@)", path.string(), problem,
+                moveError.localizedDescription());
+            return false;
+        }
+        const std::filesystem::path journal = path.string() + "-journal";
+        if (std::filesystem::exists(journal, ec)) std::filesystem::rename(journal, aside->string() + "-journal", ec);
+        NSLog("DataController: %@ cannot be read (%@); kept it as %@ and started a new database", path.string(),
+            problem, aside->string());
+        if (!open(path) || prepareSchema(&problem) != SQLITE_OK) return false;
     }
-
-    Global& global = Global::instance();
-    if (existed && global.dbVersion() >= CurrentDBVersion) return true;
-    // A version-1 database lacks REMINDERS. STATISTICS is created "if not exists" on that path as well,
-    // so that a file left empty by an interrupted first start still gets its table.
-    if (!execute(CreateStatisticsSQL, nullptr) || !execute(CreateRemindersSQL, nullptr)) return false;
-    global.setDBVersion(CurrentDBVersion);
+    if (versionStep) global.setDBVersion(CurrentDBVersion);
     return true;
+}
+
+bool DataController::open(const std::filesystem::path& path)
+{
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) return true;
+    // Nothing is logged here; every later statement reports the closed database.
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+}
+
+int DataController::prepareSchema(std::string* problem)
+{
+    // The tables are created "if not exists" at every start, so that a file left empty or without a
+    // table (an interrupted first start, a version-1 file) gets them; both in one transaction. Then the
+    // whole file is read once: a damaged page shows here rather than as a lost record later.
+    const auto run = [&](const char* sql) {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) *problem = sqlite3_errmsg(db_);
+        return rc;
+    };
+    int rc = run("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return rc;
+    if ((rc = run(CreateStatisticsSQL)) != SQLITE_OK || (rc = run(CreateRemindersSQL)) != SQLITE_OK ||
+        (rc = run("COMMIT")) != SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    Statement check(db_, "PRAGMA quick_check");
+    if (!check.prepared()) {
+        *problem = sqlite3_errmsg(db_);
+        return sqlite3_errcode(db_);
+    }
+    rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) {
+        *problem = sqlite3_errmsg(db_);
+        return rc;
+    }
+    const std::string verdict = columnText(check.get(), 0);
+    if (verdict != "ok") {
+        *problem = verdict;
+        return SQLITE_CORRUPT;
+    }
+    return SQLITE_OK;
+}
+
+bool DataController::isUnreadable(int resultCode)
+{
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 bool DataController::fail(NSError* error, bool log)

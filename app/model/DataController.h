@@ -5,13 +5,15 @@
 // application (see exportRecords / importRecords).
 //
 // The database is the file "trevanolix.db" in the documents folder, opened when the store is made and
-// closed when it is destroyed. Every statement runs with bound parameters. A failed statement is
+// closed when it is destroyed. A file that is not a database or is damaged is kept beside as
+// "trevanolix.db.corrupt" (see moveFileAsideAsCorrupt), logged in one line, and a new one is started. Every statement runs with bound parameters. A failed statement is
 // logged as "Error: <message>", fills *error (domain DataControllerErrorDomain, code the SQLite
 // result code) and makes the operation answer NO / an empty result.
 //
 // Main thread only; the shared instance is made under a lock.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,12 @@ private:
     class Statement;
 
     bool initDatabase();
+    bool open(const std::filesystem::path& path);
+    // Creates the tables when missing and reads the whole file once; SQLITE_OK, or the failure's code
+    // with its message in *problem.
+    int prepareSchema(std::string* problem);
+    // Whether a result code says the file is not a database or is damaged.
+    static bool isUnreadable(int resultCode);
     // Runs one statement that gives no rows, with its parameters already bound.
     bool execute(Statement& statement, NSError* error);
     // Runs a statement without parameters (schema and transaction control).

@@ -85,6 +85,16 @@ void addNotification(const Reminder& reminder, int32_t training, bool oneTime)
     auto notification = std::make_shared<UILocalNotification>();
     notification->setTimeZone(NSTimeZone::defaultTimeZone());
     notification->setFireDate(fireDate);
+    if (!oneTime) {
+        // The reminder's own time of day on the fire date's day: where the clocks skip it (02:30 on the
+        // night of the spring change) the first firing comes later, and the repeats keep this time.
+        NSDateComponents wallClock = NSCalendar::currentCalendar()->components(
+            NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, fireDate);
+        wallClock.setHour(reminder.hour());
+        wallClock.setMinute(reminder.minute());
+        wallClock.setSecond(0);
+        notification->setFireDateComponents(wallClock);
+    }
     const std::string title = Utils::localizedEntry("TrainingTitle", training).value_or("");
     notification->setAlertBody(NSLocalizedString("new_training_message") + " \"" + title + "\"");
     notification->setSoundName(UILocalNotificationDefaultSoundName);

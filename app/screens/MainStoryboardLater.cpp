@@ -162,6 +162,8 @@ std::shared_ptr<UITableViewCell> buildStatisticsCell()
     const auto dim = UIColor::colorWithWhite(1, 0.7);
 
     auto date = makeLabel(CGRectMake(15, 6, 290, 22), 16, UIColor::whiteColor());
+    // In the table's edit mode the content narrows: the texts keep their right edge with it.
+    date->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     content->addSubview(date);
     cell->setLabelDate(date);
     auto day = makeLabel(CGRectMake(15, 30, 150, 20), 14, dim);
@@ -171,9 +173,11 @@ std::shared_ptr<UITableViewCell> buildStatisticsCell()
     total->setFont(UIFont::boldSystemFontOfSize(14));
     total->setTextColor(UIColor::whiteColor());
     total->setTextAlignment(NSTextAlignmentRight);
+    total->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     content->addSubview(total);
     cell->setLabelTotalReps(total);
     auto sets = makeLabel(CGRectMake(15, 52, 290, 20), 13, dim);
+    sets->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     content->addSubview(sets);
     cell->setLabelSets(sets);
     return cell;

@@ -211,3 +211,16 @@ bool NSFileManager::createFileAtPath(const fs::path& path, const Value::Data& co
 {
     return writeFileAtomically(path, contents.data(), contents.size(), error);
 }
+
+std::optional<fs::path> moveFileAsideAsCorrupt(const fs::path& path, NSError* error)
+{
+    fs::path aside = path.string() + ".corrupt";
+    std::error_code ec;
+    for (int n = 1; n < 1000 && fs::exists(aside, ec); ++n) aside = path.string() + ".corrupt." + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+        setError(error, fileError(NSFileWriteUnknownError, ec.value(), path));
+        return std::nullopt;
+    }
+    return aside;
+}

@@ -47,5 +47,9 @@ bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, s
                          unsigned mode = 0644);
 // Reads a whole file; empty (with NSFileReadNoSuchFileError or NSFileReadUnknownError) when it cannot.
 std::optional<Value::Data> readFile(const std::filesystem::path& path, NSError* error = nullptr);
+// Keeps a damaged file beside itself as "<file>.corrupt" (then ".corrupt.1", ... when that exists), so
+// that a fresh one can start in its place without losing the user's data. Answers the new path, or
+// nothing (with *error filled) when the file could not be renamed.
+std::optional<std::filesystem::path> moveFileAsideAsCorrupt(const std::filesystem::path& path, NSError* error = nullptr);
 // An error of the POSIX errno, wrapped in NSCocoaErrorDomain's `code` with the path.
 NSError fileError(int64_t code, int posixError, const std::filesystem::path& path);

@@ -2,83 +2,64 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/NSString.h"
+#include <limits>
+#include <string_view>
+
+#include "platform/foundation/NSFileManager.h"
 
 namespace {
 
-constexpr int64_t kPropertyListReadCorruptError = 3840;
-
-// Builds the Value straight from the parser's events, so a large reply is not held twice.
-class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
-public:
-    bool null() override { return put(Value()); }
-    bool boolean(bool value) override { return put(Value(value)); }
-    bool number_integer(number_integer_t value) override { return put(Value(static_cast<long long>(value))); }
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        if (value > uint64_t(INT64_MAX)) return put(Value(double(value)));
-        return put(Value(static_cast<long long>(value)));
-    }
-    bool number_float(number_float_t value, const string_t&) override { return put(Value(double(value))); }
-    bool string(string_t& value) override { return put(Value(std::move(value))); }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override
-    {
-        stack_.push_back(Frame{Value::dictionary(), {}});
-        return true;
-    }
-    bool key(string_t& value) override
-    {
-        stack_.back().key = std::move(value);
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override
-    {
-        stack_.push_back(Frame{Value::array(), {}});
-        return true;
-    }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override
-    {
-        message_ = NSString::format("JSON text did not parse at byte %zu (%@)", position, std::string(e.what()));
-        return false;
-    }
-
-    std::optional<Value> result() { return done_ ? std::optional<Value>(std::move(root_)) : std::nullopt; }
-    const std::string& message() const { return message_; }
-
-private:
-    struct Frame {
-        Value value;
-        std::string key;
-    };
-
-    bool put(Value value)
-    {
-        if (stack_.empty()) {
-            root_ = std::move(value);
-            done_ = true;
-            return true;
+// The deepest nesting of arrays and objects, counted outside strings. Malformed text may count wrong;
+// the parser refuses it anyway. Checked before parsing so that neither the conversion below nor the
+// destruction of the result recurses without bound.
+size_t nestingDepth(std::span<const uint8_t> data)
+{
+    size_t depth = 0;
+    size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (uint8_t c : data) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
         }
-        Frame& top = stack_.back();
-        if (top.value.isArray()) top.value.asArray()->push_back(std::move(value));
-        else (*top.value.asDictionary())[top.key] = std::move(value);
-        return true;
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+        else if ((c == ']' || c == '}') && depth > 0) --depth;
     }
-    bool close()
-    {
-        Value value = std::move(stack_.back().value);
-        stack_.pop_back();
-        return put(std::move(value));
+    return deepest;
+}
+
+Value toValue(const nlohmann::json& json)
+{
+    switch (json.type()) {
+    case nlohmann::json::value_t::object: {
+        Value::Dictionary dictionary;
+        for (const auto& [key, item] : json.items()) dictionary[key] = toValue(item);
+        return Value(std::move(dictionary));
     }
+    case nlohmann::json::value_t::array: {
+        Value::Array array;
+        array.reserve(json.size());
+        for (const auto& item : json) array.push_back(toValue(item));
+        return Value(std::move(array));
+    }
+    case nlohmann::json::value_t::string: return Value(json.get_ref<const std::string&>());
+    case nlohmann::json::value_t::boolean: return Value(json.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(static_cast<long long>(json.get<int64_t>()));
+    case nlohmann::json::value_t::number_unsigned: {
+        const uint64_t n = json.get<uint64_t>();
+        if (n <= uint64_t(std::numeric_limits<int64_t>::max())) return Value(static_cast<long long>(n));
+        return Value(static_cast<double>(n));
+    }
+    case nlohmann::json::value_t::number_float: return Value(json.get<double>());
+    default: return Value();
+    }
+}
 
-    std::vector<Frame> stack_;
-    Value root_;
-    bool done_ = false;
-    std::string message_ = "JSON text did not parse";
-};
-
+// The nlohmann form of a value; empty for dates and data, which JSON cannot hold.
 std::optional<nlohmann::json> toJSON(const Value& value)
 {
     switch (value.type()) {
@@ -115,32 +96,29 @@ std::optional<nlohmann::json> toJSON(const Value& value)
 
 namespace NSJSONSerialization {
 
-std::optional<Value> JSONObjectWithData(std::string_view text, NSError* error)
+std::optional<Value> JSONObjectWithData(std::span<const uint8_t> data, uint64_t options, NSError* error)
 {
-    ValueBuilder builder;
-    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
-    std::optional<Value> result = parsed ? builder.result() : std::nullopt;
-    if (!result) {
-        setError(error, NSError::errorWithDomain(NSCocoaErrorDomain, kPropertyListReadCorruptError,
-                                                 {{NSLocalizedDescriptionKey, Value(builder.message())}}));
-    }
-    return result;
+    auto refuse = [&](const char* why) -> std::optional<Value> {
+        setError(error, NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
+                                                 {{NSLocalizedDescriptionKey, Value(why)}}));
+        return std::nullopt;
+    };
+    if (nestingDepth(data) > kMaximumNestingDepth) return refuse("The data is nested too deeply to be read as JSON.");
+    nlohmann::json json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    if (json.is_discarded()) return refuse("The data couldn't be read because it isn't in the correct format.");
+    if (!(options & NSJSONReadingAllowFragments) && !json.is_object() && !json.is_array())
+        return refuse("JSON text did not start with array or object and option to allow fragments not set.");
+    return toValue(json);
 }
 
-std::optional<Value> JSONObjectWithData(const Value::Data& data, NSError* error)
-{
-    return JSONObjectWithData(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error);
-}
+}  // namespace NSJSONSerialization
 
-std::optional<std::string> dataWithJSONObject(const Value& value, NSError* error)
+std::optional<std::string> NSJSONSerialization::dataWithJSONObject(const Value& value, NSError* error)
 {
     auto json = toJSON(value);
     if (!json) {
-        setError(error, NSError::errorWithDomain(NSCocoaErrorDomain, kPropertyListReadCorruptError,
-                                                 {{NSLocalizedDescriptionKey, Value("Invalid type in JSON write")}}));
+        setError(error, NSError::errorWithDomain(NSCocoaErrorDomain, 3840, {{NSLocalizedDescriptionKey, Value("Invalid type in JSON write")}}));
         return std::nullopt;
     }
     return json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-}  // namespace NSJSONSerialization

@@ -1,24 +1,36 @@
 #pragma once
-// NSJSONSerialization: JSON text to Value and back (over nlohmann-json). Integers stay integers and
-// numbers with a fraction or exponent stay reals, as the platform's number objects keep them apart;
-// true and false are booleans; null is the null Value. Object members keep no order (Value's
-// dictionaries are sorted by key).
+// NSJSONSerialization: JSON text to the dynamic Value, through nlohmann-json.
+//
+// Mapping: object -> dictionary, array -> array, string -> text, true/false -> boolean, integers that
+// fit 64 signed bits -> integer, other numbers -> real, null -> the null Value (the platform's NSNull).
+// Pure functions; safe on any thread.
 
+#include <cstdint>
 #include <optional>
-#include <string_view>
+#include <span>
+#include <string>
 
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
 
+enum NSJSONReadingOptions : uint64_t {
+    NSJSONReadingNone = 0,
+    // A top level that is not an array or an object (a lone number, text, true, false or null) is accepted.
+    NSJSONReadingAllowFragments = 1 << 2,
+};
+
 namespace NSJSONSerialization {
 
-// The value of a JSON text (UTF-8). Empty, with *error (NSCocoaErrorDomain, 3840, a description of where
-// it went wrong), when the text is not JSON. Any JSON value may stand at the top, as with the platform's
-// "fragments allowed" reading. Integers beyond the signed 64-bit range read as reals.
-std::optional<Value> JSONObjectWithData(std::string_view text, NSError* error = nullptr);
-std::optional<Value> JSONObjectWithData(const Value::Data& data, NSError* error = nullptr);
+// Nesting deeper than this (arrays and objects inside each other) is refused as malformed.
+inline constexpr size_t kMaximumNestingDepth = 512;
 
-// The JSON text of a value; dates and data have no JSON form: empty, with *error.
+// The value of UTF-8 JSON text. Empty, with *error set to NSCocoaErrorDomain 3840, when the bytes are not
+// JSON, are nested too deeply, or (without AllowFragments) hold no array or object at the top.
+std::optional<Value> JSONObjectWithData(std::span<const uint8_t> data, uint64_t options = NSJSONReadingNone,
+                                        NSError* error = nullptr);
+
+// The JSON text of a value (objects with their keys sorted). Dates and data have no JSON form: empty,
+// with *error set to NSCocoaErrorDomain 3840.
 std::optional<std::string> dataWithJSONObject(const Value& value, NSError* error = nullptr);
 
 }  // namespace NSJSONSerialization

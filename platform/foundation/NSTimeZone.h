@@ -10,11 +10,13 @@
 
 class NSTimeZone {
 public:
-    // Null when the name is not a known zone.
+    // A zone of the database by name, or a POSIX rule such as "CET-1CEST,M3.5.0,M10.5.0/3" (named by
+    // its text); null when it is neither.
     static std::shared_ptr<NSTimeZone> timeZoneWithName(const std::string& name);
     // A fixed offset, named like "GMT+0100" ("GMT" for 0).
     static std::shared_ptr<NSTimeZone> timeZoneForSecondsFromGMT(int64_t seconds);
-    // The zone of the environment: TZ, else the system's.
+    // The zone of the environment: TZ read as the C library reads it (a zone name or a POSIX rule; empty
+    // or unknown is UTC), else, when TZ is unset, the machine's.
     static std::shared_ptr<NSTimeZone> systemTimeZone();
     // The zone the process works in: the system zone unless set. localTimeZone() is the same zone.
     static std::shared_ptr<NSTimeZone> defaultTimeZone();

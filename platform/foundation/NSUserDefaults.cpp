@@ -117,14 +117,12 @@ struct NSUserDefaults::Store {
 
     void moveAside(const std::string& reason)
     {
-        fs::path aside = file.string() + ".corrupt";
-        for (int n = 1; n < 1000 && fs::exists(aside); ++n) aside = file.string() + ".corrupt." + std::to_string(n);
-        std::error_code ec;
-        fs::rename(file, aside, ec);
-        if (ec) {
-            NSLog("NSUserDefaults: cannot read %@ (%@) and cannot move it aside (%@); starting empty", file.string(), reason, ec.message());
+        NSError error;
+        if (const auto aside = moveFileAsideAsCorrupt(file, &error)) {
+            NSLog("NSUserDefaults: cannot read %@ (%@); moved it to %@ and starting empty", file.string(), reason, aside->string());
         } else {
-            NSLog("NSUserDefaults: cannot read %@ (%@); moved it to %@ and starting empty", file.string(), reason, aside.string());
+            NSLog("NSUserDefaults: cannot read %@ (%@) and cannot move it aside (%@); starting empty", file.string(), reason,
+                error.localizedDescription());
         }
         loadedSignature = signatureOf(file);
     }

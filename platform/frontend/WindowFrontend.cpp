@@ -236,6 +236,13 @@ bool WindowFrontend::presentIfChanged()
     return true;
 }
 
+void WindowFrontend::presentFrame()
+{
+    if (presentIfChanged()) return;
+    present();
+    ++framesShown_;
+}
+
 void WindowFrontend::present()
 {
     if (!sdlRenderer_ || !texture_) return;
@@ -259,10 +266,13 @@ int WindowFrontend::run()
 
         const double now = Clock::monotonicSeconds();
         if (renderDue && now - lastRender >= kFrameInterval) {
-            presentIfChanged();
-            renderDue = false;
+            // Counting frames, every pass presents one, changed or not, so that a still screen ends too.
+            const bool counting = settings_.frames > 0;
+            if (counting) presentFrame();
+            else presentIfChanged();
+            renderDue = counting;
             lastRender = now;
-            if (settings_.frames > 0 && framesShown_ >= settings_.frames) break;
+            if (counting && framesShown_ >= settings_.frames) break;
         }
         // Rendering may have read window events off the connection: look before sleeping.
         SDL_PumpEvents();

@@ -52,6 +52,9 @@ public:
     void handleEvent(const SDL_Event& event);
     // Renders the screen; uploads and presents the changed part. False when nothing changed.
     bool presentIfChanged();
+    // Renders the screen and presents a frame whether or not it changed.
+    void presentFrame();
+    // Frames presented so far.
     int64_t framesShown() const { return framesShown_; }
     bool quitRequested() const { return quit_; }
     // The screen point under a pixel of the window.

@@ -1,14 +1,12 @@
 #include "platform/graphics/CALayer.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSCoder.h"
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/graphics/CATransaction.h"
 #include "platform/graphics/CGContextPrivate.h"
 
@@ -32,7 +30,23 @@ void addBoundsPath(const CGContextRef& ctx, CGRect rect, CGFloat radius)
 
 }  // namespace
 
+namespace {
+
+const NSCodingRegistrar<CALayer> registrar("CALayer");
+
+}  // namespace
+
 CALayer::CALayer() : borderColor_(CGColorCreateGenericGray(0, 1)) {}
+
+CALayer::CALayer(const CALayer& layer, InitWithLayer)
+    : bounds_(layer.bounds_), position_(layer.position_), anchorPoint_(layer.anchorPoint_),
+      transform_(layer.transform_), sublayerTransform_(layer.sublayerTransform_), hidden_(layer.hidden_),
+      opacity_(layer.opacity_), cornerRadius_(layer.cornerRadius_), masksToBounds_(layer.masksToBounds_),
+      contentsScale_(layer.contentsScale_), backgroundColor_(layer.backgroundColor_),
+      borderWidth_(layer.borderWidth_), borderColor_(layer.borderColor_), opaque_(layer.opaque_),
+      needsDisplayOnBoundsChange_(layer.needsDisplayOnBoundsChange_), name_(layer.name_)
+{
+}
 
 CALayer::~CALayer()
 {
@@ -70,8 +84,13 @@ CGRect CALayer::frame() const
 void CALayer::setFrame(CGRect frame)
 {
     frame = CGRectStandardize(frame);
-    setPosition({frame.origin.x + anchorPoint_.x * frame.size.width, frame.origin.y + anchorPoint_.y * frame.size.height});
-    setBounds(CGRectMake(bounds_.origin.x, bounds_.origin.y, frame.size.width, frame.size.height));
+    // Bounds and anchor point as the subclass reports them: a subclass whose bounds differ from the
+    // stored ones (a chart layer with room for its shadow) gets back the origin it gave out, and its
+    // anchor point is read for the new size.
+    const CGRect current = bounds();
+    setBounds(CGRectMake(current.origin.x, current.origin.y, frame.size.width, frame.size.height));
+    const CGPoint anchor = anchorPoint();
+    setPosition({frame.origin.x + anchor.x * frame.size.width, frame.origin.y + anchor.y * frame.size.height});
 }
 
 // --- Appearance --------------------------------------------------------------------------------
@@ -480,18 +499,106 @@ CGRect CALayer::coveredRect() const
     return covered;
 }
 
-std::string CALayer::description() const
+std::string CALayer::description() const { return NSObjectDescription(typeid(*this), this); }
+
+// --- Archiving ---------------------------------------------------------------------------------
+
+namespace {
+
+void encodePoint(NSCoder& coder, CGPoint point, const std::string& key)
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, ": %p>", static_cast<const void*>(this));
-    std::string out(1, '<');
-    out += name;
-    out += buf;
-    return out;
+    coder.encodeDouble(point.x, key + ".x");
+    coder.encodeDouble(point.y, key + ".y");
+}
+
+CGPoint decodePoint(NSCoder& coder, const std::string& key)
+{
+    return {coder.decodeDoubleForKey(key + ".x"), coder.decodeDoubleForKey(key + ".y")};
+}
+
+void encodeRect(NSCoder& coder, CGRect rect, const std::string& key)
+{
+    encodePoint(coder, rect.origin, key + ".origin");
+    coder.encodeDouble(rect.size.width, key + ".size.width");
+    coder.encodeDouble(rect.size.height, key + ".size.height");
+}
+
+CGRect decodeRect(NSCoder& coder, const std::string& key)
+{
+    const CGPoint origin = decodePoint(coder, key + ".origin");
+    return CGRectMake(origin.x, origin.y, coder.decodeDoubleForKey(key + ".size.width"),
+                      coder.decodeDoubleForKey(key + ".size.height"));
+}
+
+// The sixteen entries "key.m11" ... "key.m44".
+constexpr CGFloat CATransform3D::* kTransformEntries[16] = {
+    &CATransform3D::m11, &CATransform3D::m12, &CATransform3D::m13, &CATransform3D::m14,
+    &CATransform3D::m21, &CATransform3D::m22, &CATransform3D::m23, &CATransform3D::m24,
+    &CATransform3D::m31, &CATransform3D::m32, &CATransform3D::m33, &CATransform3D::m34,
+    &CATransform3D::m41, &CATransform3D::m42, &CATransform3D::m43, &CATransform3D::m44,
+};
+
+std::string transformKey(const std::string& key, int index)
+{
+    return key + ".m" + std::to_string(index / 4 + 1) + std::to_string(index % 4 + 1);
+}
+
+void encodeTransform(NSCoder& coder, const CATransform3D& t, const std::string& key)
+{
+    for (int i = 0; i < 16; ++i) coder.encodeDouble(t.*kTransformEntries[i], transformKey(key, i));
+}
+
+CATransform3D decodeTransform(NSCoder& coder, const std::string& key)
+{
+    if (!coder.containsValueForKey(transformKey(key, 0))) return CATransform3DIdentity;
+    CATransform3D t;
+    for (int i = 0; i < 16; ++i) t.*kTransformEntries[i] = coder.decodeDoubleForKey(transformKey(key, i));
+    return t;
+}
+
+}  // namespace
+
+void CALayer::encodeWithCoder(NSCoder& coder) const
+{
+    encodeRect(coder, bounds_, "bounds");
+    encodePoint(coder, position_, "position");
+    encodePoint(coder, anchorPoint_, "anchorPoint");
+    encodeTransform(coder, transform_, "transform");
+    encodeTransform(coder, sublayerTransform_, "sublayerTransform");
+    coder.encodeBool(hidden_, "hidden");
+    coder.encodeFloat(opacity_, "opacity");
+    coder.encodeDouble(cornerRadius_, "cornerRadius");
+    coder.encodeBool(masksToBounds_, "masksToBounds");
+    coder.encodeDouble(contentsScale_, "contentsScale");
+    coder.encodeDouble(borderWidth_, "borderWidth");
+    coder.encodeBool(opaque_, "opaque");
+    coder.encodeBool(needsDisplayOnBoundsChange_, "needsDisplayOnBoundsChange");
+    if (!name_.empty()) coder.encodeString(name_, "name");
+    coder.encodeArrayOfObjects(sublayers_, "sublayers");
+    coder.encodeObject(mask_, "mask");
+}
+
+void CALayer::initWithCoder(NSCoder& coder)
+{
+    bounds_ = decodeRect(coder, "bounds");
+    position_ = decodePoint(coder, "position");
+    anchorPoint_ = coder.containsValueForKey("anchorPoint.x") ? decodePoint(coder, "anchorPoint") : CGPoint{0.5, 0.5};
+    transform_ = decodeTransform(coder, "transform");
+    sublayerTransform_ = decodeTransform(coder, "sublayerTransform");
+    hidden_ = coder.decodeBoolForKey("hidden");
+    opacity_ = coder.containsValueForKey("opacity") ? std::clamp(coder.decodeFloatForKey("opacity"), 0.0f, 1.0f) : 1.0f;
+    cornerRadius_ = std::max<CGFloat>(coder.decodeDoubleForKey("cornerRadius"), 0);
+    masksToBounds_ = coder.decodeBoolForKey("masksToBounds");
+    const CGFloat scale = coder.decodeDoubleForKey("contentsScale");
+    contentsScale_ = scale > 0 ? scale : 1;
+    borderWidth_ = std::max<CGFloat>(coder.decodeDoubleForKey("borderWidth"), 0);
+    opaque_ = coder.decodeBoolForKey("opaque");
+    needsDisplayOnBoundsChange_ = coder.decodeBoolForKey("needsDisplayOnBoundsChange");
+    name_ = coder.decodeStringForKey("name").value_or("");
+    if (auto sublayers = coder.decodeArrayOfObjectsOfClass<CALayer>("sublayers")) {
+        for (const auto& sublayer : *sublayers) addSublayer(sublayer);
+    }
+    setMask(coder.decodeObjectOfClass<CALayer>("mask"));
 }
 
 // --- CATransaction -----------------------------------------------------------------------------

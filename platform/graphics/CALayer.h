@@ -20,12 +20,18 @@
 // and mask layers (whose alpha clips the layer and its sublayers). No change is animated.
 //
 // Subclasses (views' layers, chart layers) override the virtual accessors; the layer's own geometry
-// work (frame, conversion, rendering) uses the stored values, not the overridden accessors.
+// work (frame, conversion, rendering) uses the stored values, not the overridden accessors. setFrame
+// goes through the overridable bounds and setters, so that a subclass sees it as the platform's does.
+//
+// Archiving. A layer archives as "CALayer" (subclasses name their own class): its geometry, the
+// appearance flags, its name, its sublayers and its mask. Colours, drawn content and the delegate are
+// not archived. Decoding is two-step (NSCoding.h): the layer exists before its sublayers are decoded.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSCoding.h"
 #include "platform/graphics/CATransform3D.h"
 #include "platform/graphics/CGContext.h"
 
@@ -40,12 +46,18 @@ public:
     virtual void layoutSublayersOfLayer(CALayer* layer) {}
 };
 
-class CALayer : public std::enable_shared_from_this<CALayer> {
+class CALayer : public std::enable_shared_from_this<CALayer>, public NSCoding {
 public:
     CALayer();
     virtual ~CALayer();
     CALayer(const CALayer&) = delete;
     CALayer& operator=(const CALayer&) = delete;
+
+    // initWithLayer: -- the platform's copy of a layer for presentation: the geometry, appearance and
+    // name of `layer`, without its sublayers, superlayer, mask, delegate or drawn content. The
+    // stand-in animates nothing and so makes no such copies itself; subclasses copy their own fields.
+    struct InitWithLayer {};
+    CALayer(const CALayer& layer, InitWithLayer);
 
     static std::shared_ptr<CALayer> layer() { return std::make_shared<CALayer>(); }
 
@@ -145,6 +157,13 @@ public:
     void renderInContext(const CGContextRef& ctx);
 
     virtual std::string description() const;
+
+    // --- Archiving ---
+    std::string classForCoder() const override { return "CALayer"; }
+    void encodeWithCoder(NSCoder& coder) const override;
+    // Sets the stored geometry and appearance directly (no overridden setter runs), then adds the
+    // decoded sublayers and mask. Subclasses call it first from their own initWithCoder.
+    virtual void initWithCoder(NSCoder& coder);
 
 private:
     friend class CATransaction;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 
@@ -37,6 +38,9 @@ struct Sound {
 struct Registry {
     std::mutex mutex;
     std::map<SystemSoundID, Sound> sounds;
+    // Sounds a reset took away while their owners still held them: disposing one of them succeeds once.
+    // Identifiers are never issued twice in a process, so none of these can name a newer sound.
+    std::set<SystemSoundID> releasedByReset;
     SystemSoundID nextID = kFirstSoundID;
     uint64_t nextGeneration = 1;
     std::deque<SystemSoundLog::Entry> log;
@@ -49,9 +53,9 @@ Registry& registry()
     std::call_once(once, [] {
         Environment::registerReset("AudioServices", [] {
             std::lock_guard lock(r.mutex);
+            for (const auto& [id, sound] : r.sounds) r.releasedByReset.insert(id);
             r.sounds.clear();
             r.log.clear();
-            r.nextID = kFirstSoundID;
         });
     });
     return r;
@@ -157,7 +161,8 @@ OSStatus AudioServicesDisposeSystemSoundID(SystemSoundID soundID)
 {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    return r.sounds.erase(soundID) ? kAudioServicesNoError : kAudioServicesSystemSoundUnspecifiedError;
+    if (r.sounds.erase(soundID) || r.releasedByReset.erase(soundID)) return kAudioServicesNoError;
+    return kAudioServicesSystemSoundUnspecifiedError;
 }
 
 void AudioServicesPlaySystemSound(SystemSoundID soundID)

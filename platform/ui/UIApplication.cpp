@@ -26,6 +26,8 @@ namespace {
 constexpr const char* kNotificationsFile = "LocalNotifications.plist";
 constexpr const char* kScheduledKey = "scheduled";
 constexpr const char* kNextFireDateKey = "nextFireDate";
+constexpr const char* kWallClockKey = "wallClock";
+constexpr const char* kNextWallClockKey = "nextWallClock";
 constexpr const char* kDeliveredKey = "delivered";
 constexpr const char* kBadgeKey = "badge";
 constexpr const char* kSettingsKey = "settings";
@@ -52,6 +54,26 @@ std::optional<double> approximateUnitSeconds(NSCalendarUnit unit)
     case NSCalendarUnitSecond: return 1;
     default: return std::nullopt;   // not a unit a notification can repeat by
     }
+}
+
+// A wall-clock time is kept as the date whose fields, read in GMT, are what the clock shows.
+NSCalendar& gmtCalendar()
+{
+    thread_local NSCalendar calendar(NSLocale("en_US_POSIX"), NSTimeZone::timeZoneForSecondsFromGMT(0));
+    return calendar;
+}
+
+// The moment at which a clock in `zone` shows `wall`. A time that a change of the clocks skips comes
+// that much later, as the calendar moves it.
+std::optional<NSDate> momentOfWallClock(NSDate wall, const std::shared_ptr<NSTimeZone>& zone)
+{
+    constexpr uint64_t kFields = NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour |
+                                 NSCalendarUnitMinute | NSCalendarUnitSecond;
+    const NSDateComponents fields = gmtCalendar().components(kFields, wall);
+    const auto whole = NSCalendar(NSLocale("en_US_POSIX"), zone).dateFromComponents(fields);
+    if (!whole) return std::nullopt;
+    const double fraction = wall.secondsSinceReferenceDate - std::floor(wall.secondsSinceReferenceDate);
+    return whole->dateByAddingTimeInterval(fraction);
 }
 
 std::string schemeOf(const std::string& url)
@@ -100,9 +122,16 @@ SharedHolder& sharedHolder()
 
 // ---------------------------------------------------------------------------------------------------
 
+// A notification with a time zone is an alarm clock: it fires whenever a clock in the zone the device is
+// in then shows its wall-clock time (or, for a time a change of the clocks skips, as soon after as the
+// clock allows), and its repeats count on the wall clock from that first time. The wall-clock time is
+// the fire date's components when the application gave them, else the fire date read in its zone. One
+// without a zone fires at an absolute moment, its repeats counted in GMT.
 struct UIApplication::Scheduled {
     std::shared_ptr<UILocalNotification> notification;
     NSDate nextFire;
+    std::optional<NSDate> firstWallClock {};   // zoned notifications only
+    std::optional<NSDate> nextWallClock {};
 };
 
 // Fires the due notifications of the application on the main run loop.
@@ -402,7 +431,14 @@ void UIApplication::scheduleLocalNotification(const std::shared_ptr<UILocalNotif
         std::lock_guard lock(mutex_);
         const NSDate now = Clock::now();
         const NSDate first = notification->fireDate().value_or(now);
-        scheduled_.push_back(Scheduled{notification->copy(), first});
+        Scheduled s { notification->copy(), first };
+        if (notification->timeZone() && notification->fireDate()) {
+            s.firstWallClock = notification->fireDateWallClock().value_or(
+                first.dateByAddingTimeInterval(double(notification->timeZone()->secondsFromGMTForDate(first))));
+            s.nextWallClock = s.firstWallClock;
+            s.nextFire = momentOfWallClock(*s.firstWallClock, NSTimeZone::defaultTimeZone()).value_or(first);
+        }
+        scheduled_.push_back(std::move(s));
         saveLocked();
     }
     updateSource();
@@ -559,24 +595,34 @@ bool UIApplication::takeDeliveredLocked(const std::shared_ptr<UILocalNotificatio
     return true;
 }
 
-std::optional<NSDate> UIApplication::occurrenceAfter(const UILocalNotification& notification, NSDate after) const
+bool UIApplication::advanceAfter(Scheduled& s, NSDate after) const
 {
+    const UILocalNotification& notification = *s.notification;
     const NSCalendarUnit unit = notification.repeatInterval();
     const auto approximate = approximateUnitSeconds(unit);
-    if (!approximate || !notification.fireDate()) return std::nullopt;
-    const NSDate first = *notification.fireDate();
-    auto zone = notification.timeZone() ? notification.timeZone() : NSTimeZone::timeZoneForSecondsFromGMT(0);
-    NSCalendar calendar(NSLocale::currentLocale(), zone);
-    // Each repeat counts from the first fire date (the 31st stays the 31st where a month has one), and
-    // whole days and weeks keep the wall-clock time in the notification's zone.
-    const double elapsed = after.timeIntervalSinceDate(first);
+    if (!approximate || !notification.fireDate()) return false;
+    const NSDate first = s.firstWallClock.value_or(*notification.fireDate());
+    const auto zone = NSTimeZone::defaultTimeZone();
+    // Each repeat counts from the first time (the 31st stays the 31st where a month has one): on the wall
+    // clock for a zoned notification, so that whole days and weeks keep their time of day.
+    // How far the wall clock (without a zone, time itself) went from the first time to `after`, to start
+    // the search a few units before the answer.
+    const double elapsed = s.firstWallClock
+        ? s.nextWallClock.value_or(first).timeIntervalSinceDate(first) + after.timeIntervalSinceDate(s.nextFire)
+        : after.timeIntervalSinceDate(first);
     int64_t k = std::max<int64_t>(1, int64_t(std::floor(elapsed / *approximate)) - 2);
     for (int steps = 0; steps < 100000; ++steps, ++k) {
-        const auto date = calendar.dateByAddingUnit(unit, k, first);
-        if (!date) return std::nullopt;
-        if (*date > after) return date;
+        const auto date = gmtCalendar().dateByAddingUnit(unit, k, first);
+        if (!date) return false;
+        const auto moment = s.firstWallClock ? momentOfWallClock(*date, zone) : date;
+        if (!moment) return false;
+        if (*moment > after) {
+            s.nextFire = *moment;
+            if (s.firstWallClock) s.nextWallClock = *date;
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
 void UIApplication::fireDue(NSDate due)
@@ -596,8 +642,7 @@ void UIApplication::fireDue(NSDate due)
         for (size_t i : order) {
             Scheduled& s = scheduled_[i];
             fired.push_back(s.notification->copy());
-            if (auto next = occurrenceAfter(*s.notification, now)) s.nextFire = *next;
-            else gone[i] = true;
+            if (!advanceAfter(s, now)) gone[i] = true;
         }
         if (!fired.empty()) {
             std::vector<Scheduled> kept;
@@ -652,7 +697,20 @@ void UIApplication::load()
             if (!n) continue;
             const Value* next = item.get(kNextFireDateKey);
             const NSDate first = n->fireDate().value_or(Clock::now());
-            scheduled_.push_back(Scheduled{n, next && next->isNumber() ? NSDate{next->doubleValue()} : first});
+            Scheduled s { n, next && next->isNumber() ? NSDate { next->doubleValue() } : first };
+            if (n->timeZone() && n->fireDate()) {
+                // The wall clock was kept; a file from before that reads it in the notification's zone.
+                const Value* wall = item.get(kWallClockKey);
+                const Value* nextWall = item.get(kNextWallClockKey);
+                s.firstWallClock = wall && wall->isNumber() ? NSDate { wall->doubleValue() }
+                    : n->fireDateWallClock().value_or(
+                          first.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(first))));
+                s.nextWallClock = nextWall && nextWall->isNumber() ? NSDate { nextWall->doubleValue() }
+                    : s.nextFire.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(s.nextFire)));
+                // The device may be in another zone now: the alarm rings at the same wall-clock time there.
+                s.nextFire = momentOfWallClock(*s.nextWallClock, NSTimeZone::defaultTimeZone()).value_or(s.nextFire);
+            }
+            scheduled_.push_back(std::move(s));
         }
     }
     if (const Value* list = stored->get(kDeliveredKey); list && list->isArray()) {
@@ -674,9 +732,7 @@ void UIApplication::load()
         if (s.nextFire <= now) {
             changed = true;
             deliverLocked(s.notification->copy());
-            auto next = occurrenceAfter(*s.notification, now);
-            if (!next) continue;
-            s.nextFire = *next;
+            if (!advanceAfter(s, now)) continue;
         }
         kept.push_back(std::move(s));
     }
@@ -691,6 +747,8 @@ void UIApplication::saveLocked() const
     for (const Scheduled& s : scheduled_) {
         Value item = s.notification->dictionaryRepresentation();
         item.set(kNextFireDateKey, s.nextFire.secondsSinceReferenceDate);
+        if (s.firstWallClock) item.set(kWallClockKey, s.firstWallClock->secondsSinceReferenceDate);
+        if (s.nextWallClock) item.set(kNextWallClockKey, s.nextWallClock->secondsSinceReferenceDate);
         scheduled.push_back(std::move(item));
     }
     root.set(kScheduledKey, std::move(scheduled));

@@ -210,7 +210,8 @@ private:
     void updateSource();
     void deliverLocked(const std::shared_ptr<UILocalNotification>& notification);
     bool takeDeliveredLocked(const std::shared_ptr<UILocalNotification>& notification);
-    std::optional<NSDate> occurrenceAfter(const UILocalNotification& notification, NSDate after) const;
+    // Moves a repeating notification to its first firing after `after`; NO when it does not repeat.
+    bool advanceAfter(Scheduled& s, NSDate after) const;
 
     mutable std::mutex mutex_;
     std::shared_ptr<UIApplicationDelegate> delegate_;

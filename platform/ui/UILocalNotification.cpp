@@ -1,5 +1,7 @@
 #include "platform/ui/UILocalNotification.h"
 
+#include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 // Dates are kept as seconds since the reference date: the property-list date form only reaches 2069.
 constexpr const char* kFireDate = "fireDate";
 constexpr const char* kTimeZone = "timeZone";
+constexpr const char* kFireDateWallClock = "fireDateWallClock";
 constexpr const char* kRepeatInterval = "repeatInterval";
 constexpr const char* kAlertBody = "alertBody";
 constexpr const char* kAlertAction = "alertAction";
@@ -24,6 +27,12 @@ std::string text(const Value& dictionary, const char* key)
 
 }  // namespace
 
+void UILocalNotification::setFireDateComponents(const NSDateComponents& components)
+{
+    NSCalendar gmt(NSLocale("en_US_POSIX"), NSTimeZone::timeZoneForSecondsFromGMT(0));
+    fireDateWallClock_ = gmt.dateFromComponents(components);
+}
+
 std::string UILocalNotification::description() const
 {
     return NSString::format("<UILocalNotification fire date = %@, time zone = %@, repeat interval = %llu, "
@@ -38,6 +47,7 @@ Value UILocalNotification::dictionaryRepresentation() const
     Value d = Value::dictionary();
     if (fireDate_) d.set(kFireDate, fireDate_->secondsSinceReferenceDate);
     if (timeZone_) d.set(kTimeZone, timeZone_->name());
+    if (fireDateWallClock_) d.set(kFireDateWallClock, fireDateWallClock_->secondsSinceReferenceDate);
     d.set(kRepeatInterval, int64_t(repeatInterval_));
     d.set(kAlertBody, alertBody_);
     d.set(kAlertAction, alertAction_);
@@ -56,8 +66,12 @@ std::shared_ptr<UILocalNotification> UILocalNotification::fromDictionaryRepresen
     if (const Value* date = value.get(kFireDate); date && date->isNumber()) n->fireDate_ = NSDate{date->doubleValue()};
     if (const std::string zone = text(value, kTimeZone); !zone.empty()) {
         n->timeZone_ = NSTimeZone::timeZoneWithName(zone);
-        if (!n->timeZone_) return nullptr;   // a zone this system does not know: do not guess the time
+        // A zone this system does not know (the device's TZ changed) loses nothing: the notification stays
+        // zoned, read in GMT, and keeps the wall-clock time it was scheduled for.
+        if (!n->timeZone_) n->timeZone_ = NSTimeZone::timeZoneForSecondsFromGMT(0);
     }
+    if (const Value* wall = value.get(kFireDateWallClock); wall && wall->isNumber())
+        n->fireDateWallClock_ = NSDate { wall->doubleValue() };
     if (const Value* unit = value.get(kRepeatInterval)) n->repeatInterval_ = NSCalendarUnit(uint64_t(unit->longLongValue()));
     n->alertBody_ = text(value, kAlertBody);
     n->alertAction_ = text(value, kAlertAction);

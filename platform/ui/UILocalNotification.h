@@ -11,6 +11,7 @@
 
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDateComponents.h"
 #include "platform/foundation/NSTimeZone.h"
 #include "platform/foundation/Value.h"
 
@@ -32,6 +33,13 @@ public:
     // in GMT.
     std::shared_ptr<NSTimeZone> timeZone() const { return timeZone_; }
     void setTimeZone(std::shared_ptr<NSTimeZone> zone) { timeZone_ = std::move(zone); }
+    // For a zoned notification, the wall-clock time its fire date was made from (year, month, day, hour,
+    // minute, second). Where a change of the clocks skips that time the fire date lies after it, and
+    // only these fields keep what was meant: repeats come back to this time of day. Without them the
+    // fire date's own reading in the zone counts.
+    void setFireDateComponents(const NSDateComponents& components);
+    // That wall-clock time as a date whose fields, read in GMT, are the time; empty when not set.
+    std::optional<NSDate> fireDateWallClock() const { return fireDateWallClock_; }
     // A calendar unit (NSCalendarUnitWeekOfYear, NSCalendarUnitDay, ...); 0 fires once.
     NSCalendarUnit repeatInterval() const { return repeatInterval_; }
     void setRepeatInterval(NSCalendarUnit unit) { repeatInterval_ = unit; }
@@ -67,6 +75,7 @@ public:
 private:
     std::optional<NSDate> fireDate_;
     std::shared_ptr<NSTimeZone> timeZone_;
+    std::optional<NSDate> fireDateWallClock_;
     NSCalendarUnit repeatInterval_ = NSCalendarUnit(0);
     std::string alertBody_;
     std::string alertAction_;

@@ -255,14 +255,15 @@ void UITableViewCell::layoutSubviews()
     // out of its way; the accessory takes the right edge unless one of those is shown.
     CGFloat inset = 0;
     CGFloat shift = 0;
-    if (editingControl_) {
-        editingControl_->setFrame(CGRectMake(8, (b.size.height - 22) / 2, 22, 22));
-        inset = kEditingControlWidth;
-    }
     if (deleteButton_) {
         const CGFloat width = std::max<CGFloat>(deleteButton_->sizeThatFits(b.size).width + 30, 82);
         deleteButton_->setFrame(CGRectMake(b.size.width - width, 0, width, b.size.height));
         shift = -width;
+    }
+    if (editingControl_) {
+        // The control and the content move together: the content stays beside it, narrowed by its width.
+        editingControl_->setFrame(CGRectMake(8 + shift, (b.size.height - 22) / 2, 22, 22));
+        inset = kEditingControlWidth;
     }
     CGFloat accessoryWidth = 0;
     std::shared_ptr<UIView> accessory = accessoryView_ ? accessoryView_ : accessoryMark_;

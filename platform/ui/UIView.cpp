@@ -1,10 +1,9 @@
 #include "platform/ui/UIView.h"
 
-#include <cxxabi.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/graphics/MainScreen.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -105,14 +104,7 @@ std::shared_ptr<const UIView> UIView::sharedView() const
     return std::static_pointer_cast<const UIView>(weak_from_this().lock());
 }
 
-std::string UIView::className() const
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    return name;
-}
+std::string UIView::className() const { return NSStringFromClass(typeid(*this)); }
 
 // --- Geometry ------------------------------------------------------------------------------------
 

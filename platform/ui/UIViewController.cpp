@@ -1,14 +1,13 @@
 #include "platform/ui/UIViewController.h"
 
-#include <cxxabi.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <typeinfo>
 
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSObjCRuntime.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationController.h"
@@ -375,11 +374,4 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const
     return presentingViewController();
 }
 
-std::string UIViewController::className() const
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    return name;
-}
+std::string UIViewController::className() const { return NSStringFromClass(typeid(*this)); }

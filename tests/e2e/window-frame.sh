@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the program's window under a virtual X server (xvfb-run, Debian package xvfb) until it has
-# shown one frame, and checks that the frame was written as a phone-sized PNG picture.
+# shown three frames (the screen stands still after the first: every frame presented counts), and
+# checks that the last one was written as a phone-sized PNG picture.
 #
 #   window-frame.sh PROGRAM WORKFOLDER
 set -eu
@@ -19,7 +20,7 @@ export TREVANOLIX_DATA_DIR="$work/data"
 export SDL_RENDER_DRIVER=software
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY 2>/dev/null || true
 
-xvfb-run -a -s "-screen 0 800x1280x24" "$program" --mute --frames 1 --screenshot "$work/frame.png"
+xvfb-run -a -s "-screen 0 800x1280x24" "$program" --mute --frames 3 --screenshot "$work/frame.png"
 
 if [ ! -s "$work/frame.png" ]; then
   echo "no frame was written"

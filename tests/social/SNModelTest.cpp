@@ -19,7 +19,8 @@ namespace {
 
 Value json(const std::string& text)
 {
-    auto value = NSJSONSerialization::JSONObjectWithData(text);
+    auto value = NSJSONSerialization::JSONObjectWithData(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), NSJSONReadingAllowFragments);
     EXPECT_TRUE(value.has_value()) << text;
     return value.value_or(Value());
 }

@@ -282,7 +282,7 @@ TestHTTPSServer::Reply FakeSNApiServer::handleUpload(const TestHTTPSServer::Requ
     const bool readable = request.header("Content-Type").starts_with("multipart/form-data") && !request.parts.empty();
     if (readable) {
         const auto& part = request.parts.front();
-        upload = Upload{part.name, part.fileName, part.contentType, part.content};
+        upload = Upload{part.name, part.filename, part.contentType, part.content};
     }
     const bool jpeg = upload.bytes.size() > 2 && upload.bytes[0] == '\xff' && upload.bytes[1] == '\xd8';
     const bool png = upload.bytes.starts_with("\x89PNG");

@@ -24,14 +24,16 @@ public:
         std::string query;   // as received, without "?"
         std::map<std::string, std::string> params;   // the query, decoded
         std::multimap<std::string, std::string> headers;   // names as received
-        std::string body;   // empty for a multipart form: its parts are in `parts`
+        std::string body;   // empty for a multipart/form-data body: see parts
+        // A multipart/form-data body as cpp-httplib's own parser reads it, ordered by field name (the
+        // order of parts with one name is kept).
         struct Part {
             std::string name;
-            std::string fileName;
+            std::string filename;
             std::string contentType;
             std::string content;
         };
-        std::vector<Part> parts;   // the parts of a multipart form body, in the order received
+        std::vector<Part> parts;
 
         // The first value of a header field, compared without case; empty when absent.
         std::string header(const std::string& name) const;

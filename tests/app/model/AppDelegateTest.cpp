@@ -274,8 +274,8 @@ TEST_F(AppDelegateTest, AReminderFiringInFrontIsRestartedASecondLater)
     EXPECT_TRUE(IncrementBadge::existsNotificationForTraining(2));
     const auto alerts = UIAlertView::visibleAlertViews();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title(), "Dips");
-    EXPECT_EQ(alerts[0]->message(), "Time for your training:");
+    EXPECT_EQ(alerts[0]->title(), "150 Dips");
+    EXPECT_EQ(alerts[0]->message(), "Time for your training");
     ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "OK");
     alerts[0]->dismissWithClickedButtonIndex(0, false);

@@ -1,6 +1,8 @@
 #include "app/model/DataController.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,13 +99,91 @@ TEST_F(DataControllerTest, Version1DatabaseGainsRemindersAndKeepsItsRecords)
     EXPECT_EQ(Global::instance().dbVersion(), 2);
 }
 
-TEST_F(DataControllerTest, AtVersion2OpeningRunsNoStatement)
+TEST_F(DataControllerTest, AtVersion2MissingTablesAreStillCreated)
 {
-    RawDatabase().exec(CreateStatistics);
-    Global::instance().setDBVersion(2);
+    // A file left empty (an interrupted first start) or without a table, with "dbVersion" already 2.
+    struct Case {
+        const char* name;
+        bool emptyFile;
+    } const cases[] = { { "empty file", true }, { "statistics only", false } };
+    for (const Case& c : cases) {
+        Environment::resetAll();
+        std::filesystem::remove(RawDatabase::path());
+        if (c.emptyFile) {
+            std::filesystem::create_directories(RawDatabase::path().parent_path());
+            std::ofstream(RawDatabase::path()).flush();
+        } else {
+            RawDatabase().exec(CreateStatistics);
+        }
+        Global::instance().setDBVersion(2);
+        DataController& store = relaunch();
+        EXPECT_EQ(RawDatabase().tables().size(), 2u) << "case " << c.name;
+        EXPECT_TRUE(store.createReminder(Reminder(1, 0, 0, 0), 0)) << "case " << c.name;
+        EXPECT_EQ(Global::instance().dbVersion(), 2) << "case " << c.name;
+    }
+    EXPECT_TRUE(log_.empty());
+}
+
+// A file that is not a database, or one cut short, is kept beside as ".corrupt" with its bytes, and
+// what is stored afterwards survives the next start.
+TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIsStored)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    } const cases[] = {
+        { "random bytes",
+            [] {
+                std::filesystem::create_directories(RawDatabase::path().parent_path());
+                std::ofstream file(RawDatabase::path(), std::ios::binary);
+                uint32_t x = 12345;
+                for (int i = 0; i < 8192; ++i) {
+                    x = x * 1103515245u + 12345u;
+                    file.put(char(x >> 16));
+                }
+            } },
+        { "cut to half its length",
+            [] {
+                RawDatabase raw;
+                raw.exec(CreateStatistics);
+                raw.exec(CreateReminders);
+                raw.exec("BEGIN");
+                for (int i = 0; i < 400; ++i)
+                    raw.exec("INSERT INTO STATISTICS (TRAINING, STATISTICS_DATE, STATISTICS_DAY, STATISTICS_SETS) "
+                             "VALUES (0, '2015-07-04 12:00:00 +0000', 1, '" + std::string(100, '7') + "')");
+                raw.exec("INSERT INTO REMINDERS (TRAINING, REMINDER_DAY_OF_WEEK) VALUES (0, 1)");
+                raw.exec("COMMIT");
+                raw.close();
+                std::filesystem::resize_file(RawDatabase::path(), std::filesystem::file_size(RawDatabase::path()) / 2);
+            } },
+    };
+    for (const Case& c : cases) {
+        Environment::resetAll();
+        std::filesystem::remove_all(RawDatabase::path().parent_path());
+        c.damage();
+        const auto damagedSize = std::filesystem::file_size(RawDatabase::path());
+        Global::instance().setDBVersion(2);
+        log_.clear();
+
+        DataController& store = relaunch();
+        const std::filesystem::path aside = RawDatabase::path().string() + ".corrupt";
+        ASSERT_TRUE(std::filesystem::exists(aside)) << "case " << c.name;
+        EXPECT_EQ(std::filesystem::file_size(aside), damagedSize) << "case " << c.name;
+        ASSERT_EQ(log_.size(), 1u) << "case " << c.name;
+        EXPECT_NE(log_[0].find("kept it as " + aside.string()), std::string::npos) << log_[0];
+
+        EXPECT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 4, "5, 6"), 0)) << "case " << c.name;
+        EXPECT_TRUE(store.createReminder(Reminder(2, 0, 0, 0), 0)) << "case " << c.name;
+        EXPECT_TRUE(store.updateReminder(Reminder(2, 7, 30, 1), 0)) << "case " << c.name;
+        DataController& again = relaunch();
+        EXPECT_EQ(again.selectTrainingRecordsByTraining(0).size(), 1u) << "case " << c.name;
+        EXPECT_EQ(again.countEnabledRemindersByTraining(0), 1) << "case " << c.name;
+        EXPECT_EQ(log_.size(), 1u) << "case " << c.name;   // the new file opens cleanly
+    }
+    // A second damaged file does not overwrite the first one set aside.
+    std::ofstream(RawDatabase::path(), std::ios::trunc) << "not a database, not empty either";
     relaunch();
-    // A version-2 store is taken as complete; nothing is created.
-    EXPECT_EQ(RawDatabase().tables().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(RawDatabase::path().string() + ".corrupt.1"));
 }
 
 TEST_F(DataControllerTest, RecordsComeBackNewestFirstAndOnlyForTheirExercise)

@@ -14,7 +14,12 @@
 class RawDatabase {
 public:
     RawDatabase() { sqlite3_open(path().c_str(), &db_); }
-    ~RawDatabase() { sqlite3_close(db_); }
+    ~RawDatabase() { close(); }
+    void close()
+    {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
     RawDatabase(const RawDatabase&) = delete;
     RawDatabase& operator=(const RawDatabase&) = delete;
 

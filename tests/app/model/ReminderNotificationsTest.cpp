@@ -81,7 +81,7 @@ TEST_F(ReminderNotificationsTest, AWeeklyNotificationCarriesTheReminder)
     EXPECT_EQ(n.fireDate(), utc(2014, 3, 4, 17, 30));   // tomorrow, Tuesday 18:30 in Berlin
     ASSERT_NE(n.timeZone(), nullptr);
     EXPECT_EQ(n.timeZone()->name(), "Europe/Berlin");
-    EXPECT_EQ(n.alertBody(), "Time for your training: \"Squats\"");
+    EXPECT_EQ(n.alertBody(), "Time for your training \"200 Squats\"");
     EXPECT_EQ(n.soundName(), UILocalNotificationDefaultSoundName);
     EXPECT_EQ(n.repeatInterval(), NSCalendarUnitWeekOfYear);
     EXPECT_EQ(n.applicationIconBadgeNumber(), 1);
@@ -133,6 +133,26 @@ TEST_F(ReminderNotificationsTest, AWeeklyReminderKeepsItsTimeAfterTheChange)
     EXPECT_EQ(app()->nextFireDateForLocalNotification(withKey("1")), utc(2014, 4, 7, 7, 0));
 }
 
+// Sunday 02:30, set in the week before the spring change: that night the clocks skip 02:30, so it
+// comes at 03:30; from then on at 02:30 again, while the application is not there to set it anew.
+TEST_F(ReminderNotificationsTest, AWeeklyReminderAtATimeTheChangeSkipsComesBackToItsTime)
+{
+    storeReminders(2, {Reminder(kSunday, 2, 30, 1)});
+    Clock::advanceTo(utc(2014, 3, 26, 9, 0));
+    IncrementBadge::addNotification(Reminder(kSunday, 2, 30, 1), 2, false);
+
+    std::vector<NSDate> fired;
+    for (NSDate next = utc(2014, 3, 26, 9, 0); fired.size() < 3;) {
+        const auto at = app()->nextFireDateForLocalNotification(withKey("2"));
+        ASSERT_TRUE(at);
+        runFor(at->timeIntervalSinceDate(next) + 1);
+        next = at->dateByAddingTimeInterval(1);
+        fired.push_back(*at);
+    }
+    EXPECT_EQ(fired, (std::vector<NSDate> {utc(2014, 3, 30, 1, 30), utc(2014, 4, 6, 0, 30), utc(2014, 4, 13, 0, 30)}));
+    EXPECT_EQ(app()->deliveredLocalNotifications().size(), 3u);
+}
+
 TEST_F(ReminderNotificationsTest, AddingTheSameReminderTwiceLeavesOne)
 {
     IncrementBadge::addNotification(Reminder(kTuesday, 8, 0, 1), 2, false);
@@ -145,7 +165,7 @@ TEST_F(ReminderNotificationsTest, AddingTheSameReminderTwiceLeavesOne)
     for (const auto& n : scheduled()) infos.push_back(n->userInfo());
     EXPECT_EQ(infos, (std::vector<Value::Dictionary>{{{"2", Value("2")}}, {{"2", Value("6")}}, {{"4", Value("2")}}}));
     EXPECT_EQ(find("2", kTuesday)->fireDate(), utc(2014, 3, 4, 8, 0));   // the later one replaced the first
-    EXPECT_EQ(withKey("4")->alertBody(), "Time for your training: \"Pull-ups\"");
+    EXPECT_EQ(withKey("4")->alertBody(), "Time for your training \"20 Pull-ups\"");
 }
 
 TEST_F(ReminderNotificationsTest, AOneTimeNotificationFiresMinutesFromNow)

@@ -1,6 +1,11 @@
 #include "app/model/Utils.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,7 +107,7 @@ TEST_F(UtilsTest, LocalizableListsEveryExerciseAndWeekday)
         ASSERT_NE(list, nullptr) << name;
         EXPECT_EQ(list->count(), size) << name;
     }
-    EXPECT_EQ(Utils::localizedEntry("TrainingTitle", 0), "Push-ups");
+    EXPECT_EQ(Utils::localizedEntry("TrainingTitle", 0), "100 Push-ups");
     EXPECT_EQ(Utils::localizedEntry("DayOFWeek", 6), "Sat");
     EXPECT_EQ(Utils::localizedEntry("TrainingTitle", 5), std::nullopt);
     EXPECT_EQ(Utils::localizedEntry("TrainingTitle", -1), std::nullopt);
@@ -121,6 +126,68 @@ TEST_F(UtilsTest, EveryKeyHasAnEnglishText)
 
     for (const std::string& key : keys)
         EXPECT_NE(NSBundle::mainBundle()->localizedStringForKey(key, "\x01missing"), "\x01missing") << key;
+}
+
+// Each bundle (the application's and those of its components) is translated whole: every language
+// has every English key, and a format takes the same arguments in every language.
+TEST_F(UtilsTest, EveryLanguageOfEveryBundleHasEveryEnglishTextWithItsPlaceholders)
+{
+    namespace fs = std::filesystem;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string message;
+        auto table = StringsFile::parse(bytes, &message);
+        EXPECT_TRUE(table) << file << ": " << message;
+        return table.value_or(std::map<std::string, std::string, std::less<>> {});
+    };
+    // The conversions of a format in order, "%%" left out ("%1$@" counts as "%@" at its position 1).
+    const auto placeholders = [](const std::string& text) {
+        std::map<int, std::string> byPosition;
+        int next = 1;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '%') continue;
+            if (i + 1 < text.size() && text[i + 1] == '%') {
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            int position = next++;
+            if (const size_t dollar = text.find('$', j); dollar != std::string::npos && dollar < text.size() &&
+                std::all_of(text.begin() + long(j), text.begin() + long(dollar), ::isdigit) && dollar > j)
+                position = std::stoi(text.substr(j, dollar - j)), j = dollar + 1;
+            while (j < text.size() && std::strchr("0123456789.-+ #lhqz", text[j])) ++j;
+            byPosition[position] = j < text.size() ? std::string(1, text[j]) : std::string();
+            i = j;
+        }
+        return byPosition;
+    };
+
+    int bundles = 0;
+    for (auto it = fs::recursive_directory_iterator(Environment::bundleFolder()); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() != "en.lproj") continue;
+        ++bundles;
+        const fs::path folder = it->path().parent_path();
+        for (const auto& english : fs::directory_iterator(it->path())) {
+            if (english.path().extension() != ".strings") continue;
+            const auto reference = read(english.path());
+            for (const auto& language : fs::directory_iterator(folder)) {
+                if (language.path().extension() != ".lproj" || language.path() == it->path()) continue;
+                const fs::path file = language.path() / english.path().filename();
+                ASSERT_TRUE(fs::exists(file)) << file;
+                const auto table = read(file);
+                for (const auto& [key, text] : reference) {
+                    const auto found = table.find(key);
+                    if (found == table.end()) {
+                        ADD_FAILURE() << file << " lacks \"" << key << "\"";
+                        continue;
+                    }
+                    EXPECT_EQ(placeholders(found->second), placeholders(text)) << file << " \"" << key << "\"";
+                }
+            }
+        }
+    }
+    EXPECT_GE(bundles, 2);   // the application's and the rating prompt's
 }
 
 TEST_F(UtilsTest, WeekAndDayLabels)

@@ -28,7 +28,7 @@ namespace {
 constexpr int32_t kPushups = 0;
 constexpr const char* kStorePage = "https://apps.appstore.example/us/app/trevanolix/id912345678?mt=8";
 constexpr const char* kOtherStorePage = "https://apps.otherstore.example/details?id=com.trevanolix.Trevanolix";
-constexpr const char* kShareText = "I just did push-ups with Trevanolix, the training coach for iOS and Android!";
+constexpr const char* kShareText = "I just did 50 push-ups with Trevanolix, the training coach for iOS and Android!";
 constexpr const char* kRepeatMessage = "Some sets fell short of the plan. Repeat the day or the week to build up to it.";
 
 class CongratulationsScreenTest : public ScreenTest {
@@ -195,7 +195,7 @@ TEST_F(CongratulationsScreenTest, MailSendsTheShareTextAsAPageWithTheStoresLinke
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].subject, "My training with Trevanolix");
     EXPECT_TRUE(sent[0].isHTML);
-    EXPECT_EQ(sent[0].body, NSString::format("<html><body>I just did push-ups with Trevanolix, the training coach for "
+    EXPECT_EQ(sent[0].body, NSString::format("<html><body>I just did 50 push-ups with Trevanolix, the training coach for "
                                              "<a href='%@'>iOS</a> and <a href='%@'>Android</a>!</body></html>",
                                              kStorePage, kOtherStorePage));
     run(0.5);
@@ -281,44 +281,8 @@ TEST_F(CongratulationsScreenTest, TheSocialNetworkShareLogsInFirstWhenThereIsNoS
     UIApplication::unregisterURLHandler("snauthorize");
 }
 
-// The share text takes the day's total in place of the exercise's goal, where the title names it. The
-// bundle is the application's, with push-ups titled by their goal.
-class ShareTextTest : public CongratulationsScreenTest {
-protected:
-    void SetUp() override
-    {
-        namespace fs = std::filesystem;
-        const char* original = std::getenv("TREVANOLIX_BUNDLE_DIR");
-        originalBundle_ = original ? original : "resources";
-        bundle_ = fs::temp_directory_path() / ("trx-share-bundle-" + std::to_string(::getpid()));
-        fs::remove_all(bundle_);
-        fs::create_directories(bundle_ / "en.lproj");
-        for (const auto& entry : fs::directory_iterator(originalBundle_)) {
-            if (entry.path().filename() == "en.lproj") continue;
-            fs::create_symlink(fs::absolute(entry.path()), bundle_ / entry.path().filename());
-        }
-        std::ifstream in(fs::path(originalBundle_) / "en.lproj" / "Localizable.strings");
-        std::stringstream strings;
-        strings << in.rdbuf();
-        std::ofstream(bundle_ / "en.lproj" / "Localizable.strings")
-            << NSString::replaceOccurrences(strings.str(), "\"training_title_pushups\" = \"Push-ups\";",
-                                            "\"training_title_pushups\" = \"100 Push-ups\";");
-        setenv("TREVANOLIX_BUNDLE_DIR", bundle_.c_str(), 1);
-        CongratulationsScreenTest::SetUp();
-    }
-    void TearDown() override
-    {
-        CongratulationsScreenTest::TearDown();
-        setenv("TREVANOLIX_BUNDLE_DIR", originalBundle_.c_str(), 1);
-        std::filesystem::remove_all(bundle_);
-    }
-
-private:
-    std::string originalBundle_;
-    std::filesystem::path bundle_;
-};
-
-TEST_F(ShareTextTest, TheTotalTakesThePlaceOfTheGoalInTheLowerCasedTitle)
+// The share text takes the day's total in place of the exercise's goal, which the title names.
+TEST_F(CongratulationsScreenTest, TheShareTextTakesTheTotalInPlaceOfTheGoalInTheLowerCasedTitle)
 {
     finishDay(7, "12, 14, 10, 10, 11", false);
     EXPECT_EQ(screen->totalReps(), 57);

@@ -11,6 +11,8 @@
 #include "app/screens/SettingsViewController.h"
 #include "app/screens/StatisticsTableViewController.h"
 #include "platform/foundation/NSCalendar.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITableView.h"
 #include "tests/app/screens/ScreenTestSupport.h"
 #include "tests/support/ReferenceImage.h"
 
@@ -56,6 +58,33 @@ TEST_F(LaterScreenImagesTest, StatisticsList)
     ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - 1 * 86400.0}, 5, "13, 15, 11, 11, 17"), 1));
     ASSERT_TRUE(open<StatisticsTableViewController>("StatisticsTableViewController", 1));
     EXPECT_TRUE(looksLike("statistics_list"));
+}
+
+// Edit insets each row by the minus circle and narrows it, so the totals keep their place at the right;
+// the minus then slides left with the row as the delete button comes in.
+TEST_F(LaterScreenImagesTest, StatisticsListInEditModeBeforeAndAfterTheMinus)
+{
+    DataController& data = DataController::instance();
+    const double start = startDate().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - 3 * 86400.0}, 4, "12, 14, 10, 10, 15"), 1));
+    ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - 1 * 86400.0}, 5, "13, 15, 11, 11, 17"), 1));
+    auto screen = open<StatisticsTableViewController>("StatisticsTableViewController", 1);
+    ASSERT_TRUE(screen);
+    tapText("Edit");
+    run(0.5);
+    EXPECT_TRUE(looksLike("statistics_edit"));
+
+    const auto cell = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(cell);
+    std::shared_ptr<UIView> minus;
+    for (const auto& view : cell->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view); button && button->currentTitle() == "\u2212") minus = button;
+    }
+    tapView(minus);
+    run(0.5);
+    EXPECT_TRUE(looksLike("statistics_edit_delete"));
+    EXPECT_LT(minus->frame().origin.x, 0);
+    EXPECT_EQ(minus->frame().origin.x + 22 + 8, cell->contentView()->frame().origin.x);
 }
 
 TEST_F(LaterScreenImagesTest, SettingsWithThePickerOpen)

@@ -69,7 +69,7 @@ TEST_F(ExerciseListTest, TheApplicationStartsOnTheListOfTheBundlesMainStoryboard
     auto root = std::dynamic_pointer_cast<UINavigationController>(delegate->window()->rootViewController());
     ASSERT_TRUE(root);
     EXPECT_TRUE(std::dynamic_pointer_cast<MainTableViewController>(root->topViewController()));
-    EXPECT_TRUE(UIDriver::showsText(*delegate->window(), "Pull-ups"));
+    EXPECT_TRUE(UIDriver::showsText(*delegate->window(), "20 Pull-ups"));
 }
 
 TEST_F(ExerciseListTest, EachExerciseShowsWhereItStandsAndTheLastRowIsAPointTaller)
@@ -77,7 +77,7 @@ TEST_F(ExerciseListTest, EachExerciseShowsWhereItStandsAndTheLastRowIsAPointTall
     Global::instance().setDay(17, kSitups);
     Global::instance().setDay(18, kSquats);
     start();
-    for (const char* title : {"Push-ups", "Sit-ups", "Dips", "Squats", "Pull-ups"}) EXPECT_TRUE(showsText(title)) << title;
+    for (const char* title : {"100 Push-ups", "200 Sit-ups", "150 Dips", "200 Squats", "20 Pull-ups"}) EXPECT_TRUE(showsText(title)) << title;
     EXPECT_EQ(cell(kPushups)->dayLabel()->text(), "Week 1 · Day 1");
     EXPECT_EQ(cell(kSitups)->dayLabel()->text(), "Week 6 · Day 3");
     EXPECT_EQ(cell(kSquats)->dayLabel()->text(), "Completed");
@@ -89,13 +89,13 @@ TEST_F(ExerciseListTest, EachExerciseShowsWhereItStandsAndTheLastRowIsAPointTall
     EXPECT_EQ(height(3), 67);
     EXPECT_EQ(height(4), 68);
 
-    tapText("Dips");
+    tapText("150 Dips");
     EXPECT_EQ(list->expandedRowIndex(), 2);
     EXPECT_EQ(height(2), 135);
     EXPECT_EQ(height(4), 68);
     EXPECT_TRUE(showsText("Start"));
     EXPECT_TRUE(showsText("Reminders"));
-    tapText("Pull-ups");
+    tapText("20 Pull-ups");
     EXPECT_EQ(height(2), 67);
     EXPECT_EQ(height(4), 135);
 }
@@ -121,7 +121,7 @@ TEST_F(ExerciseListTest, ACellFilledAgainKeepsItsOneSeparator)
 TEST_F(ExerciseListTest, TheFirstStartLeadsThroughTheTipsAndTheTestBackToTheList)
 {
     start();
-    startExercise("Push-ups");
+    startExercise("100 Push-ups");
     auto tips = topController<TipsPageViewController>();
     ASSERT_TRUE(tips);
     EXPECT_EQ(tips->training(), kPushups);
@@ -177,7 +177,7 @@ TEST_F(ExerciseListTest, TheTipsOfferWhatTheProgressAsksFor)
         global.setNeedTest(c.needTest, kSitups);
         global.setShowTipsFirstTime(c.firstTime);
         start();
-        startExercise("Sit-ups");
+        startExercise("200 Sit-ups");
         auto tips = topController<TipsPageViewController>();
         ASSERT_TRUE(tips);
         EXPECT_EQ(tips->pagesCount(), c.pages);
@@ -205,7 +205,7 @@ TEST_F(ExerciseListTest, TheScheduleStartsOnTheUsersFirstWeekdayAndChecksMondayW
 {
     NSCalendar::setUserFirstWeekday(2);
     start();
-    startExercise("Dips");
+    startExercise("150 Dips");
     auto tips = topController<TipsPageViewController>();
     ASSERT_TRUE(tips);
     auto schedule = std::dynamic_pointer_cast<Tips1ViewController>(tips->pageViewController()->viewControllers().at(0));
@@ -220,7 +220,7 @@ TEST_F(ExerciseListTest, TheScheduleStartsOnTheUsersFirstWeekdayAndChecksMondayW
 TEST_F(ExerciseListTest, TheMiddleTipsPagesShowTheControlsTheyTalkAbout)
 {
     start();
-    startExercise("Dips");
+    startExercise("150 Dips");
     auto tips = topController<TipsPageViewController>();
     ASSERT_TRUE(tips);
     auto page = [&] { return std::dynamic_pointer_cast<Tips234ViewController>(tips->pageViewController()->viewControllers().at(0)); };
@@ -247,7 +247,7 @@ TEST_F(ExerciseListTest, AFinishedProgrammeAsksWhereToGoOn)
     global.setShowTipsFirstTime(false);
     global.setDay(18, kSquats);
     start();
-    startExercise("Squats");
+    startExercise("200 Squats");
     EXPECT_TRUE(ScreenTestSupport::alertShows("Programme completed"));
     tapText("Week 4");
     EXPECT_EQ(global.dayForTraining(kSquats), 9);
@@ -274,7 +274,7 @@ TEST_F(ExerciseListTest, ADayResetInTheSettingsAsksForANewTestUnlessOneIsNeededA
     global.setDayReseted(true, kPushups);
     start();
 
-    startExercise("Push-ups");
+    startExercise("100 Push-ups");
     EXPECT_TRUE(ScreenTestSupport::alertShows("Endurance test"));
     tapText("No");
     EXPECT_FALSE(global.dayResetedForTraining(kPushups));
@@ -318,7 +318,7 @@ TEST_F(ExerciseListTest, APastDueReminderShowsABadgeUntilItsRowIsExpanded)
     EXPECT_FALSE(cell(kSitups)->badge()->isHidden());
     EXPECT_TRUE(cell(kPushups)->badge()->isHidden());
 
-    tapText("Sit-ups");
+    tapText("200 Sit-ups");
     EXPECT_TRUE(cell(kSitups)->badge()->isHidden());
     EXPECT_FALSE(IncrementBadge::existsNotificationForTraining(kSitups));
 }
@@ -326,7 +326,7 @@ TEST_F(ExerciseListTest, APastDueReminderShowsABadgeUntilItsRowIsExpanded)
 TEST_F(ExerciseListTest, TheRowButtonsOpenTheirScreensForTheExpandedExercise)
 {
     start();
-    tapText("Dips");
+    tapText("150 Dips");
     for (const auto& [title, scene] : {std::pair{"Statistics", "StatisticsTableViewController"},
                                        std::pair{"Settings", "SettingsViewController"},
                                        std::pair{"Reminders", "RemindersViewController"}}) {

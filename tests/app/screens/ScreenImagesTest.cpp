@@ -59,14 +59,14 @@ TEST_F(ScreenImagesTest, ExerciseListWithAnExpandedRow)
     global.setDay(6, 0);
     global.setDay(18, 2);
     show(storyboard->instantiateInitialViewController());
-    tapText("Sit-ups");
+    tapText("200 Sit-ups");
     EXPECT_TRUE(looksLike("exercise_list"));
 }
 
 TEST_F(ScreenImagesTest, WeeklyScheduleTipsPage)
 {
     show(storyboard->instantiateInitialViewController());
-    tapText("Squats");
+    tapText("200 Squats");
     tapText("Start");
     ASSERT_TRUE(topController<TipsPageViewController>());
     EXPECT_TRUE(looksLike("tips_schedule"));

@@ -194,7 +194,7 @@ TEST_F(SettingsScreenTest, ClearingStatisticsAsksFirstAndHandsTheEmptiedRecordsT
 
     tapText("Clear statistics");
     ASSERT_TRUE(ScreenTestSupport::alertShows("Clear statistics?"));
-    EXPECT_EQ(UIAlertView::visibleAlertViews().back()->message(), "All finished days of Squats will be deleted.");
+    EXPECT_EQ(UIAlertView::visibleAlertViews().back()->message(), "All finished days of 200 Squats will be deleted.");
     tapText("No");
     EXPECT_EQ(recordCount(kSquats), 2u);
     EXPECT_FALSE(AppGroup::stored("exportDBs"));

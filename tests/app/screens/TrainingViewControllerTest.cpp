@@ -7,6 +7,7 @@
 #include "app/model/Global.h"
 #include "app/screens/TrainingViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
 #include "platform/system/AudioServices.h"
 #include "platform/ui/UIButton.h"
@@ -430,7 +431,7 @@ protected:
     {
         open();
         tapOK();
-        tapText("Done");
+        tapText(NSLocalizedString("done"));   // also in the tests that change the language
     }
     void away(double seconds)
     {

@@ -98,6 +98,10 @@ TEST_F(WindowFrontendTest, TheWindowShowsTheScreenAtItsScaleAndPresentsOnlyChang
     EXPECT_TRUE(showing("Taps: 1"));
     EXPECT_TRUE(window->presentIfChanged());
     EXPECT_EQ(window->framesShown(), 2);
+    // A frame presented on a still screen counts too (what --frames counts).
+    window->presentFrame();
+    window->presentFrame();
+    EXPECT_EQ(window->framesShown(), 4);
 }
 
 TEST_F(WindowFrontendTest, TheMouseIsAFingerAndEscapeTheBackKey)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/system/AudioServices.h"
 #include "platform/system/SystemSoundOutput.h"
@@ -61,6 +62,21 @@ TEST_F(AudioServicesTest, APlayedSoundIsLoggedAndFinishesAfterItsDuration)
     EXPECT_EQ(finished, 0);
     NSRunLoop::mainRunLoop()->runFor(0.1);
     EXPECT_EQ(finished, 2);
+}
+
+// A process that ends (or restarts) resets the service before the owners of its sounds let them go:
+// their disposal still succeeds, once, and new sounds never take an old identifier.
+TEST_F(AudioServicesTest, ASoundTakenAwayByAResetIsStillDisposedOfCleanly)
+{
+    SystemSoundID old = 0;
+    ASSERT_EQ(AudioServicesCreateSystemSoundID(writeBeep("lift_arrive_beep", 0.5), &old), kAudioServicesNoError);
+    Environment::resetAll();
+    SystemSoundID fresh = 0;
+    ASSERT_EQ(AudioServicesCreateSystemSoundID(writeBeep("plink_08", 0.5), &fresh), kAudioServicesNoError);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(AudioServicesDisposeSystemSoundID(old), kAudioServicesNoError);
+    EXPECT_EQ(AudioServicesDisposeSystemSoundID(old), kAudioServicesSystemSoundUnspecifiedError);
+    EXPECT_EQ(AudioServicesDisposeSystemSoundID(fresh), kAudioServicesNoError);
 }
 
 TEST_F(AudioServicesTest, ARemovedCompletionOrADisposedSoundIsSilentAfterwards)

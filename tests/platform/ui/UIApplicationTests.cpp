@@ -307,6 +307,102 @@ TEST_F(UIApplicationTest, AWeeklyRepeatKeepsItsWallClockTimeInItsZoneAcrossADayl
     EXPECT_EQ(app()->nextFireDateForLocalNotification(inBerlin), mondayNineCEST.dateByAddingTimeInterval(7 * 86400));
 }
 
+// A zoned notification keeps the wall-clock time it was scheduled for: a weekly Sunday 02:30 set before
+// the spring change fires at 03:30 on the night the clocks skip 02:30, and at 02:30 every week after.
+TEST_F(UIApplicationTest, AWeeklyTimeSkippedByTheSpringChangeFiresLaterThatNightAndAtItsTimeAfter)
+{
+    Clock::advanceTo(NSDate{417517200.0});   // Wednesday 2014-03-26 10:00 in Berlin
+    // Sunday 02:30, which the calendar moves to 03:30 on that day, with the time it was made from.
+    auto weekly = reminder(NSDate{417835800.0});
+    weekly->setRepeatInterval(NSCalendarUnitWeekOfYear);
+    NSDateComponents wallClock;
+    wallClock.setYear(2014);
+    wallClock.setMonth(3);
+    wallClock.setDay(30);
+    wallClock.setHour(2);
+    wallClock.setMinute(30);
+    weekly->setFireDateComponents(wallClock);
+    app()->launch(delegate);
+    app()->scheduleLocalNotification(weekly);
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate{419126400.0});   // Monday 2014-04-14
+
+    const std::vector<NSDate> expected = {
+        NSDate{417835800.0},   // 2014-03-30 03:30 CEST
+        NSDate{418437000.0},   // 2014-04-06 02:30 CEST
+        NSDate{419041800.0},   // 2014-04-13 02:30 CEST
+    };
+    EXPECT_EQ(delegate->receivedAt, expected);
+}
+
+// Set at 10:30 on a Monday in Berlin, it rings at 10:30 in New York once the device is there.
+TEST_F(UIApplicationTest, AZonedNotificationRingsAtItsWallClockTimeInTheZoneTheDeviceIsInWhenItFires)
+{
+    auto weekly = reminder(NSDate{416136600.0});   // Monday 2014-03-10 10:30 in Berlin
+    weekly->setRepeatInterval(NSCalendarUnitWeekOfYear);
+    auto absolute = reminder(NSDate{416136600.0}, "absolute");
+    absolute->setTimeZone(nullptr);
+    app()->scheduleLocalNotification(weekly);
+    app()->scheduleLocalNotification(absolute);
+    UIApplication::resetSharedApplication();
+
+    setenv("TZ", "America/New_York", 1);
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    app()->launch(delegate);
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate{416759400.0 + 60});
+
+    ASSERT_EQ(delegate->received.size(), 3u);
+    EXPECT_EQ(delegate->received[0]->userInfo().begin()->first, "absolute");
+    EXPECT_EQ(delegate->receivedAt[0], NSDate{416136600.0});   // an absolute moment stays one
+    EXPECT_EQ(delegate->receivedAt[1], NSDate{416154600.0});   // 2014-03-10 10:30 EDT
+    EXPECT_EQ(delegate->receivedAt[2], NSDate{416759400.0});   // 2014-03-17 10:30 EDT
+}
+
+// TZ as the C library reads it; a stored notification survives any zone.
+TEST_F(UIApplicationTest, TheDevicesZoneComesFromTZAsTheCLibraryReadsIt)
+{
+    const NSDate january{411350400.0}, july{427161600.0};   // 2014-01-15 and 2014-07-16, 00:00 UTC
+    struct Case {
+        const char* tz;
+        int64_t january;
+        int64_t july;
+    } const cases[] = {
+        { "Europe/Berlin", 3600, 7200 },
+        { ":America/New_York", -18000, -14400 },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", 3600, 7200 },
+        { "<+03>-3", 10800, 10800 },
+        { "AEST-10AEDT,M10.1.0,M4.1.0/3", 39600, 36000 },
+        { "Foo/Bar", 0, 0 },
+        { "", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.tz, 1);
+        const auto zone = NSTimeZone::systemTimeZone();
+        EXPECT_EQ(zone->secondsFromGMTForDate(january), c.january) << "case " << c.tz;
+        EXPECT_EQ(zone->secondsFromGMTForDate(july), c.july) << "case " << c.tz;
+    }
+    // The rule's change lies where the zone database puts Berlin's: 2014-03-30 01:00 UTC.
+    const auto rule = NSTimeZone::timeZoneWithName("CET-1CEST,M3.5.0,M10.5.0/3");
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->secondsFromGMTForDate(NSDate{417834000.0 - 1}), 3600);
+    EXPECT_EQ(rule->secondsFromGMTForDate(NSDate{417834000.0}), 7200);
+    EXPECT_EQ(NSTimeZone::timeZoneWithName("Foo/Bar"), nullptr);
+
+    // Scheduled under a rule, kept across a start with an unknown zone, and under a name this system
+    // no longer knows.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    app()->scheduleLocalNotification(reminder(startDate().dateByAddingTimeInterval(3600)));
+    UIApplication::resetSharedApplication();
+    setenv("TZ", "Foo/Bar", 1);
+    ASSERT_EQ(app()->scheduledLocalNotifications().size(), 1u);
+    EXPECT_EQ(app()->scheduledLocalNotifications()[0]->timeZone()->name(), "CET-1CEST,M3.5.0,M10.5.0/3");
+    Value stored = reminder(startDate())->dictionaryRepresentation();
+    stored.set("timeZone", "Mars/Olympus_Mons");
+    const auto unknown = UILocalNotification::fromDictionaryRepresentation(stored);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_NE(unknown->timeZone(), nullptr);
+}
+
 TEST_F(UIApplicationTest, CancellingTakesEveryNotificationEqualToTheGivenOne)
 {
     app()->scheduleLocalNotification(reminder(startDate().dateByAddingTimeInterval(100), "0"));

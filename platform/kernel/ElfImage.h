@@ -1,0 +1,70 @@
+#pragma once
+// Reading a loaded ELF image (64-bit, the machine's byte order) from task memory: what its header and
+// program headers say of it (load bias, where its code ends, its build id, its processor) and the
+// nearest function in its dynamic symbol table (.dynsym) for a program counter. Both crash engines use
+// this for the images of the process. Async-signal-safe: every read goes through task memory, so a cut
+// or damaged image gives a result, never a fault; nothing allocates.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/kernel/TaskMemory.h"
+
+namespace Kernel {
+
+enum class ElfResult {
+    ok,
+    // Not an ELF image this reader knows, or one whose headers contradict themselves.
+    invalid,
+    // The image has no such thing (no dynamic table, no function at or below the address).
+    notFound,
+    // A part of the image the headers point at cannot be read.
+    unreadable,
+};
+
+struct ElfImageFacts {
+    // Address of the ELF header in memory.
+    uint64_t headerAddress = 0;
+    // What the loader added to the image's link addresses.
+    int64_t loadBias = 0;
+    // From the header to the end of the last executable segment: every code address of the image lies
+    // in headerAddress ... headerAddress + textSize - 1. 0 when the image has no executable segment.
+    uint64_t textSize = 0;
+    // The GNU build id's first 16 bytes, zero-padded when shorter.
+    bool hasBuildId = false;
+    uint8_t buildId[16] = {};
+    // The processor as Mach CPU numbers (MachCPU.h); 0 and 0 for a processor the engines do not know.
+    int32_t cpuType = 0;
+    int32_t cpuSubtype = 0;
+    // Address and entry count of the dynamic section; 0 and 0 without one.
+    uint64_t dynamicAddress = 0;
+    size_t dynamicCount = 0;
+    // The dynamic symbol table and its strings as the dynamic section gives them (read once here, so
+    // that a lookup at crash time only maps them), and what reading them gave: notFound without dynamic
+    // section or tables, unreadable or invalid when they could not be read.
+    ElfResult dynamicSymbols = ElfResult::notFound;
+    uint64_t symbolTable = 0;
+    uint64_t symbolCount = 0;
+    uint64_t stringTable = 0;
+    uint64_t stringTableSize = 0;
+};
+
+// Whether `address` holds the ELF magic ("\x7f" "ELF"). Runs in a signal handler.
+bool isElfHeader(const Task& task, uint64_t address);
+
+// Reads the facts of the image whose ELF header lies at `headerAddress`. Runs in a signal handler.
+[[nodiscard]] ElfResult readElfImage(const Task& task, uint64_t headerAddress, ElfImageFacts* facts);
+
+// Receives a symbol: its address (with the load bias) and its NUL-terminated name, readable only during
+// the call.
+using ElfSymbolCallback = void (*)(uint64_t address, const char* name, void* context);
+
+// The defined function of .dynsym whose address is the nearest at or below `pc` (equal addresses: the
+// first in table order), handed to `callback`. The table is the one readElfImage found through the
+// dynamic section (its size from DT_HASH or DT_GNU_HASH; table addresses absolute, or relative to the
+// load bias as in images the loader did not relocate): its result when that failed; notFound without a
+// candidate; unreadable when the table cannot be mapped; invalid for a name outside the string table.
+// Runs in a signal handler.
+[[nodiscard]] ElfResult findNearestDynamicSymbol(const Task& task, const ElfImageFacts& facts, uint64_t pc, ElfSymbolCallback callback, void* context);
+
+}  // namespace Kernel
