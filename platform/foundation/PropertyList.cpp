@@ -318,14 +318,14 @@ std::optional<Value::Data> toBinary(const Value& value, NSError* error)
     return out;
 }
 
-bool write(const Value& value, const std::filesystem::path& path, Format format, NSError* error)
+bool write(const Value& value, const std::filesystem::path& path, Format format, NSError* error, unsigned mode)
 {
     if (format == Format::XML) {
         const auto xml = toXML(value, error);
-        return xml && writeFileAtomically(path, xml->data(), xml->size(), error);
+        return xml && writeFileAtomically(path, xml->data(), xml->size(), error, mode);
     }
     const auto bin = toBinary(value, error);
-    return bin && writeFileAtomically(path, bin->data(), bin->size(), error);
+    return bin && writeFileAtomically(path, bin->data(), bin->size(), error, mode);
 }
 
 }  // namespace PropertyList

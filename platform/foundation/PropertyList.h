@@ -34,6 +34,8 @@ std::optional<Value::Data> toBinary(const Value& value, NSError* error = nullptr
 
 // Writes the file in the given format, atomically (a temporary file in the same folder, flushed, then
 // renamed over the target), so a reader sees the old file or the new one, never a torn one.
-bool write(const Value& value, const std::filesystem::path& path, Format format = Format::Binary, NSError* error = nullptr);
+// `mode`: the permission bits of the new file.
+bool write(const Value& value, const std::filesystem::path& path, Format format = Format::Binary, NSError* error = nullptr,
+           unsigned mode = 0644);
 
 }  // namespace PropertyList

@@ -100,7 +100,58 @@ struct TestHTTPSServer::Impl {
         Reply reply = handler(request);
         out.status = reply.status;
         for (const auto& [name, value] : reply.headers) out.set_header(name, value);
-        out.set_content(reply.body, reply.contentType.c_str());
+        if (!in.get_header_value("Range").empty()) {
+            // The handler alone says whether it honours a range: the body goes out as it gave it.
+            whole(out, std::move(reply));
+        } else if (!reply.pieces.empty()) {
+            trickle(out, std::move(reply));
+        } else if (reply.cutAfter) {
+            cut(out, std::move(reply));
+        } else {
+            out.set_content(reply.body, reply.contentType.c_str());
+        }
+    }
+
+    static void trickle(httplib::Response& out, Reply reply)
+    {
+        size_t length = 0;
+        for (const auto& piece : reply.pieces) length += piece.size();
+        auto shared = std::make_shared<Reply>(std::move(reply));
+        out.set_content_provider(length, shared->contentType.c_str(), [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            size_t start = 0;
+            for (size_t index = 0; index < shared->pieces.size(); ++index) {
+                const std::string& piece = shared->pieces[index];
+                if (offset < start + piece.size()) {
+                    if (offset == start && shared->beforePiece) shared->beforePiece(index);
+                    const size_t skip = offset - start;
+                    return sink.write(piece.data() + skip, piece.size() - skip);
+                }
+                start += piece.size();
+            }
+            return false;
+        });
+    }
+
+    static void whole(httplib::Response& out, Reply reply)
+    {
+        auto body = std::make_shared<std::string>(reply.body);
+        for (const auto& piece : reply.pieces) *body += piece;
+        out.set_chunked_content_provider(reply.contentType.c_str(), [body](size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size()) sink.write(body->data() + offset, body->size() - offset);
+            else sink.done();
+            return true;
+        });
+    }
+
+    static void cut(httplib::Response& out, Reply reply)
+    {
+        auto shared = std::make_shared<Reply>(std::move(reply));
+        out.set_content_provider(shared->body.size(), shared->contentType.c_str(),
+                                 [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const size_t end = std::min(*shared->cutAfter, shared->body.size());
+                                     if (offset < end) sink.write(shared->body.data() + offset, end - offset);
+                                     return false;   // the rest never comes: the connection closes
+                                 });
     }
 };
 
