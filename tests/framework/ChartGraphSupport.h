@@ -85,13 +85,19 @@ public:
     bool handles = false;
     EventLog* log = nullptr;
     int gridLineDraws = 0;
-    std::vector<std::string> bandCalls;   // "bands" / "limits", in order
+    std::vector<std::string>* bandCalls = nullptr;   // "<name> bands" / "<name> limits", in order
 
     CGPoint viewPointForCoordinateDecimalNumber(NSDecimal location) const override;
     NSDecimal defaultTitleLocation() const override;
     void drawGridLinesInContext(const CGContextRef&, bool) override { ++gridLineDraws; }
-    void drawBackgroundBandsInContext(const CGContextRef&) override { bandCalls.push_back(name + " bands"); }
-    void drawBackgroundLimitsInContext(const CGContextRef&) override { bandCalls.push_back(name + " limits"); }
+    void drawBackgroundBandsInContext(const CGContextRef&) override
+    {
+        if (bandCalls) bandCalls->push_back(name + " bands");
+    }
+    void drawBackgroundLimitsInContext(const CGContextRef&) override
+    {
+        if (bandCalls) bandCalls->push_back(name + " limits");
+    }
     bool pointingDeviceDownEvent(UIEvent* event, CGPoint point) override
     {
         if (log) log->seen.push_back(name);
