@@ -270,7 +270,9 @@ public:
     void updateMinorTickLabelOffsets();
 
     // --- What a concrete axis supplies (nothing here) ---
-    // The view point of a location along the axis, in the plot area's coordinates; the zero point here.
+    // The view point of a location along the axis, in this axis layer's coordinates -- the plot area's
+    // moved by the axis layer's origin, which the label and title groups share, so labels placed at
+    // these points sit at their ticks. The zero point here.
     virtual CGPoint viewPointForCoordinateDecimalNumber(NSDecimal coordinateDecimalNumber) const;
     virtual void drawGridLinesInContext(const CGContextRef& context, bool major) {}
     virtual void drawBackgroundBandsInContext(const CGContextRef& context) {}

@@ -51,7 +51,10 @@ CGPoint TestAxis::viewPointForCoordinateDecimalNumber(NSDecimal location) const
     point[0] = x ? x->location() : point[0];
     point[1] = y ? y->location() : point[1];
     point[coordinate() == ChartCoordinateX ? 0 : 1] = location;
-    return plotSpace()->plotAreaViewPointForPlotPoint(point, 2);
+    const CGPoint inPlotArea = plotSpace()->plotAreaViewPointForPlotPoint(point, 2);
+    // The axis layer (and the label groups, framed alike) may sit off the plot area's origin.
+    auto area = plotArea();
+    return area ? area->convertPointToLayer(inPlotArea, this) : inPlotArea;
 }
 
 NSDecimal TestAxis::defaultTitleLocation() const
