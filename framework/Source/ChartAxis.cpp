@@ -95,13 +95,8 @@ ChartTickLocationSet decodeLocations(NSCoder& coder, const std::string& key)
 
 ChartAxisLabelSet decodeLabels(NSCoder& coder, const std::string& key)
 {
-    ChartAxisLabelSet labels;
-    if (auto objects = coder.decodeArrayOfObjectsOfClass<ChartAxisLabel>(key)) {
-        for (auto& label : *objects) {
-            if (label) labels.insert(std::move(label));
-        }
-    }
-    return labels;
+    auto labels = ChartExtensions::decodeObjectsWithoutNulls<ChartAxisLabel>(coder, key);
+    return ChartAxisLabelSet(labels.begin(), labels.end());
 }
 
 template <class T>
@@ -1495,13 +1490,12 @@ void ChartAxis::initWithCoder(NSCoder& coder)
     title_ = coder.decodeStringForKey("ChartAxis.title");
     auto decodedTitle = coder.decodeObjectOfClass<NSAttributedString>("ChartAxis.attributedTitle");
     attributedTitle_ = decodedTitle ? std::make_shared<const NSAttributedString>(*decodedTitle) : nullptr;
-    labelExclusionRanges_ = decodeList<ChartPlotRange>(coder, "ChartAxis.labelExclusionRanges");
+    labelExclusionRanges_ = decodeObjectsWithoutNulls<ChartPlotRange>(coder, "ChartAxis.labelExclusionRanges");
     visibleRange_ = copyOf(coder.decodeObjectOfClass<ChartPlotRange>("ChartAxis.visibleRange"));
     visibleAxisRange_ = copyOf(coder.decodeObjectOfClass<ChartPlotRange>("ChartAxis.visibleAxisRange"));
     gridLinesRange_ = copyOf(coder.decodeObjectOfClass<ChartPlotRange>("ChartAxis.gridLinesRange"));
     alternatingBandFills_ = decodeList<ChartFill>(coder, "ChartAxis.alternatingBandFills");
-    mutableBackgroundLimitBands_ = decodeList<ChartLimitBand>(coder, "ChartAxis.mutableBackgroundLimitBands");
-    std::erase(mutableBackgroundLimitBands_, nullptr);
+    mutableBackgroundLimitBands_ = decodeObjectsWithoutNulls<ChartLimitBand>(coder, "ChartAxis.mutableBackgroundLimitBands");
     labelShadow_ = coder.decodeObjectOfClass<ChartShadow>("ChartAxis.labelShadow");
     minorTickLabelShadow_ = coder.decodeObjectOfClass<ChartShadow>("ChartAxis.minorTickLabelShadow");
     plotArea_ = coder.decodeObjectOfClass<ChartPlotArea>("ChartAxis.plotArea");

@@ -4,6 +4,7 @@
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartPlotArea.h"
+#include "framework/Source/NSCoderExtensions.h"
 #include "platform/foundation/NSCoder.h"
 
 namespace {
@@ -85,12 +86,7 @@ void ChartAxisSet::encodeWithCoder(NSCoder& coder) const
 void ChartAxisSet::initWithCoder(NSCoder& coder)
 {
     ChartLayer::initWithCoder(coder);
-    axes_.clear();
-    if (auto decoded = coder.decodeArrayOfObjectsOfClass<ChartAxis>("ChartAxisSet.axes")) {
-        for (auto& axis : *decoded) {
-            if (axis) axes_.push_back(std::move(axis));
-        }
-    }
+    axes_ = ChartExtensions::decodeObjectsWithoutNulls<ChartAxis>(coder, "ChartAxisSet.axes");
     auto style = coder.decodeObjectOfClass<ChartLineStyle>("ChartAxisSet.borderLineStyle");
     borderLineStyle_ = style ? style->copy() : nullptr;
 }

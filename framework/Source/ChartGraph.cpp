@@ -497,18 +497,8 @@ void ChartGraph::initWithCoder(NSCoder& coder)
 {
     ChartBorderedLayer::initWithCoder(coder);
     plotAreaFrame_ = coder.decodeObjectOfClass<ChartPlotAreaFrame>("ChartGraph.plotAreaFrame");
-    plots_.clear();
-    if (auto decoded = coder.decodeArrayOfObjectsOfClass<ChartPlot>("ChartGraph.plots")) {
-        for (auto& plot : *decoded) {
-            if (plot) plots_.push_back(std::move(plot));
-        }
-    }
-    plotSpaces_.clear();
-    if (auto decoded = coder.decodeArrayOfObjectsOfClass<ChartPlotSpace>("ChartGraph.plotSpaces")) {
-        for (auto& space : *decoded) {
-            if (space) plotSpaces_.push_back(std::move(space));
-        }
-    }
+    plots_ = ChartExtensions::decodeObjectsWithoutNulls<ChartPlot>(coder, "ChartGraph.plots");
+    plotSpaces_ = ChartExtensions::decodeObjectsWithoutNulls<ChartPlotSpace>(coder, "ChartGraph.plotSpaces");
     title_ = coder.decodeStringForKey("ChartGraph.title");
     auto attributed = coder.decodeObjectOfClass<NSAttributedString>("ChartGraph.attributedTitle");
     attributedTitle_ = attributed ? std::make_shared<const NSAttributedString>(*attributed) : nullptr;
