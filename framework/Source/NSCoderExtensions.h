@@ -22,7 +22,9 @@
 // entries, or an image whose decode array does not match its colour space, fails the decoding
 // (NSCoder::failWithError) instead of building from entries that are not there.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/Source/ChartDefinitions.h"
 #include "platform/foundation/NSCoder.h"
@@ -61,5 +63,19 @@ CGImageRef newCGImageDecodeForKey(NSCoder& coder, const std::string& key);
 void encodeDecimal(NSCoder& coder, NSDecimal number, const std::string& key);
 // Not-a-number when the key holds no number object.
 NSDecimal decodeDecimalForKey(NSCoder& coder, const std::string& key);
+
+// The objects of the array under the key, in order, without null elements; empty when the key holds
+// no array. An element of another class fails the decoding as decodeArrayOfObjectsOfClass does.
+template <class T>
+std::vector<std::shared_ptr<T>> decodeObjectsWithoutNulls(NSCoder& coder, const std::string& key)
+{
+    std::vector<std::shared_ptr<T>> objects;
+    if (auto decoded = coder.decodeArrayOfObjectsOfClass<T>(key)) {
+        for (auto& object : *decoded) {
+            if (object) objects.push_back(std::move(object));
+        }
+    }
+    return objects;
+}
 
 }  // namespace ChartExtensions
