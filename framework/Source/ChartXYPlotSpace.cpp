@@ -322,9 +322,9 @@ CGFloat ChartXYPlotSpace::viewCoordinateForRange(const ChartPlotRange* range, Ch
 
 // --- Point conversions ----------------------------------------------------------------------------
 
-CGPoint ChartXYPlotSpace::plotAreaViewPointForPlotPoint(const NSDecimal* plotPoint, uint64_t count)
+template <class Number>
+CGPoint ChartXYPlotSpace::viewPointOf(const Number* plotPoint) const
 {
-    (void)ChartPlotSpace::plotAreaViewPointForPlotPoint(plotPoint, count);
     const auto area = plotArea();
     if (!area) return CGPointZero;
     const CGSize size = area->bounds().size;
@@ -333,15 +333,16 @@ CGPoint ChartXYPlotSpace::plotAreaViewPointForPlotPoint(const NSDecimal* plotPoi
     return {x, y};
 }
 
+CGPoint ChartXYPlotSpace::plotAreaViewPointForPlotPoint(const NSDecimal* plotPoint, uint64_t count)
+{
+    (void)ChartPlotSpace::plotAreaViewPointForPlotPoint(plotPoint, count);
+    return viewPointOf(plotPoint);
+}
+
 CGPoint ChartXYPlotSpace::plotAreaViewPointForDoublePrecisionPlotPoint(const double* plotPoint, uint64_t count)
 {
     (void)ChartPlotSpace::plotAreaViewPointForDoublePrecisionPlotPoint(plotPoint, count);
-    const auto area = plotArea();
-    if (!area) return CGPointZero;
-    const CGSize size = area->bounds().size;
-    const CGFloat x = viewCoordinate(xScaleType_, size.width, xRange_.get(), plotPoint[ChartCoordinateX]);
-    const CGFloat y = viewCoordinate(yScaleType_, size.height, yRange_.get(), plotPoint[ChartCoordinateY]);
-    return {x, y};
+    return viewPointOf(plotPoint);
 }
 
 void ChartXYPlotSpace::plotPoint(NSDecimal* plotPoint, uint64_t count, CGPoint point)

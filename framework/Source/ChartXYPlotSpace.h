@@ -157,6 +157,9 @@ private:
     void setRange(ChartCoordinate coordinate, const std::shared_ptr<ChartPlotRange>& range);
     void setGlobalRange(ChartCoordinate coordinate, const std::shared_ptr<ChartPlotRange>& newGlobalRange);
     void setScaleTypeOf(ChartCoordinate coordinate, ChartScaleType newScaleType);
+    // The view point of a plot point of decimals or doubles; the zero point without a plot area.
+    template <class Number>
+    CGPoint viewPointOf(const Number* plotPoint) const;
     void postMappingChange();
     void postGraphNeedsRedraw();
     void resetInteractionState();

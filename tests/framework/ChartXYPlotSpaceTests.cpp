@@ -16,6 +16,7 @@
 #include "framework/Source/ChartPlotSpaceDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/framework/ChartPlotSupport.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
@@ -310,20 +311,6 @@ TEST_F(ChartXYPlotSpaceTest, WithoutAPlotAreaConversionsGiveZerosAndStillCheckTh
                                 NSInternalInconsistencyException,
                                 "Invalid parameter not satisfying: count == self.numberOfCoordinates"));
 }
-
-// A plot with a fixed span per coordinate.
-class SpanPlot : public ChartPlot {
-public:
-    SpanPlot(std::shared_ptr<ChartPlotRange> x, std::shared_ptr<ChartPlotRange> y) : x_(std::move(x)), y_(std::move(y)) {}
-    std::shared_ptr<ChartPlotRange> plotRangeForCoordinate(ChartCoordinate coordinate) override
-    {
-        return coordinate == ChartCoordinateX ? x_ : y_;
-    }
-
-private:
-    std::shared_ptr<ChartPlotRange> x_;
-    std::shared_ptr<ChartPlotRange> y_;
-};
 
 TEST_F(ChartXYPlotSpaceTest, FittingSetsBothRangesToThePlotsUnion)
 {
