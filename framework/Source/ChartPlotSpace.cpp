@@ -3,6 +3,8 @@
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlot.h"
+#include "framework/Source/ChartPlotArea.h"
+#include "framework/Source/ChartPlotAreaFrame.h"
 #include "framework/Source/ChartPlotSpaceDelegate.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSCoder.h"
@@ -124,8 +126,9 @@ void ChartPlotSpace::doublePrecisionPlotPoint(double*, uint64_t count, UIEvent*)
 
 std::shared_ptr<ChartLayer> ChartPlotSpace::plotArea() const
 {
-    // The graph does not carry a plot-area frame yet: nothing to map onto.
-    return nullptr;
+    const auto theGraph = graph();
+    const auto& frame = theGraph ? theGraph->plotAreaFrame() : nullptr;
+    return frame ? frame->plotArea() : nullptr;
 }
 
 // --- Fitting --------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "framework/Source/ChartPlot.h"
 #include "framework/Source/ChartPlotSpaceDelegate.h"
 #include "framework/Source/ChartUtilities.h"
+#include "framework/iPhoneOnly/ChartGraphHostingView.h"
 #include "framework/Source/NSCoderExtensions.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
@@ -371,6 +372,26 @@ void ChartXYPlotSpace::doublePrecisionPlotPoint(double* plotPoint, uint64_t coun
     const CGSize size = area->bounds().size;
     plotPoint[ChartCoordinateX] = doublePlotCoordinate(xScaleType_, point.x, xRange_.get(), size.width);
     plotPoint[ChartCoordinateY] = doublePlotCoordinate(yScaleType_, point.y, yRange_.get(), size.height);
+}
+
+CGPoint ChartXYPlotSpace::plotAreaViewPointForEvent(UIEvent* event)
+{
+    const auto theGraph = graph();
+    const auto view = theGraph ? theGraph->hostingView() : nullptr;
+    const auto area = plotArea();
+    if (!view || !area) return CGPointZero;
+    const CGPoint graphPoint = view->graphPointForViewPoint(view->locationOfEvent(event));
+    return theGraph->convertPointToLayer(graphPoint, area.get());
+}
+
+void ChartXYPlotSpace::plotPoint(NSDecimal* plotPoint, uint64_t count, UIEvent* event)
+{
+    this->plotPoint(plotPoint, count, plotAreaViewPointForEvent(event));
+}
+
+void ChartXYPlotSpace::doublePrecisionPlotPoint(double* plotPoint, uint64_t count, UIEvent* event)
+{
+    doublePrecisionPlotPoint(plotPoint, count, plotAreaViewPointForEvent(event));
 }
 
 // --- Fitting --------------------------------------------------------------------------------------

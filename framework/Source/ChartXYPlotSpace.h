@@ -80,6 +80,13 @@ public:
     void plotPoint(NSDecimal* plotPoint, uint64_t count, CGPoint point) override;
     void doublePrecisionPlotPoint(double* plotPoint, uint64_t count, CGPoint point) override;
 
+    // Where one of the event's touches of the graph's hosting view lies in the plot area, by the view's
+    // display mode; the zero point without a hosting view or plot area.
+    CGPoint plotAreaViewPointForEvent(UIEvent* event) override;
+    // The plot point of plotAreaViewPointForEvent.
+    void plotPoint(NSDecimal* plotPoint, uint64_t count, UIEvent* event) override;
+    void doublePrecisionPlotPoint(double* plotPoint, uint64_t count, UIEvent* event) override;
+
     // The fitting of ChartPlotSpace, for x and y at once: each coordinate whose union of the plots'
     // ranges exists is set to it, widened by the current range when the union has length zero.
     using ChartPlotSpace::scaleToFitPlots;
