@@ -31,9 +31,13 @@ class TouchLog : public ChartPlotSpaceDelegate {
 public:
     std::vector<std::string> events;
     std::vector<CGPoint> points;
+    // Where the plot space itself places each touch-down, in the plot area.
+    std::vector<CGPoint> plotAreaPoints;
 
-    std::optional<bool> plotSpaceShouldHandlePointingDeviceDownEventAtPoint(ChartPlotSpace*, UIEvent*, CGPoint p) override
+    std::optional<bool> plotSpaceShouldHandlePointingDeviceDownEventAtPoint(ChartPlotSpace* space, UIEvent* event,
+                                                                             CGPoint p) override
     {
+        plotAreaPoints.push_back(space->plotAreaViewPointForEvent(event));
         return note("down", p);
     }
     std::optional<bool> plotSpaceShouldHandlePointingDeviceDraggedEventAtPoint(ChartPlotSpace*, UIEvent*, CGPoint p) override
@@ -172,6 +176,10 @@ TEST_F(ChartGraphHostingViewTest, TouchesReachTheGraphInItsCoordinatesInBothMode
         input.up(finger);
         EXPECT_EQ(log->events, (std::vector<std::string>{"down", "dragged", "up"})) << "collapsed " << collapsed;
         EXPECT_EQ(log->points, (std::vector<CGPoint>{{30, 200}, {40, 150}, {40, 150}})) << "collapsed " << collapsed;
+        // The plot space finds the same point through the hosting view, in its plot area.
+        const auto plotArea = graph->plotAreaFrame()->plotArea();
+        EXPECT_EQ(log->plotAreaPoints.back(), graph->convertPointToLayer(CGPointMake(30, 200), plotArea.get()))
+            << "collapsed " << collapsed;
     }
 
     // A second finger gives no down event; its moves and lifts are passed on.

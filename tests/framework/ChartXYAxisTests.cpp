@@ -211,6 +211,18 @@ TEST_F(ChartXYAxisTest, TicksPointByTheirDirection)
     EXPECT_TRUE(nearPixel(at(render(), 140, 55), kWhite));
 }
 
+TEST_F(ChartXYAxisTest, TheAxisLineRunsOverTheVisibleAxisRange)
+{
+    x->setOrthogonalCoordinateDecimal(D("5"));
+    x->setAxisLineStyle(line(3, 1, 0, 0));
+    EXPECT_TRUE(nearPixel(at(render(), 100, 50), kRed));
+    x->setVisibleAxisRange(R("2", "2"));
+    CGContextRef context = render();
+    EXPECT_TRUE(nearPixel(at(context, 60, 50), kRed));
+    EXPECT_TRUE(nearPixel(at(context, 30, 50), kWhite));
+    EXPECT_TRUE(nearPixel(at(context, 100, 50), kWhite));
+}
+
 TEST_F(ChartXYAxisTest, WholeWidthLinesLieOnPixelCornersAtTwoPixelsAPoint)
 {
     y->setOrthogonalCoordinateDecimal(D("5"));   // the y axis at x 100
