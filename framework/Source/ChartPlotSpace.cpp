@@ -3,6 +3,8 @@
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlot.h"
+#include "framework/Source/ChartPlotArea.h"
+#include "framework/Source/ChartPlotAreaFrame.h"
 #include "framework/Source/ChartPlotSpaceDelegate.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSCoder.h"
@@ -120,6 +122,13 @@ void ChartPlotSpace::doublePrecisionPlotPoint(double* plotPoint, UIEvent* event)
 void ChartPlotSpace::doublePrecisionPlotPoint(double*, uint64_t count, UIEvent*)
 {
     checkNumberOfCoordinates(count);
+}
+
+std::shared_ptr<ChartLayer> ChartPlotSpace::plotArea() const
+{
+    const auto theGraph = graph();
+    const auto& frame = theGraph ? theGraph->plotAreaFrame() : nullptr;
+    return frame ? frame->plotArea() : nullptr;
 }
 
 // --- Fitting --------------------------------------------------------------------------------------

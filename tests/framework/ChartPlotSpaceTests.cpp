@@ -16,6 +16,7 @@
 #include "platform/foundation/NSCoder.h"
 #include "platform/ui/UIEvent.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/framework/ChartPlotSupport.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
@@ -136,20 +137,6 @@ public:
         ChartPlotSpace::plotAreaViewPointForPlotPoint(plotPoint, count);
         return {1, 1};
     }
-};
-
-// A plot with a fixed span per coordinate.
-class SpanPlot : public ChartPlot {
-public:
-    SpanPlot(std::shared_ptr<ChartPlotRange> x, std::shared_ptr<ChartPlotRange> y) : x_(std::move(x)), y_(std::move(y)) {}
-    std::shared_ptr<ChartPlotRange> plotRangeForCoordinate(ChartCoordinate coordinate) override
-    {
-        return coordinate == ChartCoordinateX ? x_ : y_;
-    }
-
-private:
-    std::shared_ptr<ChartPlotRange> x_;
-    std::shared_ptr<ChartPlotRange> y_;
 };
 
 class ChartPlotSpaceTest : public ChartStyleTest {};
