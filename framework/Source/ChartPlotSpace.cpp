@@ -122,6 +122,12 @@ void ChartPlotSpace::doublePrecisionPlotPoint(double*, uint64_t count, UIEvent*)
     checkNumberOfCoordinates(count);
 }
 
+std::shared_ptr<ChartLayer> ChartPlotSpace::plotArea() const
+{
+    // The graph does not carry a plot-area frame yet: nothing to map onto.
+    return nullptr;
+}
+
 // --- Fitting --------------------------------------------------------------------------------------
 
 void ChartPlotSpace::scaleToFitPlots(const std::vector<std::shared_ptr<ChartPlot>>& plots, ChartCoordinate coordinate)

@@ -24,6 +24,7 @@
 #include "platform/foundation/Value.h"
 
 class ChartGraph;
+class ChartLayer;
 class ChartPlot;
 class ChartPlotRange;
 class ChartPlotSpaceDelegate;
@@ -86,6 +87,10 @@ public:
     virtual void plotPoint(NSDecimal* plotPoint, uint64_t count, UIEvent* event);
     void doublePrecisionPlotPoint(double* plotPoint, UIEvent* event);
     virtual void doublePrecisionPlotPoint(double* plotPoint, uint64_t count, UIEvent* event);
+
+    // The graph's plot area (graph, its plot-area frame, that frame's plot area), whose coordinates
+    // view points are in and whose bounds a concrete plot space maps onto; null when any is missing.
+    std::shared_ptr<ChartLayer> plotArea() const;
 
     // --- Ranges and scales (nothing here; null and linear) ---
     virtual void setPlotRange(const std::shared_ptr<ChartPlotRange>& newRange, ChartCoordinate coordinate) {}
