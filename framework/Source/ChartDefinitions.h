@@ -31,6 +31,32 @@ enum ChartScaleType : int32_t {
     ChartScaleTypeLog = 1,
 };
 
+// A side of an axis: -1 negative, 0 none (both sides or centred), +1 positive.
+enum ChartSign : int32_t {
+    ChartSignNegative = -1,
+    ChartSignNone = 0,
+    ChartSignPositive = +1,
+};
+
+// How an axis label sits against its tick: 0 to 2 shift it along x, 3 to 5 along y.
+enum ChartAlignment : int32_t {
+    ChartAlignmentLeft = 0,
+    ChartAlignmentCenter = 1,
+    ChartAlignmentRight = 2,
+    ChartAlignmentTop = 3,
+    ChartAlignmentMiddle = 4,
+    ChartAlignmentBottom = 5,
+};
+
+// Where an axis takes its tick locations from (ChartAxis.h).
+enum ChartAxisLabelingPolicy : int32_t {
+    ChartAxisLabelingPolicyNone = 0,
+    ChartAxisLabelingPolicyLocationsProvided = 1,
+    ChartAxisLabelingPolicyFixedInterval = 2,
+    ChartAxisLabelingPolicyAutomatic = 3,
+    ChartAxisLabelingPolicyEqualDivisions = 4,
+};
+
 // The name of the exception the chart library raises for invalid and unsupported values.
 inline constexpr const char* ChartException = "ChartException";
 

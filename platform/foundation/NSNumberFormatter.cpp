@@ -5,10 +5,19 @@
 #include <unicode/numfmt.h>
 
 #include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/NSCoder.h"
+#include "platform/foundation/NSDecimalNumber.h"
+
+namespace {
+
+const NSCodingRegistrar<NSNumberFormatter> registrar("NSNumberFormatter");
+
+}  // namespace
 
 struct NSNumberFormatter::Impl {
     NSLocale locale = NSLocale::currentLocale();
     NSNumberFormatterStyle style = NSNumberFormatterNoStyle;
+    std::optional<int64_t> minimumIntegerDigits;
     std::optional<int64_t> minimumFractionDigits;
     std::optional<int64_t> maximumFractionDigits;
     std::optional<bool> usesGroupingSeparator;
@@ -32,6 +41,7 @@ struct NSNumberFormatter::Impl {
             format->setMaximumFractionDigits(0);
         }
         if (usesGroupingSeparator) format->setGroupingUsed(*usesGroupingSeparator);
+        if (minimumIntegerDigits) format->setMinimumIntegerDigits(static_cast<int32_t>(*minimumIntegerDigits));
         if (maximumFractionDigits) format->setMaximumFractionDigits(static_cast<int32_t>(*maximumFractionDigits));
         if (minimumFractionDigits) format->setMinimumFractionDigits(static_cast<int32_t>(*minimumFractionDigits));
         // The platform's rounding modes are ICU's, in the same order.
@@ -55,6 +65,7 @@ void NSNumberFormatter::setNumberStyle(NSNumberFormatterStyle style)
 {
     std::lock_guard lock(mutex_);
     impl_->style = style;
+    impl_->minimumIntegerDigits.reset();
     impl_->minimumFractionDigits.reset();
     impl_->maximumFractionDigits.reset();
     impl_->usesGroupingSeparator.reset();
@@ -71,6 +82,21 @@ void NSNumberFormatter::setLocale(NSLocale locale)
 {
     std::lock_guard lock(mutex_);
     impl_->locale = std::move(locale);
+    impl_->format.reset();
+}
+
+int64_t NSNumberFormatter::minimumIntegerDigits() const
+{
+    std::lock_guard lock(mutex_);
+    if (impl_->minimumIntegerDigits) return *impl_->minimumIntegerDigits;
+    auto* format = impl_->decimalFormat();
+    return format ? format->getMinimumIntegerDigits() : 0;
+}
+
+void NSNumberFormatter::setMinimumIntegerDigits(int64_t digits)
+{
+    std::lock_guard lock(mutex_);
+    impl_->minimumIntegerDigits = std::max<int64_t>(digits, 0);
     impl_->format.reset();
 }
 
@@ -171,4 +197,61 @@ std::optional<double> NSNumberFormatter::numberFromString(const std::string& tex
     const double value = result.getDouble(status);
     if (U_FAILURE(status)) return std::nullopt;
     return value;
+}
+
+std::optional<std::string> NSNumberFormatter::stringForObjectValue(const std::shared_ptr<NSNumber>& value) const
+{
+    if (!value) return std::nullopt;
+    const auto* decimalNumber = dynamic_cast<const NSDecimalNumber*>(value.get());
+    const NSDecimal decimal = decimalNumber ? decimalNumber->decimalValue() : NSDecimal{};
+    if (!decimalNumber || NSDecimalIsNotANumber(&decimal)) return stringFromNumber(value->doubleValue());
+
+    // A decimal keeps all its digits: ICU formats its text, not a double near it.
+    std::lock_guard lock(mutex_);
+    auto* format = impl_->decimalFormat();
+    if (!format) return std::string();
+    const std::string digits = NSDecimalString(&decimal);
+    icu::UnicodeString out;
+    UErrorCode status = U_ZERO_ERROR;
+    format->format(icu::StringPiece(digits), out, nullptr, status);
+    if (U_FAILURE(status)) return std::string();
+    return IcuSupport::toUtf8(out);
+}
+
+// --- Archiving: only the settings that were made ---------------------------------------------------
+
+void NSNumberFormatter::encodeWithCoder(NSCoder& coder) const
+{
+    NSFormatter::encodeWithCoder(coder);
+    std::lock_guard lock(mutex_);
+    coder.encodeInteger(impl_->style, "NSNumberFormatter.numberStyle");
+    coder.encodeString(impl_->locale.localeIdentifier(), "NSNumberFormatter.localeIdentifier");
+    auto encodeDigits = [&](const std::optional<int64_t>& digits, const char* key) {
+        if (digits) coder.encodeInteger(*digits, key);
+    };
+    encodeDigits(impl_->minimumIntegerDigits, "NSNumberFormatter.minimumIntegerDigits");
+    encodeDigits(impl_->minimumFractionDigits, "NSNumberFormatter.minimumFractionDigits");
+    encodeDigits(impl_->maximumFractionDigits, "NSNumberFormatter.maximumFractionDigits");
+    if (impl_->usesGroupingSeparator) coder.encodeBool(*impl_->usesGroupingSeparator, "NSNumberFormatter.usesGroupingSeparator");
+    coder.encodeDouble(impl_->roundingIncrement, "NSNumberFormatter.roundingIncrement");
+    coder.encodeInteger(impl_->roundingMode, "NSNumberFormatter.roundingMode");
+}
+
+NSNumberFormatter::NSNumberFormatter(NSCoder& coder) : impl_(std::make_unique<Impl>())
+{
+    impl_->style = NSNumberFormatterStyle(coder.decodeIntegerForKey("NSNumberFormatter.numberStyle"));
+    if (auto identifier = coder.decodeStringForKey("NSNumberFormatter.localeIdentifier")) impl_->locale = NSLocale(*identifier);
+    auto decodeDigits = [&](std::optional<int64_t>& digits, const char* key) {
+        if (coder.containsValueForKey(key)) digits = std::max<int64_t>(coder.decodeIntegerForKey(key), 0);
+    };
+    decodeDigits(impl_->minimumIntegerDigits, "NSNumberFormatter.minimumIntegerDigits");
+    decodeDigits(impl_->minimumFractionDigits, "NSNumberFormatter.minimumFractionDigits");
+    decodeDigits(impl_->maximumFractionDigits, "NSNumberFormatter.maximumFractionDigits");
+    if (coder.containsValueForKey("NSNumberFormatter.usesGroupingSeparator"))
+        impl_->usesGroupingSeparator = coder.decodeBoolForKey("NSNumberFormatter.usesGroupingSeparator");
+    impl_->roundingIncrement = std::max(coder.decodeDoubleForKey("NSNumberFormatter.roundingIncrement"), 0.0);
+    const int64_t mode = coder.decodeIntegerForKey("NSNumberFormatter.roundingMode");
+    impl_->roundingMode = mode >= NSNumberFormatterRoundCeiling && mode <= NSNumberFormatterRoundHalfUp
+                              ? NSNumberFormatterRoundingMode(mode)
+                              : NSNumberFormatterRoundHalfEven;
 }

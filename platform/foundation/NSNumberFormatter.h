@@ -1,6 +1,8 @@
 #pragma once
 // NSNumberFormatter: numbers to texts and back in a locale's conventions (ICU). A new formatter has no
 // style (whole numbers, no grouping) and the current locale. Reading a text must consume all of it.
+// As an NSFormatter it formats number objects, a decimal number by its exact decimal value; it archives
+// the settings that were set (a setting never set keeps following the style after decoding).
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/NSFormatter.h"
 #include "platform/foundation/NSLocale.h"
 
 enum NSNumberFormatterStyle : int64_t {
@@ -26,10 +29,12 @@ enum NSNumberFormatterRoundingMode : int64_t {
     NSNumberFormatterRoundHalfUp = 6,
 };
 
-class NSNumberFormatter {
+class NSNumberFormatter : public NSFormatter {
 public:
     NSNumberFormatter();
-    ~NSNumberFormatter();
+    // initWithCoder:
+    explicit NSNumberFormatter(NSCoder& coder);
+    ~NSNumberFormatter() override;
     NSNumberFormatter(const NSNumberFormatter&) = delete;
     NSNumberFormatter& operator=(const NSNumberFormatter&) = delete;
 
@@ -39,6 +44,9 @@ public:
     NSLocale locale() const;
     void setLocale(NSLocale locale);
 
+    // Digits always written before the decimal separator (0 writes 0.5 as ".5").
+    int64_t minimumIntegerDigits() const;
+    void setMinimumIntegerDigits(int64_t digits);
     int64_t minimumFractionDigits() const;
     void setMinimumFractionDigits(int64_t digits);
     int64_t maximumFractionDigits() const;
@@ -54,6 +62,12 @@ public:
 
     std::string stringFromNumber(double number) const;
     std::optional<double> numberFromString(const std::string& text) const;
+
+    // The number's text (stringFromNumber; a decimal number exactly); empty for null.
+    std::optional<std::string> stringForObjectValue(const std::shared_ptr<NSNumber>& value) const override;
+
+    std::string classForCoder() const override { return "NSNumberFormatter"; }
+    void encodeWithCoder(NSCoder& coder) const override;
 
 private:
     struct Impl;

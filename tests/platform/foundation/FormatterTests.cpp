@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSDecimalNumber.h"
+#include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/foundation/NSTimeZone.h"
 #include "tests/support/TestSupport.h"
@@ -186,6 +189,52 @@ TEST_F(FormatterTest, ARoundingIncrementRoundsHalfToEven)
     }
     f.setRoundingMode(NSNumberFormatterRoundHalfUp);
     EXPECT_EQ("-20.05", f.stringFromNumber(-20.025));
+}
+
+// As a formatter of number objects: what a chart axis labels its ticks with.
+TEST_F(FormatterTest, ANumberFormatterFormatsNumberObjectsAndDecimalsExactly)
+{
+    NSNumberFormatter oneDecimal;
+    oneDecimal.setMinimumIntegerDigits(1);
+    oneDecimal.setMinimumFractionDigits(1);
+    oneDecimal.setMaximumFractionDigits(1);
+    const struct {
+        const char* name;
+        std::shared_ptr<NSNumber> value;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"whole", NSNumber::numberWithDouble(3), "3.0"},
+        {"below one", NSNumber::numberWithDouble(0.25), "0.2"},
+        {"negative", NSNumber::numberWithDouble(-12), "-12.0"},
+        {"decimal", NSDecimalNumber::decimalNumberWithString("7.35"), "7.4"},
+        {"large decimal", NSDecimalNumber::decimalNumberWithString("12345678901234567890.05"), "12345678901234567890.0"},
+        {"null", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, oneDecimal.stringForObjectValue(c.value)) << "case " << c.name;
+
+    NSNumberFormatter noInteger;
+    noInteger.setNumberStyle(NSNumberFormatterDecimalStyle);
+    noInteger.setMinimumIntegerDigits(0);
+    EXPECT_EQ(".5", noInteger.stringFromNumber(0.5));
+    noInteger.setNumberStyle(NSNumberFormatterDecimalStyle);
+    EXPECT_EQ("0.5", noInteger.stringFromNumber(0.5)) << "a new style drops the digits set before";
+}
+
+TEST_F(FormatterTest, ANumberFormatterArchivesTheSettingsThatWereMade)
+{
+    auto formatter = std::make_shared<NSNumberFormatter>();
+    formatter->setMinimumIntegerDigits(2);
+    formatter->setMinimumFractionDigits(1);
+    formatter->setMaximumFractionDigits(1);
+    formatter->setLocale(NSLocale("de_DE"));
+    auto decoded = NSKeyedUnarchiver::unarchivedObjectOfClassFromPropertyList<NSFormatter>(
+        NSKeyedArchiver::archivedPropertyListWithRootObject(formatter));
+    ASSERT_NE(nullptr, decoded);
+    EXPECT_EQ(std::optional<std::string>("03,0"), decoded->stringForObjectValue(NSNumber::numberWithDouble(3)));
+    auto number = std::dynamic_pointer_cast<NSNumberFormatter>(decoded);
+    ASSERT_NE(nullptr, number);
+    EXPECT_EQ(NSNumberFormatterNoStyle, number->numberStyle());
+    EXPECT_EQ(2, number->minimumIntegerDigits());
 }
 
 }  // namespace

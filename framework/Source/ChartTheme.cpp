@@ -1,0 +1,1 @@
+#include "framework/Source/ChartTheme.h"
