@@ -5,17 +5,27 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/Source/ChartFill.h"
+#include "framework/Source/ChartGraph.h"
+#include "framework/Source/ChartLegend.h"
+#include "framework/Source/ChartLegendDelegate.h"
+#include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartMutablePlotRange.h"
+#include "framework/Source/ChartPlotAreaFrame.h"
 #include "framework/Source/ChartPlotDelegate.h"
 #include "framework/Source/ChartPlotRange.h"
 #include "framework/Source/ChartPlotSpace.h"
+#include "framework/Source/ChartPlotSpaceAnnotation.h"
 #include "framework/Source/ChartShadow.h"
+#include "framework/Source/ChartTextLayer.h"
 #include "framework/Source/ChartTextStyle.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/NSCoderExtensions.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumberFormatter.h"
 #include "platform/graphics/NSAttributedString.h"
 
 namespace {
@@ -62,6 +72,8 @@ ChartPlot::ChartPlot(const ChartPlot& layer, InitWithLayer tag)
       labelTextStyle_(layer.labelTextStyle_),
       labelIndexRange_(layer.labelIndexRange_),
       labelShadow_(layer.labelShadow_),
+      labelFormatter_(layer.labelFormatter_),
+      labelAnnotations_(layer.labelAnnotations_),
       alignsPointsToPixels_(layer.alignsPointsToPixels_),
       drawLegendSwatchDecoration_(layer.drawLegendSwatchDecoration_)
 {
@@ -564,6 +576,13 @@ std::shared_ptr<ChartPlotRange> ChartPlot::plotRangeForCoordinate(ChartCoordinat
 
 // --- Appearance ---------------------------------------------------------------------------------------
 
+std::shared_ptr<ChartPlotArea> ChartPlot::plotArea() const
+{
+    const std::shared_ptr<ChartGraph> theGraph = graph();
+    if (!theGraph || !theGraph->plotAreaFrame()) return nullptr;
+    return theGraph->plotAreaFrame()->plotArea();
+}
+
 void ChartPlot::setAlignsPointsToPixels(bool newAligns)
 {
     if (newAligns == alignsPointsToPixels_) return;
@@ -590,7 +609,297 @@ void ChartPlot::relabelIndexRange(NSRange indexRange)
     setNeedsRelabel(true);
 }
 
+void ChartPlot::setShowLabels(bool newShowLabels)
+{
+    if (newShowLabels == showLabels_) return;
+    showLabels_ = newShowLabels;
+    if (showLabels_) setNeedsLayout();
+    setNeedsRelabel();
+}
+
+void ChartPlot::setLabelTextStyle(const std::shared_ptr<ChartTextStyle>& newStyle)
+{
+    if (newStyle == labelTextStyle_) return;
+    labelTextStyle_ = newStyle ? newStyle->copy() : nullptr;
+    if (labelTextStyle_ && !labelFormatter_) {
+        auto formatter = std::make_shared<NSNumberFormatter>();
+        formatter->setMinimumIntegerDigits(1);
+        formatter->setMinimumFractionDigits(1);
+        formatter->setMaximumFractionDigits(1);
+        labelFormatter_ = std::move(formatter);
+    }
+    setNeedsRelabel();
+}
+
+void ChartPlot::setLabelFormatter(const std::shared_ptr<NSFormatter>& newFormatter)
+{
+    if (newFormatter == labelFormatter_) return;
+    labelFormatter_ = newFormatter;
+    setNeedsRelabel();
+}
+
+void ChartPlot::setLabelOffset(CGFloat newOffset)
+{
+    if (newOffset == labelOffset_) return;
+    labelOffset_ = newOffset;
+    repositionAllLabelAnnotations();
+}
+
+void ChartPlot::setLabelRotation(CGFloat newRotation)
+{
+    if (newRotation == labelRotation_) return;
+    labelRotation_ = newRotation;
+    if (!labelAnnotations_) return;
+    for (const auto& annotation : *labelAnnotations_) {
+        if (!annotation) continue;
+        annotation->setRotation(labelRotation_);
+        updateContentAnchorForLabel(annotation.get());
+    }
+}
+
+void ChartPlot::setLabelShadow(const std::shared_ptr<ChartShadow>& newShadow)
+{
+    if (newShadow == labelShadow_) return;
+    labelShadow_ = newShadow;
+    if (!labelAnnotations_) return;
+    for (const auto& annotation : *labelAnnotations_) {
+        if (annotation && annotation->contentLayer()) annotation->contentLayer()->setShadow(labelShadow_);
+    }
+}
+
+void ChartPlot::setDataLabels(std::vector<ChartPlotCacheEntry> newDataLabels)
+{
+    cacheArray(std::move(newDataLabels), "dataLabels");
+    setNeedsRelabel();
+}
+
+// --- Relabelling ------------------------------------------------------------------------------------------
+
+void ChartPlot::relabel()
+{
+    if (!needsRelabel_) return;
+    needsRelabel_ = false;
+
+    const std::vector<ChartPlotCacheEntry>* cachedLabels = dataLabels();
+    const bool hasCachedLabels =
+        cachedLabels && std::any_of(cachedLabels->begin(), cachedLabels->end(),
+                                    [](const ChartPlotCacheEntry& entry) { return !ChartCacheEntryIsNull(entry); });
+    const bool canFormat = labelTextStyle_ && labelFormatter_;
+    // A plot outside any plot space has nowhere to pin its labels.
+    if (!showLabels_ || (!hasCachedLabels && !canFormat) || !plotSpace_) {
+        if (labelAnnotations_) {
+            const LabelAnnotations annotations = *labelAnnotations_;
+            for (const auto& annotation : annotations) removeLabelAnnotation(annotation);
+        }
+        labelAnnotations_.reset();
+        return;
+    }
+
+    std::optional<NSTextAttributes> textAttributes;
+    bool attributedLabels = false;
+    if (labelTextStyle_) {
+        textAttributes = ChartPlatformSpecificTextStyleExtensions::attributes(*labelTextStyle_);
+        attributedLabels = labelFormatter_ &&
+                           labelFormatter_->attributedStringForObjectValue(NSDecimalNumber::zero(), *textAttributes);
+    }
+    if (!labelAnnotations_) {
+        labelAnnotations_.emplace();
+        labelAnnotations_->reserve(cachedDataCount_);
+    }
+    const std::shared_ptr<ChartMutableNumericData> labelNumbers = cachedNumbersForField(labelField_);
+    for (uint64_t i = labelIndexRange_.location; i < NSMaxRange(labelIndexRange_); ++i) {
+        setLabelAnnotationAtIndex(
+            i, labelForRecord(i, labelNumbers.get(), textAttributes ? &*textAttributes : nullptr, attributedLabels));
+    }
+    while (labelAnnotations_->size() > cachedDataCount_) {
+        removeLabelAnnotation(labelAnnotations_->back());
+        labelAnnotations_->pop_back();
+    }
+}
+
+std::shared_ptr<ChartLayer> ChartPlot::labelForRecord(uint64_t index, const ChartNumericData* labelNumbers,
+                                                      const NSTextAttributes* attributes, bool attributedLabels)
+{
+    // A record past the cached ones (the source shrank) has no value, and so no label.
+    const std::shared_ptr<NSNumber> value = labelNumbers ? labelNumbers->sampleValue(index) : nullptr;
+    if (!value || std::isnan(value->doubleValue())) return nullptr;
+
+    std::optional<ChartPlotCacheEntry> entry = cachedValueForKey("dataLabels", index);
+    if ((!entry || ChartCacheEntryIsNilData(*entry)) && labelTextStyle_ && labelFormatter_) {
+        std::shared_ptr<ChartTextLayer> made;
+        if (attributedLabels) {
+            if (auto text = labelFormatter_->attributedStringForObjectValue(value, *attributes))
+                made = std::make_shared<ChartTextLayer>(*text);
+        }
+        if (!made) made = std::make_shared<ChartTextLayer>(labelFormatter_->stringForObjectValue(value), labelTextStyle_);
+        entry = ChartPlotCacheEntry(std::shared_ptr<ChartLayer>(std::move(made)));
+    }
+    std::shared_ptr<ChartLayer> label = entry ? ChartCacheEntryObject<ChartLayer>(*entry) : nullptr;
+    if (label) label->setShadow(labelShadow_);
+    return label;
+}
+
+void ChartPlot::setLabelAnnotationAtIndex(uint64_t index, const std::shared_ptr<ChartLayer>& label)
+{
+    LabelAnnotations& annotations = *labelAnnotations_;
+    // A range that starts past the list leaves the records between without labels.
+    if (annotations.size() < index) annotations.resize(index);
+    std::shared_ptr<ChartPlotSpaceAnnotation> annotation = index < annotations.size() ? annotations[index] : nullptr;
+    if (!label) {
+        if (annotation) removeLabelAnnotation(annotation);
+        if (index < annotations.size()) annotations[index] = nullptr;
+        else annotations.push_back(nullptr);
+        return;
+    }
+    if (!annotation) {
+        annotation = std::make_shared<ChartPlotSpaceAnnotation>(plotSpace_, ChartPlotSpaceAnnotation::PlotPoint{});
+        if (index < annotations.size()) annotations[index] = annotation;
+        else annotations.push_back(annotation);
+        addAnnotation(annotation);
+    }
+    annotation->setContentLayer(label);
+    annotation->setRotation(labelRotation_);
+    positionLabelAnnotation(*annotation, index);
+    updateContentAnchorForLabel(annotation.get());
+}
+
+void ChartPlot::removeLabelAnnotation(const std::shared_ptr<ChartPlotSpaceAnnotation>& annotation)
+{
+    if (!annotation) return;
+    const AnnotationList& held = mutableAnnotations();
+    if (std::find(held.begin(), held.end(), annotation) != held.end()) removeAnnotation(annotation);
+}
+
+void ChartPlot::repositionAllLabelAnnotations()
+{
+    if (!labelAnnotations_) return;
+    const LabelAnnotations annotations = *labelAnnotations_;
+    for (uint64_t i = 0; i < annotations.size(); ++i) {
+        if (!annotations[i]) continue;
+        positionLabelAnnotation(*annotations[i], i);
+        updateContentAnchorForLabel(annotations[i].get());
+    }
+}
+
+void ChartPlot::updateContentAnchorForLabel(ChartPlotSpaceAnnotation* annotation)
+{
+    if (!annotation || !adjustLabelAnchors_) return;
+    CGPoint displacement = annotation->displacement();
+    if (displacement.x == 0.0 && displacement.y == 0.0) displacement = CGPointMake(0.0, 1.0);
+    const double angle = std::atan2(displacement.y, displacement.x) + M_PI - annotation->rotation();
+    const double sine = std::sin(angle);
+    const double cosine = std::cos(angle);
+    double x;
+    double y;
+    if (std::fabs(cosine) <= std::fabs(sine)) {
+        x = cosine / std::fabs(sine);
+        y = std::signbit(sine) ? -1.0 : 1.0;
+    } else {
+        x = std::signbit(cosine) ? -1.0 : 1.0;
+        y = sine / std::fabs(cosine);
+    }
+    annotation->setContentAnchorPoint(CGPointMake((x + 1.0) / 2.0, (y + 1.0) / 2.0));
+}
+
+// --- Titles and legend --------------------------------------------------------------------------------------
+
+void ChartPlot::postLegendNotification(const char* name)
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(name, static_cast<const ChartPlot*>(this));
+}
+
+void ChartPlot::setTitle(std::optional<std::string> newTitle)
+{
+    if (newTitle == title_) return;
+    title_ = std::move(newTitle);
+    attributedTitle_.reset();
+    postLegendNotification(ChartLegendNeedsLayoutForPlotNotification);
+}
+
+void ChartPlot::setAttributedTitle(const std::shared_ptr<NSAttributedString>& newTitle)
+{
+    const bool same = newTitle == attributedTitle_ ||
+                      (newTitle && attributedTitle_ && newTitle->isEqualToAttributedString(*attributedTitle_));
+    if (same) return;
+    attributedTitle_ = newTitle ? std::make_shared<NSAttributedString>(*newTitle) : nullptr;
+    title_ = newTitle ? std::optional<std::string>(newTitle->string()) : std::nullopt;
+    postLegendNotification(ChartLegendNeedsLayoutForPlotNotification);
+}
+
+std::optional<std::string> ChartPlot::titleForLegendEntryAtIndex(uint64_t)
+{
+    if (title_) return title_;
+    if (const std::string* text = identifier().asString()) return *text;
+    return std::nullopt;
+}
+
+std::shared_ptr<NSAttributedString> ChartPlot::attributedTitleForLegendEntryAtIndex(uint64_t)
+{
+    return attributedTitle_;
+}
+
+void ChartPlot::drawSwatchForLegend(ChartLegend& legend, uint64_t index, CGRect rect, const CGContextRef& context)
+{
+    auto* legendDelegate = dynamic_cast<ChartLegendDelegate*>(delegate());
+    std::shared_ptr<ChartFill> theFill;
+    std::shared_ptr<ChartLineStyle> theLineStyle;
+    if (legendDelegate) {
+        theFill = legendDelegate->legendFillForSwatchAtIndexForPlot(&legend, index, this).value_or(nullptr);
+        theLineStyle = legendDelegate->legendLineStyleForSwatchAtIndexForPlot(&legend, index, this).value_or(nullptr);
+    }
+    if (!theFill) theFill = legend.swatchFill();
+    if (!theLineStyle) theLineStyle = legend.swatchBorderLineStyle();
+    if (!theFill && !theLineStyle) return;
+    const CGFloat radius = legend.swatchCornerRadius();
+
+    if (theFill) {
+        CGContextBeginPath(context);
+        ChartAddRoundedRectPath(context, ChartAlignIntegralRectToUserSpace(context, rect), radius);
+        theFill->fillPathInContext(context);
+    }
+    if (theLineStyle) {
+        theLineStyle->setLineStyleInContext(context);
+        CGContextBeginPath(context);
+        ChartAddRoundedRectPath(context, ChartAlignRectToUserSpaceForLineStyle(context, rect, theLineStyle.get()), radius);
+        theLineStyle->strokePathInContext(context);
+    }
+}
+
 // --- Layer ----------------------------------------------------------------------------------------------
+
+void ChartPlot::layoutSublayers()
+{
+    relabel();
+    ChartAnnotationHostLayer::layoutSublayers();
+}
+
+void ChartPlot::setHidden(bool newHidden)
+{
+    if (newHidden == isHidden()) return;
+    ChartAnnotationHostLayer::setHidden(newHidden);
+    setNeedsRelabel();
+}
+
+bool ChartPlot::pointingDeviceDownEvent(UIEvent* event, CGPoint interactionPoint)
+{
+    const std::shared_ptr<ChartGraph> theGraph = graph();
+    if (!theGraph || isHidden()) return false;
+    ChartPlotDelegate* theDelegate = plotDelegate();
+    if (theDelegate && labelAnnotations_) {
+        const LabelAnnotations annotations = *labelAnnotations_;
+        for (uint64_t i = 0; i < annotations.size(); ++i) {
+            const std::shared_ptr<ChartLayer> content = annotations[i] ? annotations[i]->contentLayer() : nullptr;
+            if (!content || content->isHidden()) continue;
+            const CGPoint point = content->convertPointFromLayer(interactionPoint, theGraph.get());
+            if (!CGRectContainsPoint(content->bounds(), point)) continue;
+            const bool plain = theDelegate->plotDataLabelWasSelectedAtRecordIndex(this, i);
+            const bool withEvent = theDelegate->plotDataLabelWasSelectedAtRecordIndexWithEvent(this, i, event);
+            if (plain || withEvent) return true;
+            break;   // a delegate that takes neither message leaves the touch to the host
+        }
+    }
+    return ChartAnnotationHostLayer::pointingDeviceDownEvent(event, interactionPoint);
+}
 
 ChartPlotDelegate* ChartPlot::plotDelegate() const
 {
@@ -629,9 +938,12 @@ void ChartPlot::encodeWithCoder(NSCoder& coder) const
     ChartExtensions::encodeCGFloat(coder, labelRotation_, "ChartPlot.labelRotation");
     coder.encodeInteger(int64_t(labelField_), "ChartPlot.labelField");
     coder.encodeObject(labelTextStyle_, "ChartPlot.labelTextStyle");
+    coder.encodeObject(labelFormatter_, "ChartPlot.labelFormatter");
     coder.encodeObject(labelShadow_, "ChartPlot.labelShadow");
     coder.encodePropertyList(Value(Value::Array{Value(labelIndexRange_.location), Value(labelIndexRange_.length)}),
                              "ChartPlot.labelIndexRange");
+    // Records without a label are archived as nil elements.
+    if (labelAnnotations_) coder.encodeArrayOfObjects(*labelAnnotations_, "ChartPlot.labelAnnotations");
     coder.encodeBool(alignsPointsToPixels_, "ChartPlot.alignsPointsToPixels");
     coder.encodeBool(drawLegendSwatchDecoration_, "ChartPlot.drawLegendSwatchDecoration");
 }
@@ -657,11 +969,13 @@ void ChartPlot::initWithCoder(NSCoder& coder)
     labelField_ = uint64_t(coder.decodeIntegerForKey("ChartPlot.labelField"));
     auto decodedStyle = coder.decodeObjectOfClass<ChartTextStyle>("ChartPlot.labelTextStyle");
     labelTextStyle_ = decodedStyle ? decodedStyle->copy() : nullptr;
+    labelFormatter_ = coder.decodeObjectOfClass<NSFormatter>("ChartPlot.labelFormatter");
     labelShadow_ = coder.decodeObjectOfClass<ChartShadow>("ChartPlot.labelShadow");
     const Value range = coder.decodePropertyListForKey("ChartPlot.labelIndexRange");
     const Value::Array* parts = range.asArray();
     if (parts && parts->size() == 2)
         labelIndexRange_ = NSMakeRange(uint64_t((*parts)[0].longLongValue()), uint64_t((*parts)[1].longLongValue()));
+    labelAnnotations_ = coder.decodeArrayOfObjectsOfClass<ChartPlotSpaceAnnotation>("ChartPlot.labelAnnotations");
     alignsPointsToPixels_ = coder.decodeBoolForKey("ChartPlot.alignsPointsToPixels");
     drawLegendSwatchDecoration_ = coder.decodeBoolForKey("ChartPlot.drawLegendSwatchDecoration");
     if (coder.containsValueForKey("ChartPlot.identifier"))

@@ -29,13 +29,24 @@
 #include "platform/foundation/NSDecimal.h"
 #include "platform/foundation/NSRange.h"
 
+class ChartLegend;
 class ChartPlotArea;
 class ChartPlotDelegate;
+class ChartPlotSpaceAnnotation;
+class NSFormatter;
 class ChartPlotRange;
 class ChartPlotSpace;
 class ChartShadow;
 class ChartTextStyle;
 class NSAttributedString;
+struct NSTextAttributes;
+
+// Posted by a plot, with the plot (as a ChartPlot pointer) as the object, on the default centre: its
+// legend entries need drawing again, laying out again (a new title), or asking for again.
+inline constexpr const char* ChartLegendNeedsRedrawForPlotNotification = "ChartLegendNeedsRedrawForPlotNotification";
+inline constexpr const char* ChartLegendNeedsLayoutForPlotNotification = "ChartLegendNeedsLayoutForPlotNotification";
+inline constexpr const char* ChartLegendNeedsReloadEntriesForPlotNotification =
+    "ChartLegendNeedsReloadEntriesForPlotNotification";
 
 // How the cache keeps its numbers.
 enum ChartPlotCachePrecision : int32_t {
@@ -148,6 +159,8 @@ public:
     // The plot space that maps the plot's data to the layer; set by the graph. Null when none.
     const std::shared_ptr<ChartPlotSpace>& plotSpace() const { return plotSpace_; }
     void setPlotSpace(std::shared_ptr<ChartPlotSpace> newPlotSpace) { plotSpace_ = std::move(newPlotSpace); }
+    // The plot area of the graph's plot-area frame; null without a graph or frame.
+    std::shared_ptr<ChartPlotArea> plotArea() const;
     // Whether drawn points are aligned to device pixels; a change redisplays.
     bool alignsPointsToPixels() const { return alignsPointsToPixels_; }
     void setAlignsPointsToPixels(bool newAligns);
@@ -155,7 +168,28 @@ public:
     bool drawLegendSwatchDecoration() const { return drawLegendSwatchDecoration_; }
     void setDrawLegendSwatchDecoration(bool newDraw) { drawLegendSwatchDecoration_ = newDraw; }
 
-    // --- Labels (the fields; relabelling follows the data) ---
+    // --- Titles and legend hooks ---
+    const std::optional<std::string>& title() const { return title_; }
+    // A change drops the attributed title and posts ChartLegendNeedsLayoutForPlotNotification.
+    void setTitle(std::optional<std::string> newTitle);
+    // Null when none.
+    const std::shared_ptr<NSAttributedString>& attributedTitle() const { return attributedTitle_; }
+    // A change keeps a copy, sets the title to its plain text (none for null) and posts
+    // ChartLegendNeedsLayoutForPlotNotification.
+    void setAttributedTitle(const std::shared_ptr<NSAttributedString>& newTitle);
+    // How many entries the plot shows in a legend: 1 here.
+    virtual uint64_t numberOfLegendEntries() { return 1; }
+    // The title, else the identifier when it is a text; empty when neither.
+    virtual std::optional<std::string> titleForLegendEntryAtIndex(uint64_t index);
+    // The attributed title; null when none (an identifier is never an attributed text here).
+    virtual std::shared_ptr<NSAttributedString> attributedTitleForLegendEntryAtIndex(uint64_t index);
+    // Draws the swatch of the entry into the rectangle: the fill and line style that the plot's
+    // delegate gives (as a ChartLegendDelegate), else the legend's swatch fill and border line style,
+    // rounded by the legend's swatch corner radius. Nothing without either. Plot kinds call it first,
+    // then draw their decoration.
+    virtual void drawSwatchForLegend(ChartLegend& legend, uint64_t index, CGRect rect, const CGContextRef& context);
+
+    // --- Labels ---
     bool needsRelabel() const { return needsRelabel_; }
     // Stores a change; becoming true asks for layout, where the labels are rebuilt.
     void setNeedsRelabel(bool newNeedsRelabel);
@@ -174,10 +208,60 @@ public:
     void setLabelField(uint64_t newField) { labelField_ = newField; }
     const std::shared_ptr<ChartTextStyle>& labelTextStyle() const { return labelTextStyle_; }
     const std::shared_ptr<ChartShadow>& labelShadow() const { return labelShadow_; }
+    const std::shared_ptr<NSFormatter>& labelFormatter() const { return labelFormatter_; }
+    // A change marks every record for relabelling; becoming true also asks for layout.
+    void setShowLabels(bool newShowLabels);
+    // A change keeps a copy and marks every record for relabelling. A style given while there is no
+    // formatter also installs the default one: a number formatter with at least one integer digit and
+    // exactly one fraction digit (3 shows as "3.0").
+    void setLabelTextStyle(const std::shared_ptr<ChartTextStyle>& newStyle);
+    // A change marks every record for relabelling. The formatter is shared, not copied.
+    void setLabelFormatter(const std::shared_ptr<NSFormatter>& newFormatter);
+    // A change places every label again.
+    void setLabelOffset(CGFloat newOffset);
+    // A change turns every label annotation and updates its content anchor.
+    virtual void setLabelRotation(CGFloat newRotation);
+    // A change gives every label layer the shadow.
+    void setLabelShadow(const std::shared_ptr<ChartShadow>& newShadow);
+
+    // One entry per record once labelled: the annotation that shows the record's label, or null where
+    // the record has no label. Empty (no list) while labels are off.
+    using LabelAnnotations = std::vector<std::shared_ptr<ChartPlotSpaceAnnotation>>;
+    const std::optional<LabelAnnotations>& labelAnnotations() const { return labelAnnotations_; }
+    // The labels given by the data source, cached under "dataLabels"; null when none.
+    const std::vector<ChartPlotCacheEntry>* dataLabels() const { return cachedArrayForKey("dataLabels"); }
+    // Caches the labels under "dataLabels" (which sets cachedDataCount) and marks every record.
+    void setDataLabels(std::vector<ChartPlotCacheEntry> newDataLabels);
+    // The placeholder of a record whose data source answered no label of its own.
+    static ChartPlotCacheEntry nilData() { return ChartNilDataEntry{}; }
+
+    // Rebuilds the labels of the marked records when they need it (run by layoutSublayers): each record
+    // with a value in the label field gets the data source's label, or, with a text style and a
+    // formatter, a text layer of the formatted value; NaN, a missing record and the null entry give no
+    // label. Annotations past the cached records are removed.
+    void relabel();
+    // Places every label again (positionLabelAnnotation, then updateContentAnchorForLabel).
+    void repositionAllLabelAnnotations();
+    // Sets the annotation's anchor plot point and displacement for the record; the plot kind's own
+    // operation (the base places nothing).
+    virtual void positionLabelAnnotation(ChartPlotSpaceAnnotation& annotation, uint64_t index) {}
+    // With adjustLabelAnchors, gives the annotation the content anchor on the side of the label that
+    // faces its data point (against the displacement, with the rotation taken out). Null: nothing.
+    void updateContentAnchorForLabel(ChartPlotSpaceAnnotation* annotation);
+    // The record nearest to a point in the plot's coordinates; NSNotFound here.
+    virtual uint64_t dataIndexFromInteractionPoint(CGPoint point) { return NSNotFound; }
 
     // --- Layer ---
     // Reloads stale data, draws, then tells a ChartPlotDelegate didFinishDrawing.
     void drawInContext(const CGContextRef& context) override;
+    // Relabels first, then the inherited layout.
+    void layoutSublayers() override;
+    // A change of state also marks every record for relabelling.
+    void setHidden(bool newHidden) override;
+    // A touch on a visible label (the point is in the graph's coordinates) goes to the plot delegate,
+    // plain form first, and is handled when the delegate answers either. Otherwise the annotation host
+    // decides. A plot without a graph, or hidden, handles nothing.
+    bool pointingDeviceDownEvent(UIEvent* event, CGPoint interactionPoint) override;
     // Whether a change of the property needs a redraw: "labelOffset" and "labelRotation".
     static bool needsDisplayForKey(std::string_view key);
 
@@ -205,6 +289,15 @@ private:
     void reloadDataLabelsInIndexRange(NSRange indexRange);
     // A label answer as cached: an empty layer pointer (nil) becomes the nil-data entry.
     static ChartPlotCacheEntry labelOrNilData(const ChartPlotCacheEntry& answer);
+    // Takes the label annotation out of the plot, when the plot holds it.
+    void removeLabelAnnotation(const std::shared_ptr<ChartPlotSpaceAnnotation>& annotation);
+    // The label layer of record i, or null for no label (relabel's rules).
+    std::shared_ptr<ChartLayer> labelForRecord(uint64_t index, const ChartNumericData* labelNumbers,
+                                               const NSTextAttributes* attributes, bool attributedLabels);
+    // Puts the label into labelAnnotations at the index, adding or dropping the annotation as needed.
+    void setLabelAnnotationAtIndex(uint64_t index, const std::shared_ptr<ChartLayer>& label);
+    // Posts the notification with this plot as the object.
+    void postLegendNotification(const char* name);
     // The data source's record count; 0 without one.
     uint64_t recordCountFromDataSource();
     // A mutable buffer of the numbers in the cache's terms; null for nil.
@@ -232,6 +325,8 @@ private:
     std::shared_ptr<ChartTextStyle> labelTextStyle_;
     NSRange labelIndexRange_{0, 0};
     std::shared_ptr<ChartShadow> labelShadow_;
+    std::shared_ptr<NSFormatter> labelFormatter_;
+    std::optional<LabelAnnotations> labelAnnotations_;
     bool alignsPointsToPixels_ = true;
     bool drawLegendSwatchDecoration_ = true;
 };

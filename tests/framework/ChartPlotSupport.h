@@ -10,6 +10,7 @@
 
 #include "framework/Source/ChartPlot.h"
 #include "framework/Source/ChartPlotDataSource.h"
+#include "framework/Source/ChartPlotSpaceAnnotation.h"
 #include "platform/foundation/NSString.h"
 
 namespace chart_test {
@@ -33,6 +34,15 @@ public:
         for (uint64_t field : fieldIdentifiers())
             cacheNumbers(numbersFromDataSourceForField(field, indexRange), field, indexRange.location);
     }
+
+    // Pins the label to the record's (x, y), displaced straight up by the label offset.
+    void positionLabelAnnotation(ChartPlotSpaceAnnotation& annotation, uint64_t index) override
+    {
+        annotation.setAnchorPlotPoint({cachedNumberForField(0, index), cachedNumberForField(1, index)});
+        annotation.setDisplacement(CGPointMake(0.0, labelOffset()));
+        ++positioned;
+    }
+    int positioned = 0;
 };
 
 // Answers numberOfRecordsForPlot with `records` and each optional operation only when its function is
