@@ -52,11 +52,11 @@ TEST_F(ChartPlotTest, ANewDataSourceMarksTheDataForReloadingAndTheReloadAsksItFo
     EXPECT_EQ(plot->dataSource(), source);
     EXPECT_TRUE(plot->dataNeedsReloading());
     plot->reloadDataIfNeeded();
-    EXPECT_EQ(source->asked, 1);
+    EXPECT_EQ(source->asked, 2) << "the count, then again for the range check";
     EXPECT_EQ(plot->loaded, std::vector<NSRange>{NSMakeRange(0, 3)});
     EXPECT_FALSE(plot->dataNeedsReloading());
     plot->reloadDataIfNeeded();
-    EXPECT_EQ(source->asked, 1);
+    EXPECT_EQ(source->asked, 2);
 
     // The same data source again changes nothing; a reload asked for reloads all the same.
     plot->setDataSource(source);
