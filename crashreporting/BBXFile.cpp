@@ -344,13 +344,15 @@ bool readLiteral(BBXFile* file, const char* rest)
     return true;
 }
 
-std::optional<Value> parseObject(BBXFile* file)
+std::optional<Value> parseObject(BBXFile* file, bool* closed = nullptr)
 {
     Value::Dictionary object;
+    if (closed) *closed = false;
     next(file);
     skipWhitespace(file);
     if (file->current == '}') {
         next(file);
+        if (closed) *closed = true;
         return Value(std::move(object));
     }
     for (;;) {
@@ -370,7 +372,10 @@ std::optional<Value> parseObject(BBXFile* file)
             next(file);
             continue;
         }
-        if (file->current == '}') next(file);
+        if (file->current == '}') {
+            next(file);
+            if (closed) *closed = true;
+        }
         break;
     }
     return Value(std::move(object));
@@ -427,12 +432,13 @@ std::optional<Value> parseValue(BBXFile* file)
 
 }  // namespace
 
-std::optional<Value> BBXFileReadSection(BBXFile* file)
+std::optional<Value> BBXFileReadSection(BBXFile* file, bool* complete)
 {
+    if (complete) *complete = false;
     next(file);
     skipWhitespace(file);
     if (file->current != '{') return std::nullopt;
-    return parseObject(file);
+    return parseObject(file, complete);
 }
 
 Value::Dictionary BBXFileReadRecord(const char* path)
@@ -445,9 +451,12 @@ Value::Dictionary BBXFileReadRecord(const char* path)
         BBXFile file;
         BBXFileInitWithDescriptor(&file, fd);
         for (; lines < kMaximumLines; ++lines) {
-            std::optional<Value> section = BBXFileReadSection(&file);
+            bool complete = false;
+            std::optional<Value> section = BBXFileReadSection(&file, &complete);
             if (!section || !section->asDictionary()) break;
             for (auto& [key, value] : *section->asDictionary()) record[key] = value;
+            // What could be read of a line that ends early is kept, but the line did not arrive.
+            if (!complete) break;
         }
         close(fd);
     }

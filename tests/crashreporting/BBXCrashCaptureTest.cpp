@@ -14,47 +14,10 @@
 
 #include "crashreporting/BBXFile.h"
 #include "crashreporting/BBXUnwind.h"
+#include "tests/crashreporting/CrashChild.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
 
-extern char** environ;
-
 namespace {
-
-// The child's sanitizers leave the fatal signals to the default action or the handlers.
-constexpr const char* kChildASan =
-    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0:"
-    "allow_user_segv_handler=1:detect_leaks=0";
-constexpr const char* kChildUBSan = "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:halt_on_error=1";
-
-// Runs the child on `folder`; its exit status as waitpid gives it.
-int runChild(const std::string& folder, const std::string& kind)
-{
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*variable, "UBSAN_OPTIONS=", 14) != 0) {
-            environment.push_back(*variable);
-        }
-    }
-    environment.push_back(kChildASan);
-    environment.push_back(kChildUBSan);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = TRX_CRASHREPORTING_CHILD;
-    std::string folderArgument = folder;
-    std::string kindArgument = kind;
-    char* argv[] = {program.data(), folderArgument.data(), kindArgument.data(), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-}
 
 struct CrashCase {
     const char* kind;
@@ -68,7 +31,7 @@ class BBXCrashCaptureTest : public TrxTest, public ::testing::WithParamInterface
 TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
 {
     const CrashCase c = GetParam();
-    const int status = runChild(dataFolder().string(), c.kind);
+    const int status = runCrashChild(dataFolder().string(), c.kind);
     ASSERT_TRUE(WIFSIGNALED(status)) << "case " << c.kind << " status " << status;
     EXPECT_EQ(WTERMSIG(status), c.signal) << "case " << c.kind;
 

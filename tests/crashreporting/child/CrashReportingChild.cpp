@@ -3,7 +3,7 @@
 //
 //   test_crashreporting_child <data folder> <kind>
 //   kinds: segv (a bad address), abort, exception (one nothing catches), trap, bus, thread (a second thread
-//          crashes while another blocks the stop signal)
+//          crashes while another blocks the stop signal), library (a bad address in the crashing library)
 //
 // The crash files go to <data folder>/crashes: the record "<id>.bbxrecord", the marker "crash_marker", the
 // session log "session.bbxlog" moved to "<id>.bbxlog". The session identifier is printed on standard output
@@ -28,6 +28,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "tests/crashreporting/CrashFilePaths.h"
+#include "tests/crashreporting/crasher/CrashingLibrary.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     if (kind == "exception") throwUncaught();
     if (kind == "trap") trap();
     if (kind == "bus") busError(folder);
+    if (kind == "library") crashreporting_test_library_crash(badAddress);
     if (kind == "thread") {
         pthread_t blocker;
         pthread_t crasher;
