@@ -173,6 +173,15 @@ void BBXSettingsClient::configureApplicationUsingURL(const std::optional<NSURL>&
         completion(clientError(BBXClientErrorNoURL, "No configure URL."));
         return;
     }
+    startUpload(configureRequest(asNewApp), *url, [completion](const BBXWebResponse& response) {
+        if (response.error()) completion(response.error());
+        else if (!response.wasSuccessful()) completion(clientError(BBXClientErrorConfigureFailed, "Configuring the application failed."));
+        else completion(std::nullopt);
+    });
+}
+
+std::shared_ptr<BBXWebRequest> BBXSettingsClient::configureRequest(bool asNewApp) const
+{
     auto request = std::make_shared<BBXWebRequest>(asNewApp ? "POST" : "PUT");
     request->addValueForFormField(bundleId(), "app[identifier]");
     request->addValueForFormField(instanceIdentifier(), "app[instance_identifier]");
@@ -194,11 +203,7 @@ void BBXSettingsClient::configureApplicationUsingURL(const std::optional<NSURL>&
         request->addValueForFormField(NSString::format("%lu", static_cast<uint64_t>(icon->height)), "app[icon][height]");
         request->addData(icon->png, std::string("image/png"), "icon.png", "app[icon][data]");
     }
-    startUpload(request, *url, [completion](const BBXWebResponse& response) {
-        if (response.error()) completion(response.error());
-        else if (!response.wasSuccessful()) completion(clientError(BBXClientErrorConfigureFailed, "Configuring the application failed."));
-        else completion(std::nullopt);
-    });
+    return request;
 }
 
 void BBXSettingsClient::submitEventLogFilesAtPaths(const std::vector<std::filesystem::path>& paths, const std::optional<NSURL>& url,

@@ -43,6 +43,8 @@ public:
     // the service's order, the kit versions, the executable's slices and, when known, the icon. Errors: -3
     // without URL, -2 for an unsuccessful answer; a transport error as it is.
     void configureApplicationUsingURL(const std::optional<NSURL>& url, bool asNewApp, Completion completion);
+    // The configure request without its URL and API key: method and form fields in the service's order.
+    std::shared_ptr<BBXWebRequest> configureRequest(bool asNewApp) const;
 
     // Uploads event-log files, one part each, named by the file's name. An empty list completes at once
     // with no error and sends nothing; a file that cannot be read ends it with -4 and nothing is sent.
