@@ -22,6 +22,8 @@ trx_pkg(protobufc libprotobuf-c)
 trx_pkg(zlib zlib)
 trx_pkg(sdl2 sdl2)
 trx_pkg(sndfile sndfile)
+# JPEG encoding and decoding of the graphics stand-in (libjpeg-turbo).
+trx_pkg(jpeg libjpeg)
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(trx::nlohmann ALIAS nlohmann_json::nlohmann_json)

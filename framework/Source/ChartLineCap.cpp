@@ -5,31 +5,13 @@
 
 #include "framework/Source/ChartFill.h"
 #include "framework/Source/ChartLineStyle.h"
+#include "framework/Source/ChartSymbolShapes.h"
 #include "framework/Source/NSCoderExtensions.h"
 #include "platform/foundation/NSCoder.h"
 
 namespace {
 
 const NSCodingRegistrar<ChartLineCap> registrar("ChartLineCap");
-
-// Cos 18°, sin 18°, sin 36°, cos 36° and √3/2, cut to these digits.
-constexpr CGFloat kCos18 = 0.9510565163;
-constexpr CGFloat kSin18 = 0.30901699437;
-constexpr CGFloat kSin36 = 0.58778525229;
-constexpr CGFloat kCos36 = 0.80901699437;
-constexpr CGFloat kHalfSqrt3 = 0.86602540378;
-
-void addClosedPolygon(const CGMutablePathRef& path, std::initializer_list<CGPoint> points)
-{
-    CGPathAddLines(path, nullptr, std::data(points), points.size());
-    CGPathCloseSubpath(path);
-}
-
-void addSegment(const CGMutablePathRef& path, CGPoint from, CGPoint to)
-{
-    CGPathMoveToPoint(path, nullptr, from.x, from.y);
-    CGPathAddLineToPoint(path, nullptr, to.x, to.y);
-}
 
 std::shared_ptr<ChartLineCap> capOfType(int32_t type)
 {
@@ -115,29 +97,16 @@ CGMutablePathRef ChartLineCap::newLineCapPath() const
         CGPathAddLines(path, nullptr, points, 3);
         break;
     }
-    case 2: addClosedPolygon(path, {{-hw, -hh}, {0, 0}, {hw, -hh}}); break;
-    case 3: addClosedPolygon(path, {{-hw, -hh}, {0, 0}, {hw, -hh}, {0, -0.375 * h}}); break;
+    case 2: ChartAddClosedPolygon(path, {{-hw, -hh}, {0, 0}, {hw, -hh}}); break;
+    case 3: ChartAddClosedPolygon(path, {{-hw, -hh}, {0, 0}, {hw, -hh}, {0, -0.375 * h}}); break;
     case 4: CGPathAddRect(path, nullptr, CGRectMake(-hw, -hh, w, h)); break;
     case 5: CGPathAddEllipseInRect(path, nullptr, CGRectMake(-hw, -hh, w, h)); break;
-    case 6: addClosedPolygon(path, {{0, hh}, {hw, 0}, {0, -hh}, {-hw, 0}}); break;
-    case 7:
-        addClosedPolygon(path, {{0, hh}, {kCos18 * hw, kSin18 * hh}, {kSin36 * hw, -kCos36 * hh},
-                                {-kSin36 * hw, -kCos36 * hh}, {-kCos18 * hw, kSin18 * hh}});
-        break;
-    case 8:
-        addClosedPolygon(path, {{0, hh}, {kHalfSqrt3 * hw, 0.5 * hh}, {kHalfSqrt3 * hw, -0.5 * hh}, {0, -hh},
-                                {-kHalfSqrt3 * hw, -0.5 * hh}, {-kHalfSqrt3 * hw, 0.5 * hh}});
-        break;
-    case 9: addSegment(path, {hw, 0}, {-hw, 0}); break;
-    case 10:
-        addSegment(path, {-hw, hh}, {hw, -hh});
-        addSegment(path, {hw, hh}, {-hw, -hh});
-        break;
-    case 11:
-        addSegment(path, {0, hh}, {0, -hh});
-        addSegment(path, {kHalfSqrt3 * hw, -0.5 * hh}, {-kHalfSqrt3 * hw, 0.5 * hh});
-        addSegment(path, {-kHalfSqrt3 * hw, -0.5 * hh}, {kHalfSqrt3 * hw, 0.5 * hh});
-        break;
+    case 6: ChartAddDiamondPath(path, hw, hh); break;
+    case 7: ChartAddPentagonPath(path, hw, hh); break;
+    case 8: ChartAddHexagonPath(path, hw, hh); break;
+    case 9: ChartAddLineSegment(path, {hw, 0}, {-hw, 0}); break;
+    case 10: ChartAddCrossPath(path, hw, hh); break;
+    case 11: ChartAddSnowPath(path, hw, hh); break;
     case 12:
         if (customLineCapPath_ && !CGPathIsEmpty(customLineCapPath_)) {
             const CGRect bounds = CGPathGetBoundingBox(customLineCapPath_);
@@ -171,27 +140,8 @@ void ChartLineCap::renderAsVectorInContext(const CGContextRef& context, CGPoint 
     CGContextTranslateCTM(context, point.x, point.y);
     CGContextRotateCTM(context, std::atan2(direction.y, direction.x) - std::numbers::pi / 2.0);
 
-    if (theFill) {
-        // Clipped to the shape; a shape with no path leaves the whole cap rectangle filled.
-        CGContextSaveGState(context);
-        if (!CGPathIsEmpty(capPath)) {
-            CGContextBeginPath(context);
-            CGContextAddPath(context, capPath);
-            if (usesEvenOddClipRule_)
-                CGContextEOClip(context);
-            else
-                CGContextClip(context);
-        }
-        theFill->fillRect(CGRectMake(-size_.width / 2.0, -size_.height / 2.0, size_.width, size_.height), context);
-        CGContextRestoreGState(context);
-    }
-
-    if (theLineStyle) {
-        theLineStyle->setLineStyleInContext(context);
-        CGContextBeginPath(context);
-        CGContextAddPath(context, capPath);
-        theLineStyle->strokePathInContext(context);
-    }
+    // Clipped to the shape; a shape with no path leaves the whole cap rectangle filled.
+    ChartFillAndStrokeShape(context, capPath, size_, theFill.get(), theLineStyle.get(), usesEvenOddClipRule_);
 
     CGContextRestoreGState(context);
 }

@@ -65,6 +65,8 @@ public:
     // The next sequential value. `type` is the platform's type encoding of *address: "c" "C" "s" "S" "i"
     // "I" "l" "L" "q" "Q" (integers of 8 to 64 bits), "f" float, "d" double, "B" bool.
     virtual void encodeValueOfObjCType(const char* type, const void* address);
+    // The next sequential value: a block of bytes (the platform's data object). Sequential coders only.
+    virtual void encodeDataObject(std::span<const uint8_t> bytes);
 
     // --- Decoding ---
     virtual bool containsValueForKey(const std::string& key) const;
@@ -111,6 +113,9 @@ public:
     // Reads the next sequential value into *address, which holds `size` bytes and must match `type`.
     // Reading past the last value fails the decoding.
     virtual void decodeValueOfObjCType(const char* type, void* address, size_t size);
+    // The next sequential value as a block of bytes; a value of another kind, or none, fails the
+    // decoding. Sequential coders only.
+    virtual std::optional<Value::Data> decodeDataObject();
     // Whether sequential values remain unread in the object being decoded, so that a class whose stored
     // count must account for every value can tell a count that is too small.
     virtual bool hasMoreSequentialValues();
@@ -123,6 +128,16 @@ public:
     const std::optional<NSError>& error() const { return error_; }
 
 protected:
+    // Sequential numbers as coders store them: the value at `address` of a one-letter type encoding as a
+    // property-list number (raises NSInvalidArgumentException for an encoding not listed above).
+    static Value sequentialValue(const char* type, const void* address);
+    // Raises NSInvalidArgumentException unless `type` is a listed encoding of `size` bytes and `address`
+    // is not null.
+    static void checkSequentialType(const char* type, const void* address, size_t size);
+    // Stores a number read back into *address (checked by checkSequentialType); false, leaving it, when
+    // the value is not a number or does not fit the type.
+    [[nodiscard]] static bool storeSequentialValue(const Value& value, const char* type, void* address);
+
     [[noreturn]] void failForUnexpectedClass(const NSCoding& object, const std::string& key);
     void recordError(const NSError& error) { error_ = error; }
 

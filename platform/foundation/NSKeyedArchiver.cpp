@@ -196,25 +196,7 @@ void NSKeyedArchiver::encodePropertyList(const Value& value, const std::string& 
 void NSKeyedArchiver::encodeValueOfObjCType(const char* type, const void* address)
 {
     checkOpen();
-    if (!type || std::strlen(type) != 1 || !address)
-        throw NSException(NSInvalidArgumentException, NSString::format("unsupported type encoding '%s'", type ? type : ""));
-    Value value;
-    switch (type[0]) {
-    case 'c': value = Value(int64_t(*static_cast<const int8_t*>(address))); break;
-    case 'C': value = Value(int64_t(*static_cast<const uint8_t*>(address))); break;
-    case 's': value = Value(int64_t(*static_cast<const int16_t*>(address))); break;
-    case 'S': value = Value(int64_t(*static_cast<const uint16_t*>(address))); break;
-    case 'i': value = Value(int64_t(*static_cast<const int32_t*>(address))); break;
-    case 'I': value = Value(int64_t(*static_cast<const uint32_t*>(address))); break;
-    case 'l':
-    case 'q': value = Value(*static_cast<const int64_t*>(address)); break;
-    case 'L':
-    case 'Q': value = Value(int64_t(*static_cast<const uint64_t*>(address))); break;   // the bit pattern
-    case 'f': value = Value(double(*static_cast<const float*>(address))); break;
-    case 'd': value = Value(*static_cast<const double*>(address)); break;
-    case 'B': value = Value(*static_cast<const bool*>(address)); break;
-    default: throw NSException(NSInvalidArgumentException, NSString::format("unsupported type encoding '%s'", type));
-    }
+    Value value = sequentialValue(type, address);
     Slot& slot = stack_.empty() ? top_ : objects_[size_t(stack_.back())];
     slot.entries[sequentialKey(slot.nextSequential++)] = std::move(value);
 }

@@ -313,42 +313,12 @@ bool NSKeyedUnarchiver::hasMoreSequentialValues()
 
 void NSKeyedUnarchiver::decodeValueOfObjCType(const char* type, void* address, size_t size)
 {
-    if (!type || std::strlen(type) != 1 || !address)
-        throw NSException(NSInvalidArgumentException, NSString::format("unsupported type encoding '%s'", type ? type : ""));
-    size_t expected;
-    switch (type[0]) {
-    case 'c': case 'C': case 'B': expected = 1; break;
-    case 's': case 'S': expected = 2; break;
-    case 'i': case 'I': case 'f': expected = 4; break;
-    case 'l': case 'L': case 'q': case 'Q': case 'd': expected = 8; break;
-    default: throw NSException(NSInvalidArgumentException, NSString::format("unsupported type encoding '%s'", type));
-    }
-    if (size != expected)
-        throw NSException(NSInvalidArgumentException,
-                          NSString::format("type encoding '%s' needs %zu bytes, given %zu", type, expected, size));
-
+    checkSequentialType(type, address, size);
     const std::string key = sequentialKey(sequentialCounter());
     const Value* value = top_ ? find(currentEntries(), key) : nullptr;
     if (!value) fail("no more sequential values to decode");
     if (!value->isNumber()) fail("a sequential value is not a number");
     ++sequentialCounter();
-
-    auto integer = [&](int64_t min, int64_t max) {
-        std::optional<int64_t> v = value->isBool() ? int64_t(value->boolValue()) : value->asInteger();
-        if (!v || *v < min || *v > max) fail(NSString::format("sequential value does not fit type '%s'", type));
-        return *v;
-    };
-    switch (type[0]) {
-    case 'c': { int8_t v = int8_t(integer(INT8_MIN, INT8_MAX)); std::memcpy(address, &v, 1); break; }
-    case 'C': { uint8_t v = uint8_t(integer(0, UINT8_MAX)); std::memcpy(address, &v, 1); break; }
-    case 'B': { bool v = integer(0, 1) != 0; std::memcpy(address, &v, 1); break; }
-    case 's': { int16_t v = int16_t(integer(INT16_MIN, INT16_MAX)); std::memcpy(address, &v, 2); break; }
-    case 'S': { uint16_t v = uint16_t(integer(0, UINT16_MAX)); std::memcpy(address, &v, 2); break; }
-    case 'i': { int32_t v = int32_t(integer(INT32_MIN, INT32_MAX)); std::memcpy(address, &v, 4); break; }
-    case 'I': { uint32_t v = uint32_t(integer(0, UINT32_MAX)); std::memcpy(address, &v, 4); break; }
-    case 'l': case 'q': { int64_t v = integer(INT64_MIN, INT64_MAX); std::memcpy(address, &v, 8); break; }
-    case 'L': case 'Q': { uint64_t v = uint64_t(integer(INT64_MIN, INT64_MAX)); std::memcpy(address, &v, 8); break; }
-    case 'f': { float v = float(*value->asNumber()); std::memcpy(address, &v, 4); break; }
-    case 'd': { double v = *value->asNumber(); std::memcpy(address, &v, 8); break; }
-    }
+    if (!storeSequentialValue(*value, type, address))
+        fail(NSString::format("sequential value does not fit type '%s'", type));
 }
