@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
+#include "crashreporting/BBXSignalHandler.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUncaughtExceptionHandler.h"
 
 namespace {
 
@@ -52,6 +56,58 @@ void BBXExceptionRecord(const std::string& name, const std::string& reason, cons
     BBXContextStateUpdate([&](BBXContextState& state) { BBXExceptionRecordStore(&state.exception, name, escaped, frames); });
 }
 
-void BBXExceptionHandlerInit(BBXExceptionRecordState* record) { BBXExceptionRecordRelease(record); }
+void BBXExceptionRecord(const std::string& name, const std::string& reason, const std::vector<std::shared_ptr<BBXStackFrame>>& frames)
+{
+    std::vector<BBXExceptionFrame> records;
+    for (const std::shared_ptr<BBXStackFrame>& frame : frames) {
+        if (!frame) continue;
+        records.push_back({frame->address(), frame->symbol(), frame->fileName(), static_cast<uint32_t>(frame->lineNumber())});
+    }
+    BBXExceptionRecord(name, reason, records);
+}
 
-void BBXExceptionHandlerUninstall(BBXExceptionRecordState*) {}
+void BBXExceptionHandlerInit(BBXExceptionRecordState* record)
+{
+    NSUncaughtExceptionHandler* previous = NSGetUncaughtExceptionHandler();
+    record->previousHandler = previous == &BBXUncaughtExceptionHandler ? nullptr : reinterpret_cast<void*>(previous);
+    NSSetUncaughtExceptionHandler(&BBXUncaughtExceptionHandler);
+    BBXExceptionRecordRelease(record);
+}
+
+void BBXExceptionHandlerUninstall(BBXExceptionRecordState* record)
+{
+    if (NSGetUncaughtExceptionHandler() == &BBXUncaughtExceptionHandler) {
+        NSSetUncaughtExceptionHandler(reinterpret_cast<NSUncaughtExceptionHandler*>(record->previousHandler));
+    }
+    record->previousHandler = nullptr;
+}
+
+void BBXUncaughtExceptionHandler(const NSException& exception)
+{
+    BBXContextState* state = BBXContextStateGet();
+    if (state == nullptr) return;
+    std::vector<BBXExceptionFrame> frames;
+    for (uintptr_t address : exception.callStackReturnAddresses()) frames.push_back({address, std::nullopt, std::nullopt, 0});
+    // The process ends after this: the record is changed in place rather than on the context queue, which
+    // may be the very thread that threw.
+    BBXExceptionRecordStore(&state->exception, exception.name(), NSString::percentEncode(exception.reason()), frames);
+
+    auto* previous = reinterpret_cast<NSUncaughtExceptionHandler*>(state->exception.previousHandler);
+    if (previous == nullptr) return;
+    Dl_info where{};
+    if (dladdr(reinterpret_cast<void*>(previous), &where) == 0 || where.dli_sname == nullptr) return;
+    if (std::strcmp(where.dli_sname, "TFHandleExceptions") == 0) return;
+    previous(exception);
+}
+
+void BBXHandlerWarningsCheck()
+{
+    NSUncaughtExceptionHandler* current = NSGetUncaughtExceptionHandler();
+    if (current != &BBXUncaughtExceptionHandler) {
+        Dl_info where{};
+        const bool named = current != nullptr && dladdr(reinterpret_cast<void*>(current), &where) != 0;
+        NSLog("[Blackbox] Warning: NSUncaughtExceptionHandler is '%s' in '%s'", named && where.dli_sname ? where.dli_sname : "unknown",
+              named && where.dli_fname ? where.dli_fname : "unknown");
+    }
+    BBXSignalHandlerWarningsCheck();
+}

@@ -246,7 +246,7 @@ bool BBXSDKController::setup()
 
 bool BBXSDKController::beginStartupFlowAfterDelay(double delay)
 {
-    dispatch_sync(queue_, [this, delay] { delay_ = delay; });
+    delay_ = delay;
     if (std::shared_ptr<BBXSettings> cached = BBXSettings::settingsWithCachePath(settingsCachePath())) {
         setSettings(cached);
         didLoadSettings(cached);
@@ -300,9 +300,7 @@ void BBXSDKController::startReportCollection()
         BBXDebugLog("[Blackbox] Crash report collection disabled");
         return;
     }
-    double delay = 0;
-    dispatch_sync(queue_, [&] { delay = delay_; });
-    startReportingAfterDelay(delay);
+    startReportingAfterDelay(delay_.load());
 }
 
 void BBXSDKController::startReportingAfterDelay(double delay)
@@ -353,6 +351,10 @@ void BBXSDKController::processExistingRecords(bool skipPrompt)
     const auto prepared = sortedEntries(preparedDirectory(), true);
     if (!prepared || prepared->empty()) {
         BBXDebugLog("[Blackbox] No prepared files found, submission process complete");
+        // What an earlier run or a failed upload left in the outbox was allowed to go already: without
+        // this, a report whose upload failed would wait for the next crash to be sent again.
+        const auto outbox = sortedEntries(sendableDirectory(), true);
+        if (outbox && !outbox->empty()) submitFiles();
         return;
     }
     std::shared_ptr<BBXSettings> current = settings();

@@ -21,6 +21,7 @@
 // The other operations may be called on any thread. Made with std::make_shared; lives for the process
 // (tests make one per case).
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -112,7 +113,8 @@ public:
     void startReportingAfterDelay(double delay);
     // Runs on the controller's queue: moves leftovers to invalid and the top-level records and logs to
     // processing, converts each record, sends the invalid folder, and then asks the user or sends the
-    // outbox. `skipPrompt` sends without asking.
+    // outbox (also when nothing new was converted but the outbox holds files). `skipPrompt` sends without
+    // asking.
     void processExistingRecords(bool skipPrompt);
     // The session file made of `recordPath`; empty (and the record left) when it could not be made.
     std::optional<std::filesystem::path> processRecordFile(const std::filesystem::path& recordPath);
@@ -170,7 +172,7 @@ private:
     std::optional<std::filesystem::path> cachePath_;
     uint64_t retryInterval_ { 10 };
     bool retrying_ { false };   // on the queue
-    double delay_ { 0 };        // on the queue
+    std::atomic<double> delay_ { 0 };   // read on the queue and by the flow's steps, which may run on it
     int64_t sendButtonIndex_ { kNoButton };
     int64_t alwaysSendButtonIndex_ { kNoButton };
     std::shared_ptr<UIAlertView> crashReportSubmissionAlert_;   // on the main queue

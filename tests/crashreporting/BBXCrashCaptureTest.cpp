@@ -61,7 +61,8 @@ TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
     ASSERT_GE(frames.count(), 2u) << "case " << c.kind;
     const uint64_t start = static_cast<uint64_t>(record["executable"].get("address")->longLongValue());
     const uint64_t end = start + static_cast<uint64_t>(record["executable"].get("size")->longLongValue());
-    for (size_t i = 0; i < 2 && std::string(c.kind) != "abort"; ++i) {
+    const bool aborted = std::string(c.kind) == "abort" || std::string(c.kind) == "exception";
+    for (size_t i = 0; i < 2 && !aborted; ++i) {
         const auto address = static_cast<uint64_t>(frames.at(i).get("address")->longLongValue());
         EXPECT_TRUE(address >= start && address < end) << "case " << c.kind << " frame " << i;
     }
@@ -78,6 +79,22 @@ TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
     EXPECT_TRUE(record["storage"].get("total")) << "case " << c.kind;
     EXPECT_EQ(*record["process_info"].get("name"), Value("test_crashrepor"));
 
+    const Value& exception = record["exception"];
+    if (std::string(c.kind) == "exception") {
+        EXPECT_EQ(*exception.get("name"), Value("std::runtime_error"));
+        EXPECT_EQ(*exception.get("reason"), Value("the%20%22child%22%20gave%20up"));
+        // The throw site's return addresses: the throwing function in the child's own code among them.
+        ASSERT_TRUE(exception.get("backtrace"));
+        bool inChild = false;
+        for (size_t i = 0; i < exception.get("backtrace")->count(); ++i) {
+            const auto address = static_cast<uint64_t>(exception.get("backtrace")->at(i).get("address")->longLongValue());
+            inChild = inChild || (address >= start && address < end);
+        }
+        EXPECT_TRUE(inChild);
+    } else {
+        EXPECT_EQ(exception.count(), 0u) << "case " << c.kind;
+    }
+
     if (std::string(c.kind) == "thread") {
         EXPECT_NE(crashed, 0);
         EXPECT_EQ(record["thread_names"].at(static_cast<size_t>(crashed)), Value("crasher"));
@@ -92,6 +109,7 @@ TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BBXCrashCaptureTest,
                          ::testing::Values(CrashCase{"segv", SIGSEGV, "SIGSEGV", "SEGV_MAPERR"}, CrashCase{"abort", SIGABRT, "SIGABRT", "ABORT"},
+                                           CrashCase{"exception", SIGABRT, "SIGABRT", "ABORT"},
                                            CrashCase{"trap", SIGTRAP, "SIGTRAP", "UNKNOWN"}, CrashCase{"bus", SIGBUS, "SIGBUS", "BUS_ADRERR"},
                                            CrashCase{"thread", SIGSEGV, "SIGSEGV", "SEGV_MAPERR"}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.kind); });

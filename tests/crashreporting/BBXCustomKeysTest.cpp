@@ -5,7 +5,13 @@
 
 #include "crashreporting/BBXCustomKeys.h"
 #include "crashreporting/BBXExceptionHandler.h"
+#include "platform/foundation/NSUncaughtExceptionHandler.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
+
+// Earlier uncaught-exception handlers, named in the program's dynamic symbol table.
+std::vector<std::string> earlierHandlerCalls;
+void BBXTestEarlierExceptionHandler(const NSException& exception) { earlierHandlerCalls.push_back(exception.name()); }
+extern "C" void TFHandleExceptions(const NSException& exception) { earlierHandlerCalls.push_back("harness " + exception.name()); }
 
 namespace {
 
@@ -108,6 +114,57 @@ TEST_F(BBXCustomKeysTest, UserFieldsAndTheExceptionRecordAreReplacedWhole)
         EXPECT_STREQ(state.exception.frames[0].symbol, "main");
         EXPECT_STREQ(state.exception.frames[0].file, "main.cpp");
         EXPECT_EQ(state.exception.frames[0].line, 12u);
+    });
+}
+
+TEST_F(BBXCustomKeysTest, AnUncaughtExceptionIsStoredAndTheEarlierHandlerCalledWhenItCanBeNamed)
+{
+    struct Case {
+        const char* name;
+        NSUncaughtExceptionHandler* earlier;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{"a named handler", &BBXTestEarlierExceptionHandler, {"Boom"}},
+                          {"the harness's handler", &TFHandleExceptions, {}},
+                          {"none", nullptr, {}}};
+    for (const Case& c : cases) {
+        Environment::resetAll();
+        NSSetUncaughtExceptionHandler(c.earlier);
+        BBXContextInitialize(&data);
+        EXPECT_EQ(NSGetUncaughtExceptionHandler(), &BBXUncaughtExceptionHandler) << "case " << c.name;
+        earlierHandlerCalls.clear();
+        NSException exception("Boom", "it \"broke\" 100%");
+        exception.setCallStackReturnAddresses({0x1000, 0x2000});
+        BBXUncaughtExceptionHandler(exception);
+        EXPECT_EQ(earlierHandlerCalls, c.calls) << "case " << c.name;
+        BBXContextStateUpdate([&](BBXContextState& state) {
+            EXPECT_STREQ(state.exception.name, "Boom") << "case " << c.name;
+            EXPECT_STREQ(state.exception.reason, "it%20%22broke%22%20100%25") << "case " << c.name;
+            ASSERT_EQ(state.exception.frameCount, 2u) << "case " << c.name;
+            EXPECT_EQ(state.exception.frames[1].address, 0x2000u) << "case " << c.name;
+            EXPECT_EQ(state.exception.frames[1].symbol, nullptr) << "case " << c.name;
+        });
+        // Forgetting the context puts the earlier handler back.
+        Environment::resetAll();
+        EXPECT_EQ(NSGetUncaughtExceptionHandler(), c.earlier) << "case " << c.name;
+    }
+    NSSetUncaughtExceptionHandler(nullptr);
+}
+
+TEST_F(BBXCustomKeysTest, TheApplicationsFramesKeepTheirSymbolFileAndLine)
+{
+    auto frame = BBXStackFrame::stackFrameWithAddress(0x40);
+    frame->setSymbol("draw");
+    frame->setFileName("Chart.cpp");
+    frame->setLineNumber(7);
+    BBXExceptionRecord("Custom", "why", std::vector<std::shared_ptr<BBXStackFrame>>{frame, BBXStackFrame::stackFrameWithAddress(0x50)});
+    BBXContextStateUpdate([](BBXContextState& state) {
+        ASSERT_EQ(state.exception.frameCount, 2u);
+        EXPECT_EQ(state.exception.frames[0].address, 0x40u);
+        EXPECT_STREQ(state.exception.frames[0].symbol, "draw");
+        EXPECT_STREQ(state.exception.frames[0].file, "Chart.cpp");
+        EXPECT_EQ(state.exception.frames[0].line, 7u);
+        EXPECT_EQ(state.exception.frames[1].symbol, nullptr);
     });
 }
 
