@@ -9,6 +9,16 @@
 
 #include "platform/foundation/Value.h"
 
+// The application icon the configure request describes.
+struct BBXAppIconDescription {
+    std::string hash;
+    bool prerendered = false;
+    // Pixels.
+    double width = 0;
+    double height = 0;
+    Value::Data png;
+};
+
 class BBXClientDelegate {
 public:
     // Architecture name -> UUID text of each slice of an executable.
@@ -42,4 +52,6 @@ public:
     virtual void removeInstallEventKey() {}
     // The hash of the application icon's data; empty when the icon is unknown.
     virtual std::optional<std::string> iconDataHash() { return std::nullopt; }
+    // The application icon; empty when it is unknown.
+    virtual std::optional<BBXAppIconDescription> appIcon() { return std::nullopt; }
 };

@@ -1,5 +1,7 @@
 #include "platform/kernel/ProcessFacts.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -19,6 +21,17 @@ std::optional<int64_t> bootTime()
     return std::nullopt;
 }
 
+// The command name of the "stat" line "pid (comm) state ...": the text between the first '(' and the
+// last ')', since the name may hold blanks and parentheses itself.
+bool commandName(const std::string& line, std::string* name, size_t* close)
+{
+    const size_t open = line.find('(');
+    *close = line.rfind(')');
+    if (open == std::string::npos || *close == std::string::npos || *close < open) return false;
+    *name = line.substr(open + 1, *close - open - 1);
+    return true;
+}
+
 // Reads the "stat" line: "pid (comm) state ppid ... starttime ...". The command name may hold blanks and
 // parentheses, so the fields after it are counted from its last ')'.
 bool readStat(pid_t pid, ProcessFacts* facts, uint64_t* startTicks)
@@ -26,10 +39,8 @@ bool readStat(pid_t pid, ProcessFacts* facts, uint64_t* startTicks)
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(file, line)) return false;
-    const size_t open = line.find('(');
-    const size_t close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return false;
-    facts->name = line.substr(open + 1, close - open - 1);
+    size_t close = 0;
+    if (!commandName(line, &facts->name, &close)) return false;
     std::istringstream rest(line.substr(close + 1));
     std::string field;
     // Field 3 is the state; field 4 the parent; field 22 the start time in clock ticks after boot.
@@ -76,6 +87,27 @@ std::optional<ProcessFacts> processFacts(pid_t pid)
             static_cast<int32_t>((startTicks % static_cast<uint64_t>(ticksPerSecond)) * 1000000 / static_cast<uint64_t>(ticksPerSecond));
     }
     return facts;
+}
+
+std::optional<std::vector<ProcessEntry>> allProcesses()
+{
+    DIR* dir = opendir("/proc");
+    if (dir == nullptr) return std::nullopt;
+    std::vector<ProcessEntry> entries;
+    while (dirent* entry = readdir(dir)) {
+        const std::string folder = entry->d_name;
+        if (folder.empty() || folder.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file("/proc/" + folder + "/stat");
+        std::string line;
+        ProcessEntry process;
+        size_t close = 0;
+        if (!std::getline(file, line) || !commandName(line, &process.name, &close)) continue;
+        process.processID = static_cast<int32_t>(std::stol(folder));
+        entries.push_back(std::move(process));
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.processID < b.processID; });
+    return entries;
 }
 
 }  // namespace Kernel

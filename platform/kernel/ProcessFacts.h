@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -27,5 +28,15 @@ struct ProcessFacts {
 
 // Empty when there is no such process or its files cannot be read.
 std::optional<ProcessFacts> processFacts(pid_t pid);
+
+// One entry of the process table: a process and its short command name.
+struct ProcessEntry {
+    int32_t processID = 0;
+    std::string name;
+};
+
+// Every process the kernel lists, by ascending pid; a process that ends while the table is read is left
+// out. Empty when the table cannot be read at all.
+std::optional<std::vector<ProcessEntry>> allProcesses();
 
 }  // namespace Kernel

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/kernel/MachCPU.h"
+#include "platform/kernel/TaskMemory.h"
 
 namespace Kernel {
 
@@ -58,6 +59,16 @@ int32_t physicalProcessors()
     return cores.empty() ? logicalProcessors() : static_cast<int32_t>(cores.size());
 }
 
+// The product name the firmware gives the machine; "unknown" without one.
+std::string productName()
+{
+    std::ifstream file("/sys/class/dmi/id/product_name");
+    std::string line;
+    if (!std::getline(file, line)) return "unknown";
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+    return line.empty() ? "unknown" : line;
+}
+
 // The value of a name the system serves, or false when it has none.
 bool systemValue(std::string_view name, std::string* value)
 {
@@ -67,7 +78,9 @@ bool systemValue(std::string_view name, std::string* value)
         *value = text(name == "kern.osrelease" ? names.release : name == "kern.osversion" ? names.version : names.machine);
         return true;
     }
-    if (name == "hw.cputype") *value = int32Value(kMachCPUTypeNative);
+    if (name == "hw.model") *value = text(productName().c_str());
+    else if (name == "hw.pagesize") *value = int32Value(static_cast<int32_t>(pageSize()));
+    else if (name == "hw.cputype") *value = int32Value(kMachCPUTypeNative);
     else if (name == "hw.cpusubtype") *value = int32Value(kMachCPUSubtypeNative);
     else if (name == "hw.ncpu" || name == "hw.logicalcpu" || name == "hw.logicalcpu_max") *value = int32Value(logicalProcessors());
     else if (name == "hw.physicalcpu" || name == "hw.physicalcpu_max") *value = int32Value(physicalProcessors());

@@ -6,6 +6,9 @@
 // Names served:
 //   "kern.osrelease"  text, the kernel release (uname)        "kern.osversion"  text, the kernel version (uname)
 //   "hw.machine"      text, the machine (uname)
+//   "hw.model"        text, the machine's product name (DMI, /sys/class/dmi/id/product_name); "unknown" when
+//                     the firmware gives none or it cannot be read
+//   "hw.pagesize"     32-bit, the page size the kernel handed the program
 //   "hw.cputype", "hw.cpusubtype"       32-bit, the Mach numbers of the running architecture (MachCPU.h)
 //   "hw.ncpu", "hw.logicalcpu", "hw.logicalcpu_max"     32-bit, processors configured
 //   "hw.physicalcpu", "hw.physicalcpu_max"              32-bit, distinct cores (the logical count when the

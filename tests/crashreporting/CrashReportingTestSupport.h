@@ -57,6 +57,8 @@ public:
     std::optional<Value::Array> eventArray() override { return answersEvents ? BBXConversionEvents() : std::nullopt; }
     void removeInstallEventKey() override { BBXRemoveInstallEventKey(); }
     std::optional<std::string> iconDataHash() override { return icon; }
+    std::optional<BBXAppIconDescription> iconAnswer;
+    std::optional<BBXAppIconDescription> appIcon() override { return iconAnswer; }
 };
 
 class CrashReportingNetworkTest : public TrxTest {

@@ -27,6 +27,29 @@ TEST(ProcessFacts, TheOwnProcess)
     EXPECT_LT(facts->startMicroseconds, 1000000);
 }
 
+TEST(ProcessFacts, TheProcessTableListsThisProcessAndItsParentInPidOrder)
+{
+    const auto processes = Kernel::allProcesses();
+    ASSERT_TRUE(processes);
+    char name[17] = {};
+    prctl(PR_GET_NAME, name);
+    bool self = false;
+    bool parent = false;
+    for (size_t i = 0; i < processes->size(); ++i) {
+        const Kernel::ProcessEntry& entry = (*processes)[i];
+        if (i > 0) {
+            EXPECT_LT((*processes)[i - 1].processID, entry.processID);
+        }
+        if (entry.processID == getpid()) {
+            self = true;
+            EXPECT_EQ(entry.name, name);
+        }
+        if (entry.processID == getppid()) parent = true;
+    }
+    EXPECT_TRUE(self);
+    EXPECT_TRUE(parent);
+}
+
 TEST(ProcessFacts, NoSuchProcess)
 {
     EXPECT_FALSE(Kernel::processFacts(-5));

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -54,6 +55,16 @@ TEST(SystemValues, NumbersAreTheRunningArchitecturesAndProcessorCounts)
     const int32_t physical = readInt("hw.physicalcpu_max");
     EXPECT_GE(physical, 1);
     EXPECT_LE(physical, logical);
+}
+
+TEST(SystemValues, TheModelIsTheFirmwaresProductNameAndThePageSizeTheKernels)
+{
+    std::ifstream file("/sys/class/dmi/id/product_name");
+    std::string product;
+    std::getline(file, product);
+    while (!product.empty() && product.back() == ' ') product.pop_back();
+    EXPECT_EQ(readText("hw.model"), product.empty() ? "unknown" : product);
+    EXPECT_EQ(readInt("hw.pagesize"), sysconf(_SC_PAGESIZE));
 }
 
 TEST(SystemValues, AShortBufferAnUnknownNameAndANewValueFail)

@@ -1,0 +1,128 @@
+#include "crashreporting/BBXBinaryImages.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "crashreporting/BBXUTF8.h"
+#include "platform/kernel/TaskMemory.h"
+
+namespace {
+
+std::mutex callbackMutex;
+Kernel::LoadedImages::CallbackId callbackId = 0;
+bool callbackRegistered = false;
+
+char* copyOf(const std::string& text)
+{
+    auto* copy = static_cast<char*>(malloc(text.size() + 1));
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+}  // namespace
+
+void BBXBinaryImageInit()
+{
+    std::lock_guard lock(callbackMutex);
+    if (callbackRegistered) return;
+    callbackRegistered = true;
+    callbackId = Kernel::LoadedImages::registerAddImageCallback(BBXBinaryImageAdded);
+}
+
+BBXBinaryImageDetails* BBXBinaryImageMake(const Kernel::LoadedImage& image)
+{
+    auto* node = new BBXBinaryImageDetails;
+    node->path = copyOf(BBXIsValidUTF8(image.path.data(), image.path.size()) ? image.path : std::string("(path invalid)"));
+    node->loadAddress = image.facts.headerAddress;
+    node->textSize = image.facts.textSize;
+    node->encrypted = 0;
+    if (image.facts.hasBuildId) {
+        memcpy(node->uuidBytes, image.facts.buildId, sizeof node->uuidBytes);
+        node->uuid = node->uuidBytes;
+    }
+    return node;
+}
+
+void BBXBinaryImageFree(BBXBinaryImageDetails* node)
+{
+    if (node == nullptr) return;
+    free(const_cast<char*>(node->path));
+    delete node;
+}
+
+void BBXBinaryImageAdded(const Kernel::LoadedImage& image)
+{
+    dispatch_queue_t queue = BBXContextQueue();
+    BBXContextState* state = BBXContextStateGet();
+    if (!queue || state == nullptr) return;
+    BBXBinaryImageDetails* node = BBXBinaryImageMake(image);
+    dispatch_async(queue, [state, node] { BBXBinaryImageInsert(state->binaryImages, node); });
+}
+
+void BBXBinaryImageInsert(std::atomic<BBXBinaryImageDetails*>& head, BBXBinaryImageDetails* node)
+{
+    BBXBinaryImageDetails* first = head.load();
+    if (first == nullptr || first->loadAddress > node->loadAddress) {
+        node->next.store(first);
+        head.store(node);
+        return;
+    }
+    BBXBinaryImageDetails* after = first;
+    while (BBXBinaryImageDetails* next = after->next.load()) {
+        if (next->loadAddress > node->loadAddress) break;
+        after = next;
+    }
+    node->next.store(after->next.load());
+    after->next.store(node);
+}
+
+std::map<std::string, uint64_t> BBXBinaryImageCopyUUIDMap()
+{
+    std::map<std::string, uint64_t> map;
+    BBXContextState* state = BBXContextStateGet();
+    if (state == nullptr) return map;
+    for (BBXBinaryImageDetails* node = state->binaryImages.load(); node; node = node->next.load()) {
+        if (node->uuid == nullptr) continue;
+        char text[33];
+        BBXUUIDStringFromBytes(node->uuid, text);
+        map[text] = node->loadAddress;
+    }
+    return map;
+}
+
+void BBXBinaryImagesStopListening()
+{
+    std::lock_guard lock(callbackMutex);
+    if (callbackRegistered) Kernel::LoadedImages::unregisterCallback(callbackId);
+    callbackRegistered = false;
+}
+
+void BBXBinaryImagesRelease(BBXContextState& state)
+{
+    BBXBinaryImageDetails* node = state.binaryImages.exchange(nullptr);
+    while (node) {
+        BBXBinaryImageDetails* next = node->next.load();
+        BBXBinaryImageFree(node);
+        node = next;
+    }
+}
+
+// Runs in a signal handler.
+void BBXUUIDStringFromBytes(const uint8_t* bytes, char out[33]) { BBXUUIDStringFromTaskBytes(Kernel::Task::self(), bytes, out); }
+
+// Runs in a signal handler.
+void BBXUUIDStringFromTaskBytes(const Kernel::Task& task, const uint8_t* bytes, char out[33])
+{
+    uint8_t copy[16];
+    if (bytes == nullptr || task.read(reinterpret_cast<uint64_t>(bytes), copy, sizeof copy) != Kernel::ReadResult::ok) {
+        memcpy(out, "(invalid)", 10);
+        return;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < 16; ++i) {
+        out[2 * i] = kDigits[copy[i] >> 4];
+        out[2 * i + 1] = kDigits[copy[i] & 15];
+    }
+    out[32] = '\0';
+}

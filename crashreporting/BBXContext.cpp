@@ -1,0 +1,320 @@
+#include "crashreporting/BBXContext.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <unistd.h>
+#include <utility>
+
+#include "crashreporting/BBXBinaryImages.h"
+#include "crashreporting/BBXContextAccessors.h"
+#include "crashreporting/BBXContextFacts.h"
+#include "crashreporting/BBXContextInternal.h"
+#include "crashreporting/BBXContextStrings.h"
+#include "crashreporting/BBXCustomKeys.h"
+#include "crashreporting/BBXDebugMode.h"
+#include "crashreporting/BBXExceptionHandler.h"
+#include "crashreporting/BBXIdentityFacts.h"
+#include "crashreporting/BBXMachException.h"
+#include "crashreporting/BBXProcessList.h"
+#include "crashreporting/BBXSignalHandler.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/kernel/ThreadStopper.h"
+
+namespace {
+
+constexpr uint64_t kAlternateStackSize = 128 * 1024;
+constexpr int64_t kInitializationWait = 5;
+constexpr int64_t kHourlyInterval = 3600;
+constexpr int64_t kHourlyLeeway = 120;
+constexpr uint32_t kMaximumLogSize = 64000;
+constexpr uint32_t kDefaultMaximumCustomKeys = 64;
+
+std::atomic<BBXAllocator*> sharedAllocator{nullptr};
+std::atomic<BBXContext*> sharedContext{nullptr};
+std::atomic<BBXContextState*> sharedState{nullptr};
+
+// The context's ordinary objects: its queue, the set-up's group, the hourly timer and its block.
+struct Runtime {
+    std::mutex mutex;
+    dispatch_queue_t queue;
+    dispatch_group_t group;
+    dispatch_source_t hourlyTimer;
+    std::function<void()> hourlyBlock;
+    std::function<void()> workerHook;
+};
+
+void forget();
+
+Runtime& runtime()
+{
+    static Runtime* made = [] {
+        auto* r = new Runtime;
+        Environment::registerReset("BBXContext", [] { forget(); });
+        return r;
+    }();
+    return *made;
+}
+
+// Memory of `size` bytes for a record from the allocator's region of `kind`, zeroed.
+void* recordMemory(BBXAllocator* allocator, uint64_t size, uint32_t kind)
+{
+    void* memory = BBXAllocatorAlloc(allocator, size, kind);
+    if (memory) memset(memory, 0, size);
+    return memory;
+}
+
+void freeIfHeap(BBXAllocator* allocator, const void* pointer)
+{
+    if (pointer != nullptr && !BBXAllocatorOwns(allocator, pointer)) free(const_cast<void*>(pointer));
+}
+
+// Frees the strings of the records that did not come from the allocator (its fallback).
+void releaseStrings(BBXAllocator* allocator, BBXContext* context, BBXContextState* state)
+{
+    const BBXHostInfo& h = context->host;
+    const BBXProcessInfo& p = context->process;
+    const BBXExecutableInfo& e = context->executable;
+    const char* strings[] = {context->recordPath, context->crashMarkerPath, context->apiKey, context->sessionIdentifier,
+                             context->buildConfig, context->buildCompiler, h.machine, h.model, h.locale, h.osBuild, h.osVersion,
+                             h.platform, h.documentsPath, h.deviceIdentifier, h.vendorIdentifier, h.advertisingIdentifier,
+                             h.installIdentifier, h.fontToken, p.name, p.parentName, e.bundleIdentifier, e.version, e.displayVersion,
+                             e.name, e.architecture, e.sliceArchitectures, e.sliceUUIDs, e.builtSDKVersion, e.minimumOSVersion,
+                             state->sessionLogPath, state->crashLogPath};
+    for (const char* text : strings) freeIfHeap(allocator, text);
+    if (e.path != kBBXUninitializedPath) freeIfHeap(allocator, e.path);
+}
+
+void fillFromInitData(BBXContext* context, BBXContextState* state, const BBXContextInitData* data)
+{
+    context->recordPath = BBXContextCopyString(data->recordPath);
+    context->crashMarkerPath = BBXContextCopyString(data->crashMarkerPath);
+    context->apiKey = BBXContextCopyString(data->apiKey);
+    context->sessionIdentifier = BBXContextCopyString(data->sessionIdentifier);
+    context->generator = kBBXGenerator;
+    context->startedAt = static_cast<int64_t>(Clock::now().timeIntervalSince1970());
+    const BBXBuildEnvironment environment = data->buildEnvironment ? *data->buildEnvironment : BBXBuildEnvironment{};
+    context->buildOSMin = environment.os_min;
+    context->buildOSMax = environment.os_max;
+    context->buildConfig = BBXContextCopyString(environment.config);
+    context->buildArc = environment.arc ? 1 : 0;
+    context->buildCompiler = BBXContextCopyString(environment.compiler);
+    context->buildDebug = environment.debug ? 1 : 0;
+    context->registerFlag = 1;
+    const std::optional<Value> tracking = NSBundle::mainBundle()->objectForInfoDictionaryKey("BlackboxConversionTracking");
+    context->conversionTrackingEnabled = tracking && tracking->boolValue() ? 1 : 0;
+    context->host.identityMask = data->identityMask;
+    context->host.advertisingIdentifier = BBXContextCopyString(data->conversionIdentifier);
+    state->sessionLogPath = BBXContextCopyString(data->sessionLogPath);
+    state->crashLogPath = BBXContextCopyString(data->crashLogPath);
+    if (context->conversionTrackingEnabled) {
+        std::lock_guard lock(runtime().mutex);
+        runtime().hourlyBlock = data->hourlyBlock;
+    }
+}
+
+// The log and timebase worker: the monotonic clock is the timebase (1/1, nanoseconds).
+void logAndTimebaseInit(BBXContextState* state)
+{
+    state->maximumLogSize = kMaximumLogSize;
+    state->timebaseNumerator = 1;
+    state->timebaseDenominator = 1;
+    state->startTime = static_cast<uint64_t>(Clock::monotonicSeconds() * 1e9);
+    if (state->sessionLogPath) {
+        state->logFileHandle = open(state->sessionLogPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (state->logFileHandle >= 0 && ftruncate(state->logFileHandle, 0) != 0) BBXDebugLog("[Blackbox] Unable to truncate the session log");
+    }
+    BBXCustomKeysRelease(*state);
+    state->defaultMaximumCustomKeys = kDefaultMaximumCustomKeys;
+}
+
+void armHourlyTimer(const dispatch_source_t& timer)
+{
+    dispatch_source_set_timer(timer, dispatch_walltime(nullptr, kHourlyInterval * NSEC_PER_SEC), kHourlyInterval * NSEC_PER_SEC,
+                              kHourlyLeeway * NSEC_PER_SEC);
+}
+
+// The hourly-timer worker: first one hour after set-up, then every hour; each firing re-arms from now and
+// runs the block.
+void hourlyTimerStart(const dispatch_queue_t& queue)
+{
+    dispatch_source_t timer = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, queue);
+    armHourlyTimer(timer);
+    std::weak_ptr<DispatchSource> weak = timer;
+    dispatch_source_set_event_handler(timer, [weak] {
+        if (auto source = weak.lock()) armHourlyTimer(source);
+        std::function<void()> block;
+        {
+            std::lock_guard lock(runtime().mutex);
+            block = runtime().hourlyBlock;
+        }
+        if (block) block();
+    });
+    {
+        std::lock_guard lock(runtime().mutex);
+        runtime().hourlyTimer = timer;
+    }
+    dispatch_resume(timer);
+}
+
+void submitWorkers(BBXContext* context, BBXContextState* state, const BBXContextInitData* data, const dispatch_group_t& group)
+{
+    const dispatch_queue_t global = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
+    const uint32_t excluded = data->excludedMachExceptionMask;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(runtime().mutex);
+        hook = runtime().workerHook;
+    }
+    dispatch_group_async(group, global, [context, excluded] { BBXMachExceptionInstall(&context->mach, excluded); });
+    dispatch_group_async(group, global, [context, hook] {
+        if (hook) hook();
+        BBXHostInfoInit(context);
+    });
+    dispatch_group_async(group, global, [context] { BBXProcessInfoInit(context); });
+    dispatch_group_async(group, global, [context] { BBXExecutableInfoInit(context); });
+    dispatch_group_async(group, global, [] { BBXBinaryImageInit(); });
+    dispatch_group_async(group, global, [state] { BBXExceptionHandlerInit(&state->exception); });
+    dispatch_group_async(group, global, [state] { logAndTimebaseInit(state); });
+    if (context->conversionTrackingEnabled) {
+        const dispatch_queue_t queue = BBXContextQueue();
+        dispatch_group_async(group, global, [queue] { hourlyTimerStart(queue); });
+    }
+}
+
+// What the agent's network side reads of the context.
+void installFactsSource()
+{
+    BBXContextFacts::setSource([] {
+        BBXContextFacts facts;
+        const BBXContext* context = BBXContextGet();
+        facts.initialized = BBXContextIsInitialized();
+        if (!facts.initialized || context == nullptr) return facts;
+        facts.conversionTrackingEnabled = context->conversionTrackingEnabled != 0;
+        if (context->host.advertisingIdentifier) facts.conversionIdentifier = std::string(context->host.advertisingIdentifier);
+        facts.conversionItemIdentifier = BBXConversionItemIdentifier();
+        return facts;
+    });
+}
+
+void forget()
+{
+    BBXContextState* state = sharedState.load();
+    BBXContext* context = sharedContext.load();
+    if (state == nullptr || context == nullptr) return;
+    Runtime& r = runtime();
+    BBXSignalHandlersUninstall(&context->signal);
+    BBXExceptionHandlerUninstall(&state->exception);
+    BBXBinaryImagesStopListening();
+    dispatch_group_t group;
+    dispatch_source_t timer;
+    dispatch_queue_t queue;
+    {
+        std::lock_guard lock(r.mutex);
+        group = r.group;
+        timer = std::exchange(r.hourlyTimer, nullptr);
+        queue = r.queue;
+        r.hourlyBlock = nullptr;
+    }
+    if (group) dispatch_group_wait(group, DISPATCH_TIME_FOREVER);
+    if (timer) dispatch_source_cancel(timer);
+    if (queue) dispatch_sync(queue, [] {});
+
+    sharedState.store(nullptr);
+    sharedContext.store(nullptr);
+    BBXAllocator* allocator = sharedAllocator.exchange(nullptr);
+    if (state->logFileHandle >= 0) close(state->logFileHandle);
+    BBXBinaryImagesRelease(*state);
+    BBXCustomKeysRelease(*state);
+    BBXProcessListRelease(*state);
+    BBXExceptionRecordRelease(&state->exception);
+    {
+        std::lock_guard lock(r.mutex);
+        r.queue = nullptr;
+        r.group = nullptr;
+    }
+    releaseStrings(allocator, context, state);
+    freeIfHeap(allocator, context->signal.alternateStack);
+    state->~BBXContextState();
+    freeIfHeap(allocator, state);
+    freeIfHeap(allocator, context);
+    if (allocator) BBXAllocatorDestroy(allocator);
+}
+
+}  // namespace
+
+BBXAllocator* BBXContextAllocator() { return sharedAllocator.load(); }
+BBXContext* BBXContextMutable() { return sharedContext.load(); }
+
+// Runs in a signal handler.
+const BBXContext* BBXContextGet() { return sharedContext.load(); }
+// Runs in a signal handler.
+BBXContextState* BBXContextStateGet() { return sharedState.load(); }
+
+bool BBXContextIsInitialized()
+{
+    const BBXContextState* state = sharedState.load(std::memory_order_seq_cst);
+    return state != nullptr && (state->initialized.load(std::memory_order_seq_cst) & 1) != 0;
+}
+
+dispatch_queue_t BBXContextQueue()
+{
+    Runtime& r = runtime();
+    std::lock_guard lock(r.mutex);
+    return r.queue;
+}
+
+void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& change)
+{
+    const dispatch_queue_t queue = BBXContextQueue();
+    BBXContextState* state = sharedState.load();
+    if (!queue || state == nullptr) return;
+    dispatch_sync(queue, [&] { change(*state); });
+}
+
+void BBXContextSetWorkerHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(runtime().mutex);
+    runtime().workerHook = std::move(hook);
+}
+
+void BBXContextInitialize(const BBXContextInitData* data)
+{
+    Runtime& r = runtime();
+    if (data == nullptr || sharedState.load() != nullptr) return;
+    const uint64_t page = BBXPageSize();
+    BBXAllocator* allocator = BBXAllocatorCreate(kAlternateStackSize + sizeof(BBXContextState) + 64, 2 * page + sizeof(BBXContext));
+    sharedAllocator.store(allocator);
+
+    auto* context = new (recordMemory(allocator, sizeof(BBXContext), BBXAllocationProtected)) BBXContext;
+    void* alternateStack = recordMemory(allocator, kAlternateStackSize, BBXAllocationWritable);
+    auto* state = new (recordMemory(allocator, sizeof(BBXContextState), BBXAllocationWritable)) BBXContextState;
+    context->signal.alternateStack = alternateStack;
+    context->signal.alternateStackSize = kAlternateStackSize;
+    fillFromInitData(context, state, data);
+    sharedContext.store(context);
+    sharedState.store(state);
+
+    // The handlers come first, before anything else can fail.
+    (void)Kernel::ThreadStopper::prepare();
+    (void)BBXSignalHandlersInstall(&context->signal);
+
+    const dispatch_group_t group = dispatch_group_create();
+    {
+        std::lock_guard lock(r.mutex);
+        r.queue = dispatch_queue_create("com.blackbox.sdk.context");
+        r.group = group;
+    }
+    submitWorkers(context, state, data, group);
+    if (dispatch_group_wait(group, dispatch_time(DISPATCH_TIME_NOW, kInitializationWait * NSEC_PER_SEC)) != 0) {
+        BBXDebugLog("[Blackbox] [Context] Delayed initialization - disabling memory protection");
+    } else if (!BBXAllocatorProtect(allocator)) {
+        BBXDebugLog("[Blackbox] [Context] Memory protection failed");
+    }
+    state->initialized.fetch_or(1, std::memory_order_seq_cst);
+    installFactsSource();
+}
