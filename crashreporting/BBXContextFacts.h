@@ -25,6 +25,37 @@ struct BBXContextFacts {
     // The store item identifier; 0 when unknown.
     uint64_t conversionItemIdentifier = 0;
 
+    // What the analytics event log's metadata reads of the context. Texts are empty when the context has
+    // none. The build values are those of the build-environment record the start-up handed on; without
+    // one, configuration and compiler "unknown", flags false and OS values 0.
+    struct Metadata {
+        std::optional<std::string> generator;
+        std::optional<std::string> apiKey;
+        std::optional<std::string> sessionIdentifier;
+        // Seconds since 1970 at which the context was set up.
+        int64_t startedAt = 0;
+        std::optional<std::string> deviceIdentifier;
+        std::optional<std::string> vendorIdentifier;
+        std::optional<std::string> advertisingIdentifier;
+        std::optional<std::string> installIdentifier;
+        std::optional<std::string> model;
+        std::optional<std::string> machine;
+        std::optional<std::string> locale;
+        std::optional<std::string> osBuild;
+        std::optional<std::string> osVersion;
+        std::optional<std::string> platform;
+        uint32_t platformCode = 0;
+        uint32_t processorCount = 0;
+        bool jailbroken = false;
+        std::optional<std::string> buildConfig = "unknown";
+        std::optional<std::string> buildCompiler = "unknown";
+        bool buildDebug = false;
+        bool buildArc = false;
+        int32_t buildOSMax = 0;
+        int32_t buildOSMin = 0;
+    };
+    Metadata metadata;
+
     // Conversion tracking is on: the context is set up and tracking was switched on.
     bool conversionTrackingOn() const { return initialized && conversionTrackingEnabled; }
 

@@ -44,6 +44,8 @@ public:
     std::string systemName() const { return "iPhone OS"; }
     std::string systemVersion() const { return "7.1"; }
     UIUserInterfaceIdiom userInterfaceIdiom() const { return UIUserInterfaceIdiomPhone; }
+    // Every device of the supported versions runs applications in the background.
+    bool isMultitaskingSupported() const { return true; }
     // The vendor identifier as a UUID text: made at the first request on a data folder and kept there
     // (<data>/Library/identifierForVendor), so every install has its own.
     std::string identifierForVendor() const;

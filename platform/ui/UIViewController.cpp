@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <typeinfo>
 
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr NSTimeInterval kTransitionDuration = 0.3;
+
+std::atomic<UIViewController::AppearanceImplementation> viewDidAppearImplementation_{&UIViewController::platformViewDidAppear};
+std::atomic<UIViewController::AppearanceImplementation> viewDidDisappearImplementation_{&UIViewController::platformViewDidDisappear};
 
 std::shared_ptr<UIViewController> outermost(std::shared_ptr<UIViewController> controller)
 {
@@ -375,3 +379,28 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const
 }
 
 std::string UIViewController::className() const { return NSStringFromClass(typeid(*this)); }
+
+void UIViewController::viewDidAppear(bool animated) { viewDidAppearImplementation_.load()(*this, animated); }
+
+void UIViewController::viewDidDisappear(bool animated) { viewDidDisappearImplementation_.load()(*this, animated); }
+
+void UIViewController::platformViewDidAppear(UIViewController&, bool) {}
+
+void UIViewController::platformViewDidDisappear(UIViewController&, bool) {}
+
+UIViewController::AppearanceImplementation UIViewController::viewDidAppearImplementation() { return viewDidAppearImplementation_.load(); }
+
+UIViewController::AppearanceImplementation UIViewController::viewDidDisappearImplementation()
+{
+    return viewDidDisappearImplementation_.load();
+}
+
+UIViewController::AppearanceImplementation UIViewController::replaceViewDidAppearImplementation(AppearanceImplementation implementation)
+{
+    return viewDidAppearImplementation_.exchange(implementation);
+}
+
+UIViewController::AppearanceImplementation UIViewController::replaceViewDidDisappearImplementation(AppearanceImplementation implementation)
+{
+    return viewDidDisappearImplementation_.exchange(implementation);
+}

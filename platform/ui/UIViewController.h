@@ -79,9 +79,10 @@ public:
 
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) {}
-    virtual void viewDidAppear(bool animated) {}
+    // The base versions of these two run the process-wide implementation below.
+    virtual void viewDidAppear(bool animated);
     virtual void viewWillDisappear(bool animated) {}
-    virtual void viewDidDisappear(bool animated) {}
+    virtual void viewDidDisappear(bool animated);
     virtual void didReceiveMemoryWarning() {}
     // Never called by the platform's current versions; kept for controllers that still answer it.
     virtual void viewDidUnload() {}
@@ -165,6 +166,22 @@ public:
 
     // The class name, for logs and descriptions.
     std::string className() const;
+
+    // --- Replaceable implementations ---
+
+    // What the base viewDidAppear and viewDidDisappear run, one implementation of each for the whole
+    // process, replaceable at run time as the platform's runtime lets a method be exchanged. By default
+    // the platform's own, which does nothing. A controller whose override does not call the base runs
+    // neither. Replacing answers the implementation that was in place, so a replacement can call it and
+    // later put it back. Any thread; the implementations run where the appearance calls run (main thread).
+    using AppearanceImplementation = void (*)(UIViewController& controller, bool animated);
+    static AppearanceImplementation viewDidAppearImplementation();
+    static AppearanceImplementation viewDidDisappearImplementation();
+    static AppearanceImplementation replaceViewDidAppearImplementation(AppearanceImplementation implementation);
+    static AppearanceImplementation replaceViewDidDisappearImplementation(AppearanceImplementation implementation);
+    // The platform's implementations: they do nothing.
+    static void platformViewDidAppear(UIViewController& controller, bool animated);
+    static void platformViewDidDisappear(UIViewController& controller, bool animated);
 
 protected:
     bool hasViewBuilder() const { return static_cast<bool>(viewBuilder_); }
