@@ -168,9 +168,20 @@ void SNShareDialogController::presentIn(UIViewController& presenter)
 
 void SNShareDialogController::close()
 {
-    auto navigation = navigationController();
-    auto presenter = navigation ? navigation->presentingViewController() : presentingViewController();
-    if (presenter) presenter->dismissViewControllerAnimated(true);
+    std::shared_ptr<UIViewController> container = navigationController();
+    if (!container) container = sharedController();
+    // While the dialog, or a screen over it (the captcha going away), is still moving, the platform
+    // would refuse the dismissal: try again when it has settled.
+    for (auto screen = container; screen; screen = screen->presentedViewController()) {
+        if (screen->isBeingPresented() || screen->isBeingDismissed()) {
+            std::weak_ptr<SNShareDialogController> weak = self();
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(0.3 * NSEC_PER_SEC)), dispatch_get_main_queue(), [weak] {
+                if (auto dialog = weak.lock()) dialog->close();
+            });
+            return;
+        }
+    }
+    if (auto presenter = container->presentingViewController()) presenter->dismissViewControllerAnimated(true);
 }
 
 // --- Loading and preparing ---------------------------------------------------------------------------

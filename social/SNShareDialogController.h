@@ -71,7 +71,8 @@ public:
     // Shows the dialog over `presenter` inside a navigation controller, as a form sheet fading in
     // (animated); on a tablet its container is 600 x 300 points.
     void presentIn(UIViewController& presenter);
-    // Closes the dialog (its presenter dismisses it, animated). Uploads still running go on.
+    // Closes the dialog (its presenter dismisses it, animated); while it or a screen over it is being
+    // presented or dismissed, 0.3 s later. Uploads still running go on.
     void close();
     // "Done": waits (in 1 s steps on the main queue) until every photo is uploaded or removed, then
     // sends wall.post; on success the dialog closes, on failure an alert says so and it stays open.
