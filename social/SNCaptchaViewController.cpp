@@ -32,8 +32,10 @@ void SNCaptchaViewController::loadView()
 void SNCaptchaViewController::presentIn(const std::shared_ptr<UIViewController>& presenter)
 {
     if (!presenter) return;
-    // The front-most screen: the one the chain of presented screens ends with.
+    // The front-most screen: the one the chain of presented screens ends with, starting from the
+    // container the given screen is in (a container presents for its children).
     std::shared_ptr<UIViewController> front = presenter;
+    while (auto parent = front->parentViewController()) front = parent;
     while (auto next = front->presentedViewController()) {
         if (next->isBeingPresented() || next->isBeingDismissed()) {
             // The retry keeps both alive until it runs.

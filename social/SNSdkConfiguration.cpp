@@ -1,12 +1,34 @@
 #include "social/SNSdkConfiguration.h"
 
+#include <cstdlib>
+
 #include "platform/foundation/NSBundle.h"
+
+namespace {
+
+// The host a variable of the environment names instead of the bundle's; empty when it is unset.
+std::string hostFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+void overrideHosts(SNSdkConfiguration& configuration)
+{
+    if (std::string host = hostFromEnvironment("TREVANOLIX_SN_API_HOST"); !host.empty()) configuration.apiHost = host;
+    if (std::string host = hostFromEnvironment("TREVANOLIX_SN_OAUTH_HOST"); !host.empty()) configuration.oauthHost = host;
+}
+
+}  // namespace
 
 SNSdkConfiguration SNSdkConfiguration::current()
 {
     SNSdkConfiguration configuration;
     const std::optional<Value> settings = NSBundle::mainBundle()->objectForInfoDictionaryKey("SocialNetwork");
-    if (!settings || !settings->isDictionary()) return configuration;
+    if (!settings || !settings->isDictionary()) {
+        overrideHosts(configuration);
+        return configuration;
+    }
     auto text = [&](const char* key) {
         const Value* value = settings->get(key);
         return value && value->isString() ? *value->asString() : std::string();
@@ -20,6 +42,7 @@ SNSdkConfiguration SNSdkConfiguration::current()
             if (id.isString()) configuration.nativeClientBundleIds.push_back(*id.asString());
         }
     }
+    overrideHosts(configuration);
     return configuration;
 }
 

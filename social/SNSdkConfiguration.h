@@ -6,6 +6,8 @@
 //   "CookieDomain"            the network's domain: its cookies are those whose domain contains it
 //   "NativeClientBundleIDs"   bundle identifiers of the network's native clients, the main one first
 //   "BrowserBundleID"         bundle identifier of the platform's browser
+// The environment variables TREVANOLIX_SN_API_HOST and TREVANOLIX_SN_OAUTH_HOST, when set and not empty,
+// take the place of "APIHost" and "OAuthHost" (a program pointed at a stand-in of the network).
 // A missing entry reads as empty. Read afresh on every call (the bundle keeps its property list in
 // memory), so a test that installs another bundle sees its values. Any thread.
 

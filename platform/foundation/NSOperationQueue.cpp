@@ -1,6 +1,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
@@ -58,6 +59,27 @@ std::shared_ptr<NSOperationQueue> NSOperationQueue::currentQueue()
     return nullptr;
 }
 
+namespace {
+
+std::atomic<int64_t>& unfinishedOperations()
+{
+    static std::atomic<int64_t> count{0};
+    return count;
+}
+
+}  // namespace
+
+NSOperationQueue::~NSOperationQueue()
+{
+    std::lock_guard lock(mutex_);
+    unfinishedOperations() -= int64_t(operations_.size());
+}
+
+int64_t NSOperationQueue::unfinishedOperationsInAllQueues()
+{
+    return unfinishedOperations().load();
+}
+
 void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operation)
 {
     if (!operation || operation->isFinished()) return;
@@ -65,6 +87,7 @@ void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operatio
         std::lock_guard lock(mutex_);
         if (std::find(operations_.begin(), operations_.end(), operation) != operations_.end()) return;
         operations_.push_back(operation);
+        ++unfinishedOperations();
     }
     std::weak_ptr<NSOperationQueue> weak = weak_from_this();
     const NSOperation* raw = operation.get();
@@ -196,6 +219,7 @@ void NSOperationQueue::operationFinished(const NSOperation* operation)
         } else {
             released = std::move(*it);
             operations_.erase(it);
+            --unfinishedOperations();
             std::erase(started_, operation);
             if (operations_.empty()) allFinished_.notify_all();
         }

@@ -18,6 +18,7 @@ inline constexpr int64_t NSOperationQueueDefaultMaxConcurrentOperationCount = -1
 class NSOperationQueue : public std::enable_shared_from_this<NSOperationQueue> {
 public:
     // The queue of the main run loop. Tests get a fresh one per case.
+    ~NSOperationQueue();
     static std::shared_ptr<NSOperationQueue> mainQueue();
     // The queue running the calling operation; on the main thread outside any operation, the main
     // queue; otherwise null.
@@ -34,6 +35,9 @@ public:
     // The operations not finished yet, in the order added.
     std::vector<std::shared_ptr<NSOperation>> operations() const;
     size_t operationCount() const;
+    // Operations added to any queue of the process and not finished yet (a transfer an operation carries
+    // counts until it ends). For front ends that settle before they look (the headless driver).
+    static int64_t unfinishedOperationsInAllQueues();
 
     int64_t maxConcurrentOperationCount() const;
     void setMaxConcurrentOperationCount(int64_t count);

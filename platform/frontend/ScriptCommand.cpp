@@ -35,6 +35,7 @@ struct Grammar {
     const char* name;
     Kind kind;
     bool takesArgument;
+    bool argumentOptional = false;   // the argument may be left out
 };
 
 constexpr Grammar kCommands[] = {
@@ -44,7 +45,8 @@ constexpr Grammar kCommands[] = {
     {"background", Kind::Background, false}, {"foreground", Kind::Foreground, false}, {"action", Kind::Action, true},
     {"open-url", Kind::OpenURL, true},  {"restart", Kind::Restart, false},    {"expect", Kind::Expect, true},
     {"expect-not", Kind::ExpectNot, true}, {"dump", Kind::Dump, false},       {"shot", Kind::Shot, true},
-    {"quit", Kind::Quit, false},
+    {"quit", Kind::Quit, false},        {"expect-opened", Kind::ExpectOpened, true}, {"return", Kind::Return, false},
+    {"wait-network", Kind::WaitNetwork, true, true},
 };
 
 bool refuse(std::string& why, const char* reason)
@@ -110,6 +112,13 @@ bool readArgument(ScriptCommand& c, const std::string& argument, std::string& wh
         c.seconds = *seconds;
         return true;
     }
+    case Kind::WaitNetwork: {
+        const auto seconds = number(argument);
+        if (!seconds || *seconds <= 0 || *seconds > ScriptCommand::MaxNetworkWait)
+            return refuse(why, "wants a number of seconds, above 0 and at most 600");
+        c.seconds = *seconds;
+        return true;
+    }
     default:
         c.text = argument;
         return true;
@@ -143,13 +152,14 @@ std::optional<ScriptCommand> ScriptCommand::parse(const std::string& rawLine, st
     const std::string argument = space == std::string::npos ? std::string() : unquote(trimmed(line.substr(space)));
     for (const Grammar& g : kCommands) {
         if (command != g.name) continue;
-        if (g.takesArgument == argument.empty()) {
+        if (g.takesArgument == argument.empty() && !(g.argumentOptional && argument.empty())) {
             why = g.takesArgument ? "needs an argument" : "takes no argument";
             return std::nullopt;
         }
         ScriptCommand c;
         c.kind = g.kind;
-        if (g.takesArgument && !readArgument(c, argument, why)) return std::nullopt;
+        if (c.kind == Kind::WaitNetwork) c.seconds = DefaultNetworkWait;
+        if (g.takesArgument && !argument.empty() && !readArgument(c, argument, why)) return std::nullopt;
         return c;
     }
     why = "unknown command";

@@ -13,12 +13,16 @@ struct ScriptCommand {
     enum class Kind {
         Nothing,   // a blank line or a comment
         Tap, TapAt, Swipe, Type, DeleteRow, Switch, Pick, PickTime, Wait, Background, Foreground, Action,
-        OpenURL, Restart, Expect, ExpectNot, Dump, Shot, Quit,
+        OpenURL, Restart, Expect, ExpectNot, Dump, Shot, Quit, ExpectOpened, Return, WaitNetwork,
     };
+    // How long wait-network waits without an argument, and at most.
+    static constexpr double DefaultNetworkWait = 30;
+    static constexpr double MaxNetworkWait = 600;
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Nothing;
-    // The text argument (tap, type, action, open-url, expect, expect-not, shot), quotes dropped.
+    // The text argument (tap, type, action, open-url, expect, expect-not, expect-opened, shot), quotes
+    // dropped.
     std::string text;
     CGPoint point{0, 0};                       // tap-at
     Direction direction = Direction::Left;     // swipe
@@ -26,7 +30,7 @@ struct ScriptCommand {
     int64_t component = 0;                     // pick (the wheel)
     bool on = false;                           // switch
     int64_t hour = 0, minute = 0;              // pick-time
-    double seconds = 0;                        // wait
+    double seconds = 0;                        // wait, wait-network
 
     // The command of one line. Empty, with the reason in `why` (the text a failing script prints:
     // "unknown command", "needs an argument", "wants two numbers, X and Y", ...), when the line is not

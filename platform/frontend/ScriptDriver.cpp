@@ -15,7 +15,9 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURLSession.h"
 #include "platform/frontend/ApplicationHost.h"
 #include "platform/frontend/ScreenInput.h"
@@ -191,6 +193,9 @@ ScriptDriver::Outcome ScriptDriver::execute(const ScriptCommand& c)
     case Kind::Dump: return dump();
     case Kind::Shot: return shot(c.text);
     case Kind::Quit: return Outcome{true, true, {}};
+    case Kind::ExpectOpened: return expectOpened(c.text);
+    case Kind::Return: return pressReturn();
+    case Kind::WaitNetwork: return waitNetwork(c.seconds);
     }
     return failure("unknown command");
 }
@@ -203,13 +208,17 @@ void ScriptDriver::settle(bool personsMove)
     awaitBackgroundWork();
 }
 
-void ScriptDriver::awaitBackgroundWork()
+bool ScriptDriver::awaitBackgroundWork(double seconds)
 {
     // Work of the queues and URL transfers go on in real time while the clock stands: wait for them
     // (bounded), running what they hand to the main loop, until everything is quiet twice in a row.
     auto loop = NSRunLoop::mainRunLoop();
-    auto quiet = [] { return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBackgroundWorkSeconds);
+    auto quiet = [] {
+        return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0 &&
+               NSOperationQueue::unfinishedOperationsInAllQueues() == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     int quietPasses = 0;
     while (quietPasses < 2 && std::chrono::steady_clock::now() < deadline) {
         loop->runFor(0);
@@ -220,6 +229,7 @@ void ScriptDriver::awaitBackgroundWork()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    return quietPasses >= 2;
 }
 
 bool ScriptDriver::drag(CGPoint from, CGPoint to, int steps)
@@ -491,6 +501,31 @@ ScriptDriver::Outcome ScriptDriver::expect(const std::string& text, bool shown)
     if (!shown && found)
         return failure("a visible view shows " + quoted(text) + ": " + found->view.className + " " +
                        NSStringFromCGRect(found->view.frame) + " " + quoted(found->view.text));
+    return {};
+}
+
+ScriptDriver::Outcome ScriptDriver::expectOpened(const std::string& text)
+{
+    settle(false);
+    const std::string opened = UIApplication::lastOpenedURL();
+    if (opened.empty()) return failure("no URL has been handed to another application");
+    if (opened.find(text) == std::string::npos) return failure("the last URL handed on was " + quoted(opened));
+    return {};
+}
+
+ScriptDriver::Outcome ScriptDriver::pressReturn()
+{
+    settle(false);
+    if (!ScreenInput::typeText("\n")) return failure("no text field is being edited");
+    settle(true);
+    return {};
+}
+
+ScriptDriver::Outcome ScriptDriver::waitNetwork(double seconds)
+{
+    NSRunLoop::mainRunLoop()->runFor(0);
+    if (!awaitBackgroundWork(seconds))
+        return failure("transfers or queued work still pending after " + NSString::format("%g", seconds) + " s");
     return {};
 }
 

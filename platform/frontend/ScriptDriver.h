@@ -19,6 +19,11 @@
 //   background          the application leaves the front; foreground: it comes back
 //   action ID           choose the action ID ("30min", "1hr") on the last delivered notification
 //   open-url URL        another application opens URL in this one
+//   expect-opened TEXT  fail unless the last URL handed to another application contains TEXT
+//   return              press the return key on the field being edited
+//   wait-network [SECS] wait in real time (30 s at most, or SECS up to 600) until no URL transfer and
+//                       no queued work is pending and the main queue is empty; the clock stays. Fails
+//                       when the work has not ended by then
 //   restart             end the application and launch it again on the same data folder
 //   expect TEXT         fail unless a visible view shows TEXT; expect-not TEXT: fail if one does
 //   dump                print the visible views (class, frame, text), indented by depth
@@ -78,9 +83,9 @@ public:
 private:
     Outcome execute(const ScriptCommand& command);
     void settle(bool personsMove);
-    // Until no queue has work and no URL transfer is under way (at most kBackgroundWorkSeconds of real
-    // time), running the main loop meanwhile.
-    void awaitBackgroundWork();
+    // Until no queue has work and no URL transfer is under way (at most `seconds` of real time, by
+    // default kBackgroundWorkSeconds), running the main loop meanwhile. False when the time ran out.
+    bool awaitBackgroundWork(double seconds = kBackgroundWorkSeconds);
     static constexpr int kBackgroundWorkSeconds = 30;
     // A finger drag that takes time: the clock runs a frame between the finger's moves. False when no
     // window lies at `from`.
@@ -104,6 +109,9 @@ private:
     Outcome openURL(const std::string& url);
     Outcome restart();
     Outcome expect(const std::string& text, bool shown);
+    Outcome expectOpened(const std::string& text);
+    Outcome pressReturn();
+    Outcome waitNetwork(double seconds);
     Outcome dump();
     Outcome shot(const std::string& file);
 

@@ -91,6 +91,7 @@ std::string schemeOf(const std::string& url)
 struct URLHandlers {
     std::mutex mutex;
     std::map<std::string, UIApplication::URLHandler> handlers;
+    std::string lastOpened;   // the last URL a handler took
 };
 
 URLHandlers& urlHandlers()
@@ -102,6 +103,7 @@ URLHandlers& urlHandlers()
             std::map<std::string, UIApplication::URLHandler> old;
             std::lock_guard lock(h.mutex);
             old.swap(h.handlers);
+            h.lastOpened.clear();
         });
     });
     return h;
@@ -800,7 +802,18 @@ bool UIApplication::openURL(const std::string& url)
         if (it == h.handlers.end()) return false;
         handler = it->second;
     }
-    return handler(url);
+    if (!handler(url)) return false;
+    URLHandlers& h = urlHandlers();
+    std::lock_guard lock(h.mutex);
+    h.lastOpened = url;
+    return true;
+}
+
+std::string UIApplication::lastOpenedURL()
+{
+    URLHandlers& h = urlHandlers();
+    std::lock_guard lock(h.mutex);
+    return h.lastOpened;
 }
 
 bool UIApplication::openURLFromSourceApplication(const std::string& url, const std::string& sourceApplication,

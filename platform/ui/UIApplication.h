@@ -184,6 +184,9 @@ public:
     bool canOpenURL(const std::string& url) const;
     // Hands the URL to its scheme's handler and answers the handler's answer; NO without a handler.
     bool openURL(const std::string& url);
+    // The last URL that openURL handed to another application (whose handler took it); empty when none
+    // since the process started (or Environment::resetAll()).
+    static std::string lastOpenedURL();
     // Another application opens a URL of this one (a login callback): the delegate's
     // applicationOpenURLSourceApplicationAnnotation, whose answer is returned.
     bool openURLFromSourceApplication(const std::string& url, const std::string& sourceApplication,

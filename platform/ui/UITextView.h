@@ -42,7 +42,7 @@ public:
     explicit UITextView(CGRect frame);
 
     const std::string& text() const { return text_; }
-    void setText(std::string text);
+    virtual void setText(std::string text);
     const std::shared_ptr<UIFont>& font() const { return font_; }
     void setFont(std::shared_ptr<UIFont> font);   // null: the system font of 12 points
     const std::shared_ptr<UIColor>& textColor() const { return textColor_; }

@@ -7,6 +7,11 @@
 # time zone and the en_US locale. Header lines of the script may say:
 #   # now: YYYY-MM-DD HH:MM   where the clock starts (default 2014-03-03 10:00, a Monday)
 #   # needs: screens          skip (status 77) while the application shows no screen at all
+#   # needs: social-server    run the fake social-network API ($TREVANOLIX_FAKE_SN_SERVER) on 127.0.0.1,
+#                             point the program at it (trusting its certificate, with the network's
+#                             application counted as installed), and afterwards check that it accepted
+#                             exactly one signed wall.post, carrying a captcha answer, the user's id and
+#                             the texts of the "# posted:" header lines
 set -eu
 program=$1
 script=$2
@@ -31,5 +36,42 @@ if grep -q '^# needs: screens' "$script"; then
   mkdir -p "$work/data"
 fi
 
-cd "$work"
-exec "$program" --headless --now "$now" --script "$script"
+if ! grep -q '^# needs: social-server' "$script"; then
+  cd "$work"
+  exec "$program" --headless --now "$now" --script "$script"
+fi
+
+server=${TREVANOLIX_FAKE_SN_SERVER:?the fake social-network server program is not named}
+mkdir -p "$work/server"
+mkfifo "$work/server/input"
+"$server" "$work/server" <"$work/server/input" >"$work/server/origin" &
+server_pid=$!
+exec 3>"$work/server/input"          # the server runs until this closes
+stop_server() { exec 3>&-; wait "$server_pid" 2>/dev/null || true; }
+trap stop_server EXIT
+tries=0
+until [ -s "$work/server/origin" ]; do
+  tries=$((tries + 1))
+  if [ "$tries" -gt 300 ]; then echo "the fake social-network server did not start"; exit 1; fi
+  sleep 0.1
+done
+origin=$(head -n 1 "$work/server/origin")
+export TREVANOLIX_SN_API_HOST="$origin" TREVANOLIX_SN_OAUTH_HOST="$origin"
+export TREVANOLIX_TRUST_ANCHOR="$work/server/server-cert.pem" TREVANOLIX_SN_APP_INSTALLED=1
+
+status=0
+(cd "$work" && "$program" --headless --now "$now" --script "$script") || status=$?
+stop_server
+trap - EXIT
+[ "$status" -eq 0 ] || exit "$status"
+
+calls="$work/server/calls.txt"
+posts=$(grep -c '^wall.post accepted=1 ' "$calls" || true)
+if [ "$posts" -ne 1 ]; then echo "the server accepted $posts wall.post calls, not 1:"; cat "$calls"; exit 1; fi
+post=$(grep '^wall.post accepted=1 ' "$calls")
+for wanted in ' captcha_key=' ' owner_id=42 ' ' sig='; do
+  case "$post" in *"$wanted"*) ;; *) echo "the accepted wall.post lacks \"$wanted\": $post"; exit 1 ;; esac
+done
+sed -n 's/^# posted: *//p' "$script" | while IFS= read -r text; do
+  case "$post" in *"$text"*) ;; *) echo "the accepted wall.post lacks \"$text\": $post"; exit 1 ;; esac
+done

@@ -11,6 +11,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "social/SNCaptchaViewController.h"
+#include "social/SNSdkConfiguration.h"
 #include "social/SNShareDialogController.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,6 +81,38 @@ TEST_F(SNControllersTest, TheCaptchaWaitsForATransitionAndLeavesWhenAnswered)
     NSNotificationCenter::defaultCenter()->postNotificationName(SNCaptchaViewController::CaptchaAnsweredEvent);
     runFor(1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SNSdkConfigurationTest, TheEnvironmentNamesOtherHostsThanTheBundle)
+{
+    struct Case {
+        const char* name;
+        const char* apiVariable;
+        const char* oauthVariable;
+        const char* apiHost;
+        const char* oauthHost;
+    };
+    const Case cases[] = {
+        {"unset", nullptr, nullptr, "api.snetwork.example", "oauth.snetwork.example"},
+        {"both", "127.0.0.1:4431", "127.0.0.1:4432", "127.0.0.1:4431", "127.0.0.1:4432"},
+        {"empty counts as unset", "", "127.0.0.1:4432", "api.snetwork.example", "127.0.0.1:4432"},
+    };
+    for (const Case& c : cases) {
+        for (auto [name, value] : {std::pair{"TREVANOLIX_SN_API_HOST", c.apiVariable}, std::pair{"TREVANOLIX_SN_OAUTH_HOST", c.oauthVariable}}) {
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
+        }
+        const SNSdkConfiguration configuration = SNSdkConfiguration::current();
+        EXPECT_EQ(configuration.apiHost, c.apiHost) << "case " << c.name;
+        EXPECT_EQ(configuration.oauthHost, c.oauthHost) << "case " << c.name;
+        EXPECT_EQ(configuration.cookieDomain, "snetwork.example") << "case " << c.name;
+    }
+    unsetenv("TREVANOLIX_SN_API_HOST");
+    unsetenv("TREVANOLIX_SN_OAUTH_HOST");
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ TEST_F(ScriptDriverTest, AFailingCommandNamesItsLineAndWhyAndStopsTheScript)
         {"pick-time 25:00", "line 1: pick-time 25:00: wants a time HH:MM"},
         {"pick-time 10:00", "line 1: pick-time 10:00: no time picker on the screen"},
         {"shot /nonexistent-folder/x.png", "line 1: shot /nonexistent-folder/x.png: cannot write \"/nonexistent-folder/x.png\""},
+        {"expect-opened auth", "line 1: expect-opened auth: no URL has been handed to another application"},
+        {"return", "line 1: return: no text field is being edited"},
+        {"return now", "line 1: return now: takes no argument"},
+        {"wait-network 0", "line 1: wait-network 0: wants a number of seconds, above 0 and at most 600"},
+        {"wait-network 601", "line 1: wait-network 601: wants a number of seconds, above 0 and at most 600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -182,6 +187,26 @@ TEST_F(ScriptDriverTest, OpenURLReachesTheDelegateAsFromTheBrowser)
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(DemoApp::journal().size(), 2u);
     EXPECT_EQ(DemoApp::journal()[1], "url sn4871203://authorize#access_token=abc from ");
+}
+
+TEST_F(ScriptDriverTest, ExpectOpenedLooksAtTheLastURLHandedToAnotherApplicationAndWaitNetworkKeepsTheClock)
+{
+    std::vector<std::string> handed;
+    UIApplication::registerURLHandler("snauthorize", [&](const std::string& url) {
+        handed.push_back(url);
+        return true;
+    });
+    EXPECT_FALSE(UIApplication::sharedApplication()->openURL("nohandler://x"));
+    ASSERT_TRUE(UIApplication::sharedApplication()->openURL("snauthorize://authorize?client_id=7"));
+    const NSDate start = Clock::now();
+    auto r = runScript("expect-opened client_id=7\nwait-network\nwait-network 2.5\nexpect-opened snauthorize://");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(handed.size(), 1u);
+    EXPECT_DOUBLE_EQ(Clock::now().timeIntervalSinceDate(start), 0);
+    r = runScript("expect-opened nohandler");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("line 1: expect-opened nohandler: the last URL handed on was \"snauthorize://authorize?client_id=7\"", 0), 0u)
+        << r.err;
 }
 
 TEST_F(ScriptDriverTest, RestartEndsTheApplicationAndLaunchesAnotherOnTheSameData)
