@@ -112,8 +112,11 @@ inline int CGPixelCount(CGFloat length)
 }
 
 // An image or layer-backing context over a new ARGB32 (RGB24 when opaque) surface of
-// pixelWidth × pixelHeight, flipped (y down) and scaled by `scale`.
-CGContextRef CGContextCreateFlippedImageContext(int pixelWidth, int pixelHeight, CGFloat scale, bool opaque);
+// pixelWidth × pixelHeight, flipped (y down) and scaled by `scale`. When `reusable` (a context this
+// function made) has that size and format and is held by nobody else, its surface is cleared and drawn
+// on again instead: whoever keeps the new context drops `reusable`.
+CGContextRef CGContextCreateFlippedImageContext(int pixelWidth, int pixelHeight, CGFloat scale, bool opaque,
+                                                const CGContextRef& reusable = nullptr);
 // An image of the context's pixels (premultiplied first, 32-bit little endian).
 CGImageRef CGImageCreateFromCairoSurface(cairo_surface_t* surface);
 // Paints a cairo surface as an image would be painted into `rect` (top row at maximum y) or, with
