@@ -1,9 +1,10 @@
 // The program as a person meets it: how long it takes from the start of the process to its first
-// rendered frame (headless), how long one frame of the busiest screens takes to render, and how much
-// memory a scripted training day needs at its peak.
+// rendered frame (headless) and to its end when it only starts and quits, how long one frame of the
+// busiest screens takes to render, and how much memory a scripted training day needs at its peak.
 //
-// The first and the last start the built program (trevanolix) as a separate process; the frames are
-// rendered in this process, on the application launched as the program launches it.
+// The start-up measures and the training day start the built program (trevanolix) as a separate
+// process; the frames are rendered in this process, on the application launched as the program
+// launches it.
 
 #include <benchmark/benchmark.h>
 
@@ -152,6 +153,36 @@ void BM_ProcessStartToFirstFrame(benchmark::State& state)
     fs::remove_all(work);
 }
 BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the start of the process to its end when the script only quits: what every start costs before
+// anything is drawn or written as a picture (loading, the application's launch, its end).
+void BM_ProcessStartToQuit(benchmark::State& state)
+{
+    const fs::path work = freshFolder("quit");
+    for (auto _ : state) {
+        fs::remove_all(work / "data");
+        fs::create_directories(work / "data");
+        const auto start = std::chrono::steady_clock::now();
+        Child child = spawnProgram(work, {});
+        if (child.pid < 0) {
+            state.SkipWithError("cannot start " TRX_PROGRAM);
+            break;
+        }
+        const std::string script = "quit\n";
+        if (write(child.input, script.data(), script.size()) != ssize_t(script.size())) {
+            state.SkipWithError("cannot write the script");
+            break;
+        }
+        rusage usage{};
+        if (finish(child, usage) != 0) {
+            state.SkipWithError("the program did not quit cleanly");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    fs::remove_all(work);
+}
+BENCHMARK(BM_ProcessStartToQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A scripted training day (tests/e2e/training-day.script): its peak resident memory and its length.
 void BM_TrainingDayPeakMemory(benchmark::State& state)
