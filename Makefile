@@ -2,14 +2,20 @@
 # make test  installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
 #            runs every test through ctest
 # make bench builds the benchmarks (optimised) and runs them
+# make fuzz  builds the fuzz targets (clang, build/fuzz) and runs each for FUZZ_SECONDS, FUZZ_JOBS at a time
+#            (FUZZ_TARGETS="A B" for only those); make test runs each over its corpus for a few seconds
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_TARGETS ?=
 ARGS ?=
 
-.PHONY: all deps run build test bench clean
+.PHONY: all deps run build test bench fuzz fuzz-build clean
 
 all: build
 
@@ -28,9 +34,10 @@ run: build
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_SANITIZE=ON
 
-test: deps $(TEST_DIR)/CMakeCache.txt
+test: deps $(TEST_DIR)/CMakeCache.txt fuzz-build
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 $(BENCH_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DTRX_TESTS=OFF -DTRX_BENCH=ON
@@ -38,6 +45,15 @@ $(BENCH_DIR)/CMakeCache.txt:
 bench: deps $(BENCH_DIR)/CMakeCache.txt
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+$(FUZZ_DIR)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_TESTS=OFF -DTRX_FUZZ=ON
+
+fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	./fuzz/run-all.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

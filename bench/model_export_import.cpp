@@ -9,33 +9,13 @@
 
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
+#include "bench/BenchFolder.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
 
 constexpr int RecordCount = 10000;
-
-// A data folder of its own for the whole run, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trx-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
-        Environment::setDataFolder(folder_);
-    }
-    ~BenchFolder()
-    {
-        Environment::resetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-private:
-    std::filesystem::path folder_;
-};
 
 // One record a day going back from 2015-07-04, newest first as the export writes them.
 std::string exportText()

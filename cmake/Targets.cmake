@@ -22,6 +22,7 @@ endfunction()
 # starting a sanitized process with its fonts costs more than most cases, and running the cases of a
 # program together also shows state that one case leaves behind for the next.
 set(TRX_TEST_SHARDS 3 CACHE STRING "ctest shards per test program")
+set(TRX_CLOSED_PULSE_URL "https://127.0.0.1:9/aas.do" CACHE STRING "the analytics data endpoint of tests without a collector")
 function(trx_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -33,6 +34,9 @@ function(trx_test name folder)
   set(environment
     "TREVANOLIX_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/resources"
     "TREVANOLIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    # The analytics agent reports to a closed port of this machine unless a test starts a collector:
+    # nothing waits on a name server.
+    "TREVANOLIX_PULSE_DATA_URL=${TRX_CLOSED_PULSE_URL}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

@@ -1,7 +1,5 @@
 #include "rating/RatePrompt.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSURLSession.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "rating/RatePromptLookupReply.h"
 
 namespace {
 
@@ -79,65 +78,6 @@ std::optional<std::string> storeCountry(const std::string& code)
     return code;
 }
 
-// Compares two version texts as the platform's numeric string comparison does: runs of digits by their
-// value, everything else character by character. Negative, zero or positive.
-int compareNumeric(std::string_view a, std::string_view b)
-{
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            size_t endA = i, endB = j;
-            while (endA < a.size() && digit(a[endA])) ++endA;
-            while (endB < b.size() && digit(b[endB])) ++endB;
-            std::string_view runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
-            while (runA.size() > 1 && runA[0] == '0') runA.remove_prefix(1);
-            while (runB.size() > 1 && runB[0] == '0') runB.remove_prefix(1);
-            if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
-            if (int c = runA.compare(runB); c != 0) return c < 0 ? -1 : 1;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
-// A reply field as text: a text as it is, anything else as its JSON form.
-std::string jsonText(const nlohmann::json& value)
-{
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-// A reply field as an integer, as the platform's integerValue reads a number or a text; 0 otherwise.
-// A fraction is cut off, and a number beyond the 64-bit range is held at its nearest end: the reply
-// comes from outside, and converting such a number as it is would be undefined.
-int64_t jsonInteger(const nlohmann::json& value)
-{
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number()) {
-        double number = value.get<double>();
-        if (std::isnan(number)) return 0;
-        if (number >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-        if (number < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-        return static_cast<int64_t>(number);
-    }
-    if (value.is_string()) return NSString::longLongValue(value.get<std::string>());
-    return 0;
-}
-
-NSError makeError(const char* domain, int64_t code, const std::string& description)
-{
-    Value::Dictionary info;
-    info[NSLocalizedDescriptionKey] = Value(description);
-    return NSError::errorWithDomain(domain, code, std::move(info));
-}
-
 // Ends the lookup-running flag however the lookup leaves.
 struct LookupFlag {
     ~LookupFlag() { lookupRunning = false; }
@@ -158,6 +98,11 @@ struct RatePrompt::LookupSettings {
     bool previewMode = false;
     bool verbose = false;
     bool hasRatingsURL = false;
+
+    RatePromptLookupReply::Expected expected() const
+    {
+        return {bundleID, version, appStoreID, appStoreGenreID, onlyPromptIfLatestVersion, previewMode, hasRatingsURL};
+    }
 };
 
 // --- Creation
@@ -635,56 +580,14 @@ void RatePrompt::lookup(const LookupSettings& settings)
         auto body = NSURLConnection::sendSynchronousRequest(request, &response, &transportError);
         int64_t status = response ? response->statusCode() : 0;
         if (body && status == 200) {
-            nlohmann::json reply = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
-            if (reply.is_discarded()) {
-                error = makeError(NSCocoaErrorDomain, 3840, "The data couldn't be read because it isn't in the correct format.");
-            } else {
-                nlohmann::json result;
-                if (reply.is_object() && reply.contains("results") && reply["results"].is_array() && !reply["results"].empty()) {
-                    result = reply["results"].back();
-                }
-                auto field = [&](const char* key) -> std::optional<nlohmann::json> {
-                    if (!result.is_object() || !result.contains(key) || result[key].is_null()) return std::nullopt;
-                    return result[key];
-                };
-                auto bundleID = field("bundleId");
-                if (bundleID && jsonText(*bundleID) == settings.bundleID) {
-                    if (settings.appStoreGenreID == 0) genreFound = field("primaryGenreId") ? jsonInteger(*field("primaryGenreId")) : 0;
-                    if (settings.appStoreID == 0) {
-                        trackIDFound = static_cast<uint64_t>(field("trackId") ? jsonInteger(*field("trackId")) : 0);
-                        verbose(NSString::format("RatePrompt found the app on iTunes. The App Store ID is %@", *trackIDFound));
-                    }
-                    if (settings.onlyPromptIfLatestVersion && !settings.previewMode) {
-                        std::string storeVersion = field("version") ? jsonText(*field("version")) : std::string();
-                        if (compareNumeric(storeVersion, settings.version) > 0) {
-                            verbose(NSString::format("RatePrompt found that the installed application version (%@) is not the latest "
-                                                     "version on the App Store, which is %@",
-                                                     settings.version, storeVersion));
-                            error = makeError(RatePromptErrorDomain, RatePromptErrorApplicationIsNotLatestVersion,
-                                              "Installed app is not the latest version available");
-                        }
-                    }
-                } else if (bundleID) {
-                    verbose(NSString::format("RatePrompt found that the application bundle ID (%@) does not match the bundle ID of the "
-                                             "app found on iTunes (%@) with the specified App Store ID (%@)",
-                                             settings.bundleID, jsonText(*bundleID), settings.appStoreID));
-                    error = makeError(RatePromptErrorDomain, RatePromptErrorBundleIdDoesNotMatchAppStore,
-                                      NSString::format("Application bundle ID does not match expected value of %@", jsonText(*bundleID)));
-                } else if (settings.appStoreID == 0 && settings.hasRatingsURL) {
-                    verbose("RatePrompt could not find your app on iTunes. If your app is not yet on the store or is not intended for "
-                            "App Store release then don't worry about this");
-                } else {
-                    verbose("RatePrompt could not find this application on iTunes. If your app is not intended for App Store release "
-                            "then you must specify a custom ratingsURL. If this is the first release of your application then it's "
-                            "not a problem that it cannot be found on the store yet");
-                    if (!settings.previewMode) {
-                        error = makeError(RatePromptErrorDomain, RatePromptErrorApplicationNotFoundOnAppStore,
-                                          "The application could not be found on the App Store.");
-                    }
-                }
-            }
+            RatePromptLookupReply reply = RatePromptLookupReply::read(
+                std::string_view(reinterpret_cast<const char*>(body->data()), body->size()), settings.expected());
+            for (const std::string& note : reply.notes) verbose(note);
+            genreFound = reply.genreFound;
+            trackIDFound = reply.trackIDFound;
+            error = std::move(reply.error);
         } else if (status >= 400) {
-            error = makeError(RatePromptHTTPResponseErrorDomain, status, NSString::format("The server returned a %@ error", status));
+            error = RatePromptMakeError(RatePromptHTTPResponseErrorDomain, status, NSString::format("The server returned a %@ error", status));
         } else if (!body) {
             error = transportError;
         }
@@ -810,7 +713,7 @@ void RatePrompt::openRatingsPageInAppStore()
     std::string text = url ? url->absoluteString() : std::string();
     NSLog("RatePrompt was unable to open the specified ratings URL: %@", text);
     if (auto d = delegate()) {
-        d->RatePromptCouldNotConnectToAppStore(makeError(RatePromptErrorDomain, RatePromptErrorCouldNotOpenRatingPageURL,
+        d->RatePromptCouldNotConnectToAppStore(RatePromptMakeError(RatePromptErrorDomain, RatePromptErrorCouldNotOpenRatingPageURL,
                                                          NSString::format("RatePrompt was unable to open the specified ratings URL: %@",
                                                                           text)));
     }

@@ -8,8 +8,9 @@ build-essential cmake pkg-config ccache
 libcairo2-dev libpango1.0-dev libfontconfig-dev fontconfig fonts-dejavu-core
 libplist-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
 libsqlite3-dev libprotobuf-c-dev protobuf-c-compiler zlib1g-dev libicu-dev
-libsdl2-dev libsndfile1-dev
+libsdl2-dev libsndfile1-dev libjpeg62-turbo-dev
 libgtest-dev libgmock-dev libbenchmark-dev
+clang libclang-rt-14-dev
 xvfb xauth openssl ca-certificates
 "
 

@@ -69,17 +69,33 @@ void handOnElfSymbol(uint64_t address, const char* name, void* context)
     lookup->callback(address, prefixed, lookup->context);
 }
 
-// Runs in a signal handler.
-pulsecrash_async_error findElfSymbol(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_macho_found_symbol_cb callback, void* context)
+pulsecrash_async_error codeOf(Kernel::ElfResult result)
 {
-    ElfLookup lookup{callback, context};
-    switch (Kernel::findNearestDynamicSymbol(image->task, image->elf, pc, handOnElfSymbol, &lookup)) {
+    switch (result) {
     case Kernel::ElfResult::ok: return PULSECRASH_ESUCCESS;
     case Kernel::ElfResult::notFound: return PULSECRASH_ENOTFOUND;
     case Kernel::ElfResult::invalid: return PULSECRASH_EINVAL;
     case Kernel::ElfResult::unreadable: break;
     }
     return PULSECRASH_EINTERNAL;
+}
+
+// Runs in a signal handler.
+pulsecrash_async_error findElfSymbol(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_objc_cache* cache, pulsecrash_macho_found_symbol_cb callback,
+                                     void* context)
+{
+    const uint8_t* symbols = cache != nullptr && cache->elfImage == image ? cache->elfSymbols : nullptr;
+    if (symbols == nullptr) {
+        Kernel::ElfResult mapped;
+        symbols = Kernel::mapDynamicSymbols(image->task, image->elf, &mapped);
+        if (symbols == nullptr) return codeOf(mapped);
+        if (cache != nullptr) {
+            cache->elfImage = image;
+            cache->elfSymbols = symbols;
+        }
+    }
+    ElfLookup lookup{callback, context};
+    return codeOf(Kernel::findNearestDynamicSymbolIn(image->task, image->elf, symbols, pc, handOnElfSymbol, &lookup));
 }
 
 }  // namespace
@@ -167,7 +183,14 @@ const char* pulsecrash_macho_symtab_reader_symbol_name(const pulsecrash_macho_sy
 // Runs in a signal handler.
 pulsecrash_async_error pulsecrash_macho_find_symbol_by_pc(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_macho_found_symbol_cb callback, void* context)
 {
-    if (image->format == PULSECRASH_IMAGE_FORMAT_ELF) return findElfSymbol(image, pc, callback, context);
+    return pulsecrash_macho_find_symbol_by_pc_cached(image, pc, nullptr, callback, context);
+}
+
+// Runs in a signal handler.
+pulsecrash_async_error pulsecrash_macho_find_symbol_by_pc_cached(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_objc_cache* cache,
+                                                               pulsecrash_macho_found_symbol_cb callback, void* context)
+{
+    if (image->format == PULSECRASH_IMAGE_FORMAT_ELF) return findElfSymbol(image, pc, cache, callback, context);
     pulsecrash_macho_symtab_reader reader;
     const pulsecrash_async_error error = pulsecrash_macho_symtab_reader_init(&reader, image);
     if (error != PULSECRASH_ESUCCESS) return error;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "analytics/crashcapture/PulseCrashMachOImage.h"
+#include "analytics/crashcapture/PulseCrashObjC.h"
 
 struct pulsecrash_macho_symtab_reader {
     const pulsecrash_macho_image* image = nullptr;
@@ -50,6 +51,10 @@ using pulsecrash_macho_found_symbol_cb = void (*)(uint64_t address, const char* 
 // The defined symbol nearest at or below `pc` (equal addresses: the first in table order). 8 for no
 // table or no candidate, 5 for a name that cannot be read, else the reader's code.
 [[nodiscard]] pulsecrash_async_error pulsecrash_macho_find_symbol_by_pc(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_macho_found_symbol_cb callback, void* context);
+// The same, keeping an ELF image's symbol table mapped in the report's cache (null: nothing kept), so that
+// the many lookups of one report read the table's pages through the kernel once.
+[[nodiscard]] pulsecrash_async_error pulsecrash_macho_find_symbol_by_pc_cached(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_objc_cache* cache,
+                                                                             pulsecrash_macho_found_symbol_cb callback, void* context);
 
 // The first defined symbol named `name` (Mach-O images); 8 when there is none.
 [[nodiscard]] pulsecrash_async_error pulsecrash_macho_find_symbol_by_name(const pulsecrash_macho_image* image, const char* name, uint64_t* address);

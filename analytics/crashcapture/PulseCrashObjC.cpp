@@ -392,6 +392,8 @@ void pulsecrash_objc_cache_free(pulsecrash_objc_cache* cache)
     cache->classCacheKeys = nullptr;
     cache->classCacheValues = nullptr;
     cache->classCacheSize = 0;
+    cache->elfImage = nullptr;
+    cache->elfSymbols = nullptr;
 }
 
 // Runs in a signal handler.

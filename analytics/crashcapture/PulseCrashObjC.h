@@ -26,6 +26,10 @@ struct pulsecrash_objc_cache {
     bool catMobjInitialized = false;
     pulsecrash_mobject objcDataMobj;
     bool objcDataMobjInitialized = false;
+    // Not Objective-C: the symbol finder keeps here, for the lookups of one report, the ELF image whose
+    // dynamic symbol table it mapped last and that mapping (PulseCrashMachOSymtab.h).
+    const pulsecrash_macho_image* elfImage = nullptr;
+    const uint8_t* elfSymbols = nullptr;
     // Address of a class's read-write data -> address of its read-only data; 1024 slots once allocated.
     size_t classCacheSize = 0;
     uint64_t* classCacheKeys = nullptr;

@@ -70,7 +70,7 @@ pulsecrash_async_error pulsecrash_find_symbol(const pulsecrash_macho_image* imag
     pulsecrash_async_memset(&result, 0, sizeof result);
 
     pulsecrash_async_error tableResult = PULSECRASH_ENOTFOUND;
-    if (strategy & PULSECRASH_SYMBOL_STRATEGY_SYMBOL_TABLE) tableResult = pulsecrash_macho_find_symbol_by_pc(image, pc, collectTableSymbol, &result);
+    if (strategy & PULSECRASH_SYMBOL_STRATEGY_SYMBOL_TABLE) tableResult = pulsecrash_macho_find_symbol_by_pc_cached(image, pc, objc_cache, collectTableSymbol, &result);
     bool methodFound = false;
     if (strategy & PULSECRASH_SYMBOL_STRATEGY_OBJC)
         methodFound = pulsecrash_objc_find_method(image, objc_cache, pc, collectMethod, &result) == PULSECRASH_ESUCCESS;

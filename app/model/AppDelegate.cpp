@@ -189,7 +189,7 @@ bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(UIApplication& a
                                                                 const Value& annotation)
 {
     if (const std::optional<NSURL> parsed = NSURL::URLWithString(url)) {
-        SNSdk::processOpenURL(*parsed, sourceApplication.empty() ? std::nullopt : std::optional<std::string>(sourceApplication));
+        (void)SNSdk::processOpenURL(*parsed, sourceApplication.empty() ? std::nullopt : std::optional<std::string>(sourceApplication));
     }
     return true;
 }

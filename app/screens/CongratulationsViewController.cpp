@@ -257,7 +257,7 @@ void CongratulationsViewController::showShareDialog()
     dialog->presentIn(*this);
 }
 
-void CongratulationsViewController::snSdkNeedCaptchaEnter(const NSError& captchaError)
+void CongratulationsViewController::snSdkNeedCaptchaEnter(const std::shared_ptr<SNError>& captchaError)
 {
     SNCaptchaViewController::captchaControllerWithError(captchaError)->presentIn(sharedController());
 }
@@ -282,6 +282,6 @@ void CongratulationsViewController::snSdkShouldPresentViewController(const std::
     presentViewController(controller, true);
 }
 
-void CongratulationsViewController::snSdkUserDeniedAccess(const NSError& error)
+void CongratulationsViewController::snSdkUserDeniedAccess(const std::shared_ptr<SNError>& error)
 {
 }

@@ -99,11 +99,11 @@ public:
                                                        MFMailComposeResult result, const NSError* error) override;
 
     // --- SNSdkDelegate ---
-    void snSdkNeedCaptchaEnter(const NSError& captchaError) override;
+    void snSdkNeedCaptchaEnter(const std::shared_ptr<SNError>& captchaError) override;
     void snSdkTokenHasExpired(const std::shared_ptr<SNAccessToken>& expiredToken) override;
     void snSdkReceivedNewToken(const std::shared_ptr<SNAccessToken>& newToken) override;
     void snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller) override;
-    void snSdkUserDeniedAccess(const NSError& error) override;
+    void snSdkUserDeniedAccess(const std::shared_ptr<SNError>& error) override;
     void snSdkAcceptedUserToken(const std::shared_ptr<SNAccessToken>& token) override;
 
 private:

@@ -109,6 +109,7 @@ ChartLayer* ChartBorderedLayer::makeBorderLayer()
     auto border = std::make_shared<ChartBorderLayer>(CGRectZero);
     // The border layer takes the layer's geometry over as the platform holds it (with the same shadow
     // both mean the same rectangle), so that a rotated or anchored layer keeps its place and shape.
+    border->setContentsScale(contentsScale());
     border->setShadow(shadow());
     border->CALayer::setBounds(CALayer::bounds());
     border->CALayer::setAnchorPoint(CALayer::anchorPoint());
@@ -267,6 +268,12 @@ void ChartBorderedLayer::setTransform(const CATransform3D& newTransform)
 {
     if (ChartLayer* border = geometryCarrier(false)) border->setTransform(newTransform);
     else ChartAnnotationHostLayer::setTransform(newTransform);
+}
+
+void ChartBorderedLayer::pixelAlign()
+{
+    if (ChartLayer* border = geometryCarrier(true)) border->pixelAlign();
+    else ChartAnnotationHostLayer::pixelAlign();
 }
 
 void ChartBorderedLayer::setShadow(const std::shared_ptr<ChartShadow>& newShadow)

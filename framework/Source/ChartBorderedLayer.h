@@ -77,6 +77,8 @@ public:
     void setFrame(CGRect newFrame) override;
     void setHidden(bool newHidden) override;
     void setTransform(const CATransform3D& newTransform) override;
+    // Aligns the border layer while it carries the geometry.
+    void pixelAlign() override;
     // The border layer gets the same shadow.
     void setShadow(const std::shared_ptr<ChartShadow>& newShadow) override;
 

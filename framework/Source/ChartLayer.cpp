@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/Source/ChartBorderLayer.h"
+#include "framework/Source/ChartBorderedLayer.h"
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartShadow.h"
 #include "framework/Source/ChartUtilities.h"
@@ -178,7 +180,10 @@ void ChartLayer::sublayerMarginLeft(CGFloat* left, CGFloat* top, CGFloat* right,
 
 bool ChartLayer::isLaidOutAutomatically(const CALayer& layer, const LayerSet& excluded) const
 {
-    return dynamic_cast<const ChartLayer*>(&layer) && !excluded.contains(&layer);
+    if (!dynamic_cast<const ChartLayer*>(&layer) || excluded.contains(&layer)) return false;
+    // A border layer stands in for the layer it masks: an excluded layer's border layer is excluded too.
+    const auto* border = dynamic_cast<const ChartBorderLayer*>(&layer);
+    return !(border && border->maskedLayer() && excluded.contains(border->maskedLayer().get()));
 }
 
 void ChartLayer::layoutSublayers()

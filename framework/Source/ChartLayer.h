@@ -93,12 +93,12 @@ public:
     virtual void sublayerMarginLeft(CGFloat* left, CGFloat* top, CGFloat* right, CGFloat* bottom) const;
     // The sublayers that layoutSublayers leaves alone; none here.
     virtual LayerSet sublayersExcludedFromAutomaticLayout() const { return {}; }
-    // Every chart sublayer not excluded gets the frame of the bounds inside the margins (the bottom
-    // margin gives the origin's y), each value rounded with halves away from zero; a side that would
-    // not be positive is 0. Other sublayers keep their frames.
+    // Every chart sublayer not excluded (nor the border layer of an excluded one) gets the frame of the
+    // bounds inside the margins (the bottom margin gives the origin's y), each value rounded with halves
+    // away from zero; a side that would not be positive is 0. Other sublayers keep their frames.
     void layoutSublayers() override;
     // Moves the position so that the bounds fall on device pixels (see the source for the rule).
-    void pixelAlign();
+    virtual void pixelAlign();
 
     // Each adds through the platform, then gives every added chart layer this layer's contentsScale.
     void setSublayers(const std::vector<std::shared_ptr<CALayer>>& sublayers) override;
@@ -187,7 +187,8 @@ public:
 protected:
     // This layer as a shared pointer (it must be owned by one).
     std::shared_ptr<ChartLayer> sharedLayer() { return std::static_pointer_cast<ChartLayer>(shared_from_this()); }
-    // Whether `layer` is a chart layer that the automatic layout places.
+    // Whether `layer` is a chart layer that the automatic layout places: not excluded, and not the
+    // border layer of an excluded layer.
     bool isLaidOutAutomatically(const CALayer& layer, const LayerSet& excluded) const;
 
 private:

@@ -11,7 +11,8 @@ CGFloat cgFloatValue(const NSNumber& number) { return number.doubleValue(); }
 std::shared_ptr<NSDecimalNumber> decimalNumber(const std::shared_ptr<NSNumber>& number)
 {
     if (!number) return nullptr;
-    if (typeid(*number) == typeid(NSDecimalNumber)) return std::static_pointer_cast<NSDecimalNumber>(number);
+    const NSNumber& object = *number;
+    if (typeid(object) == typeid(NSDecimalNumber)) return std::static_pointer_cast<NSDecimalNumber>(number);
     return NSDecimalNumber::decimalNumberWithDecimal(number->decimalValue());
 }
 

@@ -52,6 +52,13 @@ public:
         return *pool;
     }
 
+    // No block waits for a thread and none runs.
+    bool idle()
+    {
+        std::lock_guard lock(mutex_);
+        return tasks_.empty() && running_ == 0;
+    }
+
     void submit(std::function<void()> task)
     {
         std::lock_guard lock(mutex_);
@@ -80,10 +87,12 @@ private:
             }
             auto task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++running_;
             lock.unlock();
             task();
             task = nullptr;
             lock.lock();
+            --running_;
         }
     }
 
@@ -92,6 +101,7 @@ private:
     std::deque<std::function<void()>> tasks_;
     int idle_ = 0;
     int threads_ = 0;
+    int running_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -856,3 +866,5 @@ long dispatch_source_testcancel(const dispatch_source_t& source) { return source
 void dispatch_suspend(const dispatch_source_t& source) { source->suspend(); }
 
 void dispatch_resume(const dispatch_source_t& source) { source->resume(); }
+
+bool dispatch_background_work_idle() { return WorkerPool::shared().idle(); }

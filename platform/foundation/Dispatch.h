@@ -75,6 +75,9 @@ inline dispatch_queue_t dispatch_queue_create(const char* label, std::nullptr_t)
 std::string dispatch_queue_get_label(const dispatch_queue_t& queue);
 
 void dispatch_async(const dispatch_queue_t& queue, dispatch_block_t block);
+// True when no block of a queue other than the main queue waits for a thread or runs (timed work not yet
+// due does not count). For front ends that settle before they look (the headless driver).
+bool dispatch_background_work_idle();
 // Runs `block` on the calling thread once the queue has run everything submitted before it (the main
 // queue: on the main thread; inline when called there). Calling it for the serial queue that runs the
 // calling block raises NSInternalInconsistencyException instead of deadlocking.

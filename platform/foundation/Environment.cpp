@@ -47,6 +47,21 @@ fs::path ensured(const fs::path& p)
     return p;
 }
 
+// A folder only its owner may enter: made so when missing (the data folder above it too), and narrowed
+// when it exists with wider permissions.
+fs::path ownerOnly(const fs::path& p)
+{
+    std::error_code ec;
+    const fs::path root = p.parent_path();
+    if (!fs::exists(root, ec)) {
+        fs::create_directories(root, ec);
+        fs::permissions(root, fs::perms::owner_all, ec);
+    }
+    fs::create_directories(p, ec);
+    fs::permissions(p, fs::perms::owner_all, ec);
+    return p;
+}
+
 }  // namespace
 
 namespace Environment {
@@ -81,7 +96,7 @@ void setBundleFolder(const fs::path& folder)
     s.bundleFolder = folder;
 }
 
-fs::path defaultsFolder() { return ensured(dataFolder() / "Preferences"); }
+fs::path defaultsFolder() { return ownerOnly(dataFolder() / "Preferences"); }
 fs::path documentsFolder() { return ensured(dataFolder() / "Documents"); }
 fs::path cachesFolder() { return ensured(dataFolder() / "Caches"); }
 fs::path libraryFolder() { return ensured(dataFolder() / "Library"); }

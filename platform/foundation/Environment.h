@@ -21,7 +21,7 @@ std::filesystem::path bundleFolder();
 void setBundleFolder(const std::filesystem::path& folder);
 
 // Sub-folders of the data folder, created on first use.
-std::filesystem::path defaultsFolder();    // <data>/Preferences: standard defaults and suites
+std::filesystem::path defaultsFolder();    // <data>/Preferences: standard defaults and suites (owner-only)
 std::filesystem::path documentsFolder();   // <data>/Documents
 std::filesystem::path cachesFolder();      // <data>/Caches
 std::filesystem::path libraryFolder();     // <data>/Library

@@ -18,3 +18,20 @@ std::string NSError::description() const
     }
     return NSString::format("Error Domain=%@ Code=%ld \"%@\" UserInfo={%@}", domain, code, localizedDescription(), info);
 }
+
+Value NSError::propertyListRepresentation() const
+{
+    return Value(Value::Dictionary{{"NSErrorDomain", Value(domain)},
+                                   {"NSErrorCode", Value(static_cast<long long>(code))},
+                                   {"NSErrorUserInfo", Value(userInfo)}});
+}
+
+std::optional<NSError> NSError::fromPropertyList(const Value& value)
+{
+    const Value* domain = value.get("NSErrorDomain");
+    const Value* code = value.get("NSErrorCode");
+    if (!domain || !domain->isString() || !code || !code->asInteger()) return std::nullopt;
+    NSError error{*domain->asString(), *code->asInteger(), {}};
+    if (const Value* info = value.get("NSErrorUserInfo"); info && info->isDictionary()) error.userInfo = *info->asDictionary();
+    return error;
+}

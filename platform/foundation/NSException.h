@@ -1,8 +1,10 @@
 #pragma once
 // NSException: "raise an exception named X with reason R" throws this, carrying X and R.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -20,6 +22,10 @@ public:
     const std::string& name() const { return name_; }
     const std::string& reason() const { return reason_; }
     const Value::Dictionary& userInfo() const { return userInfo_; }
+    // The return addresses of the stack where the exception was raised, innermost first; filled for an
+    // exception handed to the uncaught-exception handler (NSUncaughtExceptionHandler.h), else empty.
+    const std::vector<uintptr_t>& callStackReturnAddresses() const { return callStackReturnAddresses_; }
+    void setCallStackReturnAddresses(std::vector<uintptr_t> addresses) { callStackReturnAddresses_ = std::move(addresses); }
 
     [[noreturn]] static void raise(std::string name, std::string reason) { throw NSException(std::move(name), std::move(reason)); }
 
@@ -27,6 +33,7 @@ private:
     std::string name_;
     std::string reason_;
     Value::Dictionary userInfo_;
+    std::vector<uintptr_t> callStackReturnAddresses_;
 };
 
 // The assertion handler: raises NSInternalInconsistencyException with

@@ -50,15 +50,18 @@ NSError fileError(int64_t code, int posixError, const fs::path& path)
     return NSError::errorWithDomain(NSCocoaErrorDomain, code, std::move(info));
 }
 
-bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error)
+namespace {
+
+bool replaceThroughTemporary(const fs::path& path, const void* bytes, size_t length, NSError* error, unsigned permissions,
+                             bool durable)
 {
     const std::string temporary = temporarySibling(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
     if (fd < 0) {
         setError(error, fileError(errno == ENOENT ? NSFileNoSuchFileError : NSFileWriteUnknownError, errno, path));
         return false;
     }
-    bool ok = writeAll(fd, static_cast<const uint8_t*>(bytes), length) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, static_cast<const uint8_t*>(bytes), length) && (!durable || ::fsync(fd) == 0);
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -73,6 +76,7 @@ bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length,
         setError(error, fileError(NSFileWriteUnknownError, savedErrno, path));
         return false;
     }
+    if (!durable) return true;
     // Make the rename itself durable.
     const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -80,6 +84,18 @@ bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length,
         ::close(dir);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error, unsigned permissions)
+{
+    return replaceThroughTemporary(path, bytes, length, error, permissions, true);
+}
+
+bool replaceFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error)
+{
+    return replaceThroughTemporary(path, bytes, length, error, 0644, false);
 }
 
 std::optional<Value::Data> readFile(const fs::path& path, NSError* error)

@@ -41,8 +41,14 @@ public:
 };
 
 // Replaces the file with the bytes through a temporary file in the same folder, flushed to disk and
-// renamed over the target, so a crash leaves either the old file or the new one.
-bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr);
+// renamed over the target, so a crash leaves either the old file or the new one. The file gets
+// `permissions` (less the process's umask).
+bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr,
+                         unsigned permissions = 0644);
+// As writeFileAtomically, without waiting for the disk: readers and a process that is killed meanwhile
+// still find the old file or the new one, but after a power loss the file may be neither. For files
+// rewritten very often, whose loss in a power cut is acceptable.
+bool replaceFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr);
 // Reads a whole file; empty (with NSFileReadNoSuchFileError or NSFileReadUnknownError) when it cannot.
 std::optional<Value::Data> readFile(const std::filesystem::path& path, NSError* error = nullptr);
 // Keeps a damaged file beside itself as "<file>.corrupt" (then ".corrupt.1", ... when that exists), so

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/CurlLibrary.h"
+#include "platform/foundation/TextEncoding.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ std::optional<NSHTTPCookie> NSHTTPCookie::cookieWithSetCookieHeader(std::string_
 {
     std::string host = lowercase(url.host());
     if (host.empty()) return std::nullopt;
+    // A field that is not UTF-8 text is malformed: such a cookie could neither be kept in the jar nor
+    // sent back as it came.
+    if (!TextEncoding::isValidUTF8(line)) return std::nullopt;
     size_t semi = line.find(';');
     std::string_view pair = trim(line.substr(0, semi));
     size_t eq = pair.find('=');

@@ -23,7 +23,7 @@ struct NSHTTPCookie {
     bool isSessionOnly() const { return !expiresDate.has_value(); }
 
     // The cookie of one "Set-Cookie" field value received from `url`; nullopt when the line is malformed
-    // or names a domain that `url`'s host does not belong to. A cookie already expired (Max-Age <= 0 or
+    // (not UTF-8 text, or without a name) or names a domain that `url`'s host does not belong to. A cookie already expired (Max-Age <= 0 or
     // a past Expires) comes back with its expiry date so that storing it deletes the stored one.
     static std::optional<NSHTTPCookie> cookieWithSetCookieHeader(std::string_view line, const NSURL& url);
     // {"Cookie": "a=1; b=2"}, or nothing for no cookies.

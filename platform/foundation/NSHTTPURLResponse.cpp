@@ -52,3 +52,28 @@ std::string NSHTTPURLResponse::description() const
 {
     return "<NSHTTPURLResponse> { URL: " + url_.absoluteString() + " } { Status Code: " + std::to_string(statusCode_) + " }";
 }
+
+Value NSHTTPURLResponse::propertyListRepresentation() const
+{
+    Value::Dictionary fields;
+    for (const auto& [name, value] : headers_) fields[name] = Value(value);
+    return Value(Value::Dictionary{{"URL", Value(url_.absoluteString())},
+                                   {"statusCode", Value(static_cast<long long>(statusCode_))},
+                                   {"headers", Value(std::move(fields))}});
+}
+
+std::optional<NSHTTPURLResponse> NSHTTPURLResponse::fromPropertyList(const Value& value)
+{
+    const Value* text = value.get("URL");
+    const Value* status = value.get("statusCode");
+    if (!text || !text->isString() || !status || !status->asInteger()) return std::nullopt;
+    auto url = NSURL::URLWithString(*text->asString());
+    if (!url) return std::nullopt;
+    NSHTTPHeaderFields fields;
+    if (const Value* headers = value.get("headers"); headers && headers->isDictionary()) {
+        for (const auto& [name, field] : *headers->asDictionary()) {
+            if (field.isString()) fields.emplace(name, *field.asString());
+        }
+    }
+    return NSHTTPURLResponse(*url, *status->asInteger(), std::move(fields));
+}

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLRequest.h"
+#include "platform/foundation/Value.h"
 
 class NSHTTPURLResponse {
 public:
@@ -30,6 +31,11 @@ public:
     int64_t expectedContentLength() const;
 
     std::string description() const;
+
+    // A property-list form for archives (URL, status, header fields); fromPropertyList answers empty for
+    // anything that is not one.
+    Value propertyListRepresentation() const;
+    static std::optional<NSHTTPURLResponse> fromPropertyList(const Value& value);
 
 private:
     NSURL url_;

@@ -59,6 +59,39 @@ Value toValue(const nlohmann::json& json)
     }
 }
 
+// The nlohmann form of a value; empty for dates and data, which JSON cannot hold.
+std::optional<nlohmann::json> toJSON(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Null: return nlohmann::json(nullptr);
+    case Value::Type::Boolean: return nlohmann::json(value.boolValue());
+    case Value::Type::Integer: return nlohmann::json(value.longLongValue());
+    case Value::Type::Real: return nlohmann::json(value.doubleValue());
+    case Value::Type::String: return nlohmann::json(*value.asString());
+    case Value::Type::Array: {
+        nlohmann::json array = nlohmann::json::array();
+        for (const Value& item : *value.asArray()) {
+            auto json = toJSON(item);
+            if (!json) return std::nullopt;
+            array.push_back(std::move(*json));
+        }
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        nlohmann::json object = nlohmann::json::object();
+        for (const auto& [key, item] : *value.asDictionary()) {
+            auto json = toJSON(item);
+            if (!json) return std::nullopt;
+            object[key] = std::move(*json);
+        }
+        return object;
+    }
+    case Value::Type::Data:
+    case Value::Type::Date: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace NSJSONSerialization {
@@ -79,3 +112,13 @@ std::optional<Value> JSONObjectWithData(std::span<const uint8_t> data, uint64_t 
 }
 
 }  // namespace NSJSONSerialization
+
+std::optional<std::string> NSJSONSerialization::dataWithJSONObject(const Value& value, NSError* error)
+{
+    auto json = toJSON(value);
+    if (!json) {
+        setError(error, NSError::errorWithDomain(NSCocoaErrorDomain, 3840, {{NSLocalizedDescriptionKey, Value("Invalid type in JSON write")}}));
+        return std::nullopt;
+    }
+    return json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}

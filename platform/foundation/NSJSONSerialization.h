@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
@@ -27,5 +28,9 @@ inline constexpr size_t kMaximumNestingDepth = 512;
 // JSON, are nested too deeply, or (without AllowFragments) hold no array or object at the top.
 std::optional<Value> JSONObjectWithData(std::span<const uint8_t> data, uint64_t options = NSJSONReadingNone,
                                         NSError* error = nullptr);
+
+// The JSON text of a value (objects with their keys sorted). Dates and data have no JSON form: empty,
+// with *error set to NSCocoaErrorDomain 3840.
+std::optional<std::string> dataWithJSONObject(const Value& value, NSError* error = nullptr);
 
 }  // namespace NSJSONSerialization

@@ -94,7 +94,49 @@ void NSOperation::setCompletionBlock(std::function<void()> block)
 void NSOperation::waitUntilFinished()
 {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return finishedFlag_; });
+    finished_.wait(lock, [&] { return finishedFlag_ || completionDone_; });
+}
+
+void NSOperation::addKeyValueObserver(KeyValueObserver observer)
+{
+    std::lock_guard lock(mutex_);
+    keyValueObservers_.push_back(std::move(observer));
+}
+
+void NSOperation::willChangeValueForKey(const std::string& key)
+{
+    std::vector<KeyValueObserver> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers = keyValueObservers_;
+    }
+    for (auto& o : observers) o(key, true);
+}
+
+void NSOperation::didChangeValueForKey(const std::string& key)
+{
+    std::vector<KeyValueObserver> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers = keyValueObservers_;
+    }
+    for (auto& o : observers) o(key, false);
+    if (key == "isFinished" && isFinished()) {
+        std::function<void()> completion;
+        {
+            std::lock_guard lock(mutex_);
+            if (completionDone_) return;
+            completionDone_ = true;
+            completion = std::move(completionBlock_);
+            completionBlock_ = nullptr;
+            finished_.notify_all();
+        }
+        auto keepAlive = weak_from_this().lock();
+        if (completion) completion();
+        notifyObservers();
+    } else if (key == "isReady" || key == "isCancelled") {
+        notifyObservers();
+    }
 }
 
 std::string NSOperation::name() const
@@ -120,8 +162,9 @@ void NSOperation::finish()
     std::function<void()> completion;
     {
         std::lock_guard lock(mutex_);
-        if (finishedFlag_) return;
+        if (finishedFlag_ || completionDone_) return;
         finishedFlag_ = true;
+        completionDone_ = true;
         executing_ = false;
         completion = std::move(completionBlock_);   // run once; dropping it also ends any cycle through it
         finished_.notify_all();

@@ -6,6 +6,13 @@
 // Subclasses put their work in main(). An operation that finishes later than start() returns (its
 // work continues on another thread or run loop) overrides start(), calls setExecuting(true) there and
 // finish() when done.
+//
+// An operation that keeps a state of its own (a concurrent operation that can pause) overrides the
+// state readings (isReady, isExecuting, isFinished, isCancelled) and announces each change of them with
+// willChangeValueForKey / didChangeValueForKey ("isReady", "isExecuting", "isFinished", "isCancelled",
+// or keys of its own): the queue then takes readiness and the end from those readings, the completion
+// block runs when "isFinished" is announced with isFinished() true, and key-value observers hear every
+// announcement.
 
 #include <condition_variable>
 #include <functional>
@@ -27,11 +34,12 @@ public:
     virtual void start();
     virtual void main() {}
 
-    void cancel();
-    bool isCancelled() const;
-    bool isExecuting() const;
-    bool isFinished() const;
-    bool isReady() const;
+    virtual void cancel();
+    virtual bool isCancelled() const;
+    virtual bool isExecuting() const;
+    virtual bool isFinished() const;
+    virtual bool isReady() const;
+    virtual bool isConcurrent() const { return false; }
 
     // Dependencies may belong to other queues. Add them before the operation is queued.
     void addDependency(const std::shared_ptr<NSOperation>& operation);
@@ -48,7 +56,17 @@ public:
     std::string name() const;
     void setName(std::string name);
 
+    // Key-value observing of the state keys: the observer hears each announcement, `prior` YES for the
+    // coming change and NO once it is done, on the thread that made the change. Observers stay for the
+    // operation's life.
+    using KeyValueObserver = std::function<void(const std::string& key, bool prior)>;
+    void addKeyValueObserver(KeyValueObserver observer);
+
 protected:
+    // Announcements of a change of a state reading (see the top of this file).
+    void willChangeValueForKey(const std::string& key);
+    void didChangeValueForKey(const std::string& key);
+
     void setExecuting(bool executing);
     // Marks the operation finished (once), wakes waiters, runs the completion block and lets the
     // queues and dependants move on.
@@ -64,11 +82,13 @@ private:
     std::condition_variable finished_;
     std::vector<std::shared_ptr<NSOperation>> dependencies_;
     std::vector<std::function<void()>> observers_;
+    std::vector<KeyValueObserver> keyValueObservers_;
     std::function<void()> completionBlock_;
     std::string name_;
     bool cancelled_ = false;
     bool executing_ = false;
     bool finishedFlag_ = false;
+    bool completionDone_ = false;   // the completion block has run (or been dropped) and waiters woken
 };
 
 // NSBlockOperation: runs its blocks one after the other.

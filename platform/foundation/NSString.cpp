@@ -3,12 +3,14 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
 
 #include <unicode/locid.h>
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -717,6 +719,19 @@ std::string percentDecode(std::string_view s)
         }
     }
     return out;
+}
+
+std::optional<std::string> applyingTransform(std::string_view s, std::string_view transform)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString id = icu::UnicodeString::fromUTF8(icu::StringPiece(transform.data(), int32_t(transform.size())));
+    std::unique_ptr<icu::Transliterator> transliterator(icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+    if (U_FAILURE(status) || !transliterator) return std::nullopt;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+    transliterator->transliterate(text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
 }
 
 }  // namespace NSString

@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,5 +103,9 @@ std::string fromUTF16(std::u16string_view s);
 // Percent-encoding for URL query values (everything but unreserved characters is encoded) and back.
 std::string percentEncode(std::string_view s);
 std::string percentDecode(std::string_view s);
+
+// The text through an ICU transform ("Any-Latin; Latin-ASCII" spells any script in plain ASCII
+// letters); empty when the transform is unknown.
+std::optional<std::string> applyingTransform(std::string_view s, std::string_view transform);
 
 }  // namespace NSString

@@ -44,3 +44,40 @@ void NSMutableURLRequest::addValue(const std::string& value, std::string_view fi
         headers_.emplace(std::string(field), value);
     }
 }
+
+Value NSURLRequest::propertyListRepresentation() const
+{
+    Value::Dictionary fields;
+    for (const auto& [name, value] : headers_) fields[name] = Value(value);
+    Value::Dictionary plist{{"URL", Value(url_.absoluteString())},
+                            {"method", Value(method_)},
+                            {"headers", Value(std::move(fields))},
+                            {"timeout", Value(timeoutInterval_)},
+                            {"cachePolicy", Value(static_cast<long long>(cachePolicy_))},
+                            {"handlesCookies", Value(shouldHandleCookies_)},
+                            {"pipelining", Value(shouldUsePipelining_)}};
+    if (body_) plist["body"] = Value(*body_);
+    return Value(std::move(plist));
+}
+
+std::optional<NSURLRequest> NSURLRequest::requestWithPropertyList(const Value& value)
+{
+    const Value* text = value.get("URL");
+    if (!text || !text->isString()) return std::nullopt;
+    auto url = NSURL::URLWithString(*text->asString());
+    if (!url) return std::nullopt;
+    NSMutableURLRequest request(*url);
+    if (const Value* method = value.get("method"); method && method->isString()) request.setHTTPMethod(*method->asString());
+    if (const Value* fields = value.get("headers"); fields && fields->isDictionary()) {
+        for (const auto& [name, field] : *fields->asDictionary()) {
+            if (field.isString()) request.setValue(*field.asString(), name);
+        }
+    }
+    if (const Value* body = value.get("body"); body && body->isData()) request.setHTTPBody(*body->asData());
+    if (const Value* timeout = value.get("timeout"); timeout && timeout->isNumber()) request.setTimeoutInterval(timeout->doubleValue());
+    if (const Value* policy = value.get("cachePolicy"); policy && policy->asInteger())
+        request.setCachePolicy(static_cast<NSURLRequestCachePolicy>(*policy->asInteger()));
+    if (const Value* cookies = value.get("handlesCookies")) request.setHTTPShouldHandleCookies(cookies->boolValue());
+    if (const Value* pipelining = value.get("pipelining")) request.setHTTPShouldUsePipelining(pipelining->boolValue());
+    return request;
+}

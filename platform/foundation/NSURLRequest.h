@@ -12,6 +12,7 @@
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/Value.h"
 
 // Orders header field names without regard to ASCII case, so "Content-Type" and "content-type" are one
 // key; the first spelling stored is the one kept.
@@ -56,6 +57,11 @@ public:
     // cookies the server sets.
     bool HTTPShouldHandleCookies() const { return shouldHandleCookies_; }
     bool HTTPShouldUsePipelining() const { return shouldUsePipelining_; }
+
+    // A property-list form for archives (URL, method, header fields, body, timeout, cache policy, cookie
+    // and pipelining flags); requestWithPropertyList answers empty for anything that is not one.
+    Value propertyListRepresentation() const;
+    static std::optional<NSURLRequest> requestWithPropertyList(const Value& value);
 
 protected:
     NSURL url_;

@@ -2,7 +2,9 @@
 
 
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
+#include <utility>
 #include <thread>
 
 #include "platform/foundation/CurlLibrary.h"
@@ -550,14 +552,37 @@ void NSURLSessionCore::run()
     multi_ = nullptr;
 }
 
+namespace {
+
+std::atomic<int64_t>& transfersInFlightCount()
+{
+    static std::atomic<int64_t> count{0};
+    return count;
+}
+
+// Counts a completed transfer down once its completion has been handed on.
+struct TransferCountdown {
+    bool counted;
+    ~TransferCountdown()
+    {
+        if (counted) --transfersInFlightCount();
+    }
+};
+
+}  // namespace
+
+int64_t NSURLSession::transfersInFlight() { return transfersInFlightCount(); }
+
 void NSURLSessionCore::complete(const std::shared_ptr<NSURLSessionDataTask>& task, Value::Data body,
                                 std::optional<NSHTTPURLResponse> response, std::optional<NSError> error)
 {
     NSURLSession::CompletionHandler handler;
+    TransferCountdown countdown{false};
     {
         std::lock_guard lock(task->mutex_);
         if (task->state_ == NSURLSessionTaskState::Completed) return;
         task->state_ = NSURLSessionTaskState::Completed;
+        countdown.counted = std::exchange(task->counted_, false);
         if (response) task->response_ = response;
         task->error_ = error;
         handler = std::move(task->completionHandler_);
@@ -605,7 +630,9 @@ std::filesystem::path NSURLSessionConfiguration::defaultTrustAnchorFile()
 {
     DefaultTrust& trust = defaultTrust();
     std::lock_guard lock(trust.mutex);
-    return trust.file;
+    if (!trust.file.empty()) return trust.file;
+    const char* fromEnvironment = std::getenv(kTrustAnchorVariable);
+    return fromEnvironment ? std::filesystem::path(fromEnvironment) : std::filesystem::path();
 }
 
 // --- NSURLSession
@@ -740,6 +767,8 @@ void NSURLSessionDataTask::resume()
         std::lock_guard lock(mutex_);
         if (state_ != NSURLSessionTaskState::Suspended) return;
         state_ = NSURLSessionTaskState::Running;
+        counted_ = true;
+        ++transfersInFlightCount();
     }
     core_->start(shared_from_this());
 }

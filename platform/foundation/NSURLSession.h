@@ -51,8 +51,11 @@ struct NSURLSessionConfiguration {
     // A PEM file of the certificates to trust for TLS instead of the system's; empty: the system's.
     std::filesystem::path trustAnchorFile;
 
-    // The trust anchor that defaultSessionConfiguration() (and so the shared session) starts with.
-    // Tests that run a local HTTPS server hand their certificate here. Environment::resetAll() clears it.
+    // The trust anchor that defaultSessionConfiguration() (and so the shared session) starts with: the
+    // file set here, else the environment variable TREVANOLIX_TRUST_ANCHOR (a PEM file; how a program run
+    // against a local HTTPS server trusts it), else the system's. Tests that run a local HTTPS server hand
+    // their certificate here. Environment::resetAll() clears what was set.
+    static constexpr const char* kTrustAnchorVariable = "TREVANOLIX_TRUST_ANCHOR";
     static void setDefaultTrustAnchorFile(std::filesystem::path file);
     static std::filesystem::path defaultTrustAnchorFile();
 };
@@ -116,6 +119,10 @@ public:
     // Cancels the running tasks; tasks resumed later complete at once with NSURLErrorCancelled.
     void invalidateAndCancel();
 
+    // Tasks of every session of the process that were resumed and have not completed yet, for front ends
+    // that settle before they look (the headless driver).
+    static int64_t transfersInFlight();
+
     const NSURLSessionConfiguration& configuration() const;
     std::shared_ptr<NSURLSessionDelegate> delegate() const;
 
@@ -172,6 +179,7 @@ private:
     std::atomic<int64_t> bytesReceived_{0};
     std::atomic<int64_t> bytesSent_{0};
     std::atomic<bool> cancelRequested_{false};
+    bool counted_ = false;   // resumed and counted in transfersInFlight until it completes
 };
 
 // The synchronous form the older connection interface offers; it uses the shared session.

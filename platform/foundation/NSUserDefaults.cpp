@@ -150,7 +150,7 @@ struct NSUserDefaults::Store {
             else merged.erase(key);
         }
         NSError error;
-        if (!PropertyList::write(Value(merged), file, PropertyList::Format::Binary, &error)) {
+        if (!PropertyList::write(Value(merged), file, PropertyList::Format::Binary, &error, 0600)) {
             NSLog("NSUserDefaults: cannot write %@: %@", file.string(), error.localizedDescription());
             return false;
         }

@@ -14,7 +14,8 @@
 // replaced it, the new contents are read and this process's pending writes stay on top of them.
 // synchronize() merges the file's current contents with the pending writes and replaces the file
 // atomically (temporary file, then rename) under an advisory lock on "<file>.lock", so two processes that
-// both follow this protocol never lose each other's keys.
+// both follow this protocol never lose each other's keys. Defaults may hold secrets (a login token): the
+// files are written readable by their owner only (0600), and the Preferences folder is owner-only too.
 // A file that cannot be read or is not a property-list dictionary is renamed "<file>.corrupt" (then
 // ".corrupt.1", ...), the error is logged, and the defaults start empty.
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/TextEncoding.h"
 
 namespace {
 
@@ -33,7 +35,57 @@ NSError writeError(std::string reason)
     return NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListWriteInvalidError, {{NSLocalizedDescriptionKey, std::move(reason)}});
 }
 
-Value fromNode(plist_t node)
+uint64_t bigEndian(std::string_view bytes, size_t at, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) value = (value << 8) | uint8_t(bytes[at + i]);
+    return value;
+}
+
+// Whether a binary property list holds a text (key or value) with a NUL character. libplist cannot hand
+// such a key over (it stops the process on it), and no text of ours may hold one, so the bytes are
+// looked at before libplist reads them: every object of the offset table that is a text, read as far as
+// the bytes allow. Anything malformed here is left for libplist to refuse.
+bool binaryTextHoldsNul(std::string_view bytes)
+{
+    constexpr size_t kHeader = 8;
+    constexpr size_t kTrailer = 32;
+    if (bytes.size() < kHeader + kTrailer || bytes.substr(0, 6) != "bplist") return false;
+    const size_t trailer = bytes.size() - kTrailer;
+    const size_t offsetSize = uint8_t(bytes[trailer + 6]);
+    const uint64_t objects = bigEndian(bytes, trailer + 8, 8);
+    const uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize) return false;
+    for (uint64_t i = 0; i < objects; ++i) {
+        const uint64_t at = bigEndian(bytes, size_t(table + i * offsetSize), offsetSize);
+        if (at < kHeader || at >= table) continue;
+        const uint8_t marker = uint8_t(bytes[at]);
+        const uint8_t kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) continue;   // ASCII and UTF-16 texts
+        uint64_t length = marker & 0x0F;
+        size_t start = size_t(at) + 1;
+        if (length == 0x0F) {   // the length follows as an integer object
+            if (start >= table || (uint8_t(bytes[start]) >> 4) != 0x1) continue;
+            const size_t width = size_t(1) << (uint8_t(bytes[start]) & 0x0F);
+            if (width > 8 || start + 1 + width > table) continue;
+            length = bigEndian(bytes, start + 1, width);
+            start += 1 + width;
+        }
+        const size_t unit = kind == 0x5 ? 1 : 2;
+        const size_t available = (table - start) / unit;
+        const size_t count = size_t(std::min<uint64_t>(length, available));
+        for (size_t c = 0; c < count; ++c) {
+            const bool nul = unit == 1 ? bytes[start + c] == '\0' : bytes[start + 2 * c] == '\0' && bytes[start + 2 * c + 1] == '\0';
+            if (nul) return true;
+        }
+    }
+    return false;
+}
+
+// The value of a libplist node. A text or key that is not UTF-8 (the format's texts always are) sets
+// `damage`: such a file was not written by a property-list writer, and a text read from it could not be
+// written back as it was read.
+Value fromNode(plist_t node, std::string& damage)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -56,7 +108,10 @@ Value fromNode(plist_t node)
     case PLIST_KEY: {
         uint64_t length = 0;
         const char* s = plist_get_string_ptr(node, &length);
-        return Value(std::string(s ? s : "", s ? size_t(length) : 0));
+        std::string text(s ? s : "", s ? size_t(length) : 0);
+        if (!TextEncoding::isValidUTF8(text)) damage = "a text is not UTF-8";
+        if (text.find('\0') != std::string::npos) damage = "a text holds a NUL character";
+        return Value(std::move(text));
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -79,7 +134,7 @@ Value fromNode(plist_t node)
         Value::Array array;
         const uint32_t n = plist_array_get_size(node);
         array.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) array.push_back(fromNode(plist_array_get_item(node, i)));
+        for (uint32_t i = 0; i < n; ++i) array.push_back(fromNode(plist_array_get_item(node, i), damage));
         return Value(std::move(array));
     }
     case PLIST_DICT: {
@@ -92,7 +147,8 @@ Value fromNode(plist_t node)
             plist_dict_next_item(node, it, &key, &item);
             if (!key) break;
             std::unique_ptr<char, MallocFree> keyOwner(key);
-            dict[key] = fromNode(item);
+            if (!TextEncoding::isValidUTF8(key)) damage = "a key is not UTF-8";
+            dict[key] = fromNode(item, damage);
         }
         std::free(it);
         return Value(std::move(dict));
@@ -183,6 +239,10 @@ std::optional<Value> fromData(std::string_view data, NSError* error)
         setError(error, readError(data.empty() ? "no data" : "data too large for a property list"));
         return std::nullopt;
     }
+    if (binaryTextHoldsNul(data)) {
+        setError(error, readError("the data is not a property list: a text holds a NUL character"));
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(data.data(), uint32_t(data.size()), &root);
     if (!root) {
@@ -190,7 +250,13 @@ std::optional<Value> fromData(std::string_view data, NSError* error)
         return std::nullopt;
     }
     PlistPtr owner(root);
-    return fromNode(root);
+    std::string damage;
+    Value value = fromNode(root, damage);
+    if (!damage.empty()) {
+        setError(error, readError("the data is not a property list: " + damage));
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<Value> fromFile(const std::filesystem::path& path, NSError* error)
@@ -252,14 +318,14 @@ std::optional<Value::Data> toBinary(const Value& value, NSError* error)
     return out;
 }
 
-bool write(const Value& value, const std::filesystem::path& path, Format format, NSError* error)
+bool write(const Value& value, const std::filesystem::path& path, Format format, NSError* error, unsigned mode)
 {
     if (format == Format::XML) {
         const auto xml = toXML(value, error);
-        return xml && writeFileAtomically(path, xml->data(), xml->size(), error);
+        return xml && writeFileAtomically(path, xml->data(), xml->size(), error, mode);
     }
     const auto bin = toBinary(value, error);
-    return bin && writeFileAtomically(path, bin->data(), bin->size(), error);
+    return bin && writeFileAtomically(path, bin->data(), bin->size(), error, mode);
 }
 
 }  // namespace PropertyList

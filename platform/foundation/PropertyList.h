@@ -21,7 +21,8 @@ namespace PropertyList {
 enum class Format { XML, Binary };
 
 // Reads XML or binary (told apart by the first bytes). Empty and fills *error when the bytes are not a
-// property list.
+// property list, also when a text or key in it is not UTF-8 or holds a NUL character (which the writer
+// refuses, so such a file could not be written back).
 std::optional<Value> fromData(std::span<const uint8_t> data, NSError* error = nullptr);
 std::optional<Value> fromData(std::string_view data, NSError* error = nullptr);
 // Empty when the file is missing (NSFileReadNoSuchFileError) or unreadable or not a property list.
@@ -33,6 +34,8 @@ std::optional<Value::Data> toBinary(const Value& value, NSError* error = nullptr
 
 // Writes the file in the given format, atomically (a temporary file in the same folder, flushed, then
 // renamed over the target), so a reader sees the old file or the new one, never a torn one.
-bool write(const Value& value, const std::filesystem::path& path, Format format = Format::Binary, NSError* error = nullptr);
+// `mode`: the permission bits of the new file.
+bool write(const Value& value, const std::filesystem::path& path, Format format = Format::Binary, NSError* error = nullptr,
+           unsigned mode = 0644);
 
 }  // namespace PropertyList

@@ -2,21 +2,26 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLSession.h"
 #include "platform/frontend/ApplicationHost.h"
 #include "platform/frontend/ScreenInput.h"
 #include "platform/frontend/ScreenRenderer.h"
 #include "platform/frontend/ScreenViews.h"
+#include "platform/frontend/ScriptCommand.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIDatePicker.h"
@@ -34,44 +39,6 @@ using Outcome = ScriptDriver::Outcome;
 constexpr double kFrame = 1.0 / 60;
 
 Outcome failure(std::string why) { return Outcome{false, false, std::move(why)}; }
-
-std::string trim(const std::string& s)
-{
-    const auto begin = s.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    const auto end = s.find_last_not_of(" \t\r\n");
-    return s.substr(begin, end - begin + 1);
-}
-
-std::string unquote(std::string s)
-{
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
-    return s;
-}
-
-std::vector<std::string> words(const std::string& s)
-{
-    std::istringstream in(s);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-std::optional<long long> integer(const std::string& s)
-{
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
-std::optional<double> number(const std::string& s)
-{
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -154,7 +121,7 @@ std::optional<int64_t> rowTitled(UIPickerView& picker, int64_t component, int64_
     if (!delegate) return std::nullopt;
     for (int64_t r = 0; r < picker.numberOfRowsInComponent(component); ++r) {
         auto title = delegate->pickerViewTitleForRowForComponent(&picker, r, component);
-        if (title && integer(*title) == value) return r;
+        if (title && ScriptCommand::wholeNumber(*title) == value) return r;
     }
     return std::nullopt;
 }
@@ -175,7 +142,7 @@ int ScriptDriver::run(std::istream& script)
     for (int number = 1; std::getline(script, line); ++number) {
         const Outcome outcome = perform(line);
         if (!outcome.ok) {
-            err_ << "line " << number << ": " << trim(line) << ": " << outcome.why << "\n";
+            err_ << "line " << number << ": " << ScriptCommand::trimmed(line) << ": " << outcome.why << "\n";
             err_ << "The screen shows:\n" << ScreenViews::describe();
             err_.flush();
             return 1;
@@ -186,15 +153,13 @@ int ScriptDriver::run(std::istream& script)
     return 0;
 }
 
-ScriptDriver::Outcome ScriptDriver::perform(const std::string& rawLine)
+ScriptDriver::Outcome ScriptDriver::perform(const std::string& line)
 {
-    const std::string line = trim(rawLine);
-    if (line.empty() || line.front() == '#') return {};
-    const auto space = line.find_first_of(" \t");
-    const std::string command = line.substr(0, space);
-    const std::string argument = space == std::string::npos ? std::string() : unquote(trim(line.substr(space)));
+    std::string why;
+    const std::optional<ScriptCommand> command = ScriptCommand::parse(line, why);
+    if (!command) return failure(why);
     try {
-        return execute(command, argument);
+        return execute(*command);
     } catch (const NSException& e) {
         return failure("the application raised " + e.name() + ": " + e.reason());
     } catch (const std::exception& e) {
@@ -202,39 +167,30 @@ ScriptDriver::Outcome ScriptDriver::perform(const std::string& rawLine)
     }
 }
 
-ScriptDriver::Outcome ScriptDriver::execute(const std::string& command, const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::execute(const ScriptCommand& c)
 {
-    struct Command {
-        const char* name;
-        bool takesArgument;
-        std::function<Outcome(const std::string&)> run;
-    };
-    const Command commands[] = {
-        {"tap", true, [this](const std::string& a) { return tap(a); }},
-        {"tap-at", true, [this](const std::string& a) { return tapAt(a); }},
-        {"swipe", true, [this](const std::string& a) { return swipe(a); }},
-        {"type", true, [this](const std::string& a) { return type(a); }},
-        {"delete-row", true, [this](const std::string& a) { return deleteRow(a); }},
-        {"switch", true, [this](const std::string& a) { return setSwitch(a); }},
-        {"pick", true, [this](const std::string& a) { return pick(a); }},
-        {"pick-time", true, [this](const std::string& a) { return pickTime(a); }},
-        {"wait", true, [this](const std::string& a) { return wait(a); }},
-        {"background", false, [this](const std::string&) { return background(); }},
-        {"foreground", false, [this](const std::string&) { return foreground(); }},
-        {"action", true, [this](const std::string& a) { return action(a); }},
-        {"open-url", true, [this](const std::string& a) { return openURL(a); }},
-        {"restart", false, [this](const std::string&) { return restart(); }},
-        {"expect", true, [this](const std::string& a) { return expect(a, true); }},
-        {"expect-not", true, [this](const std::string& a) { return expect(a, false); }},
-        {"dump", false, [this](const std::string&) { return dump(); }},
-        {"shot", true, [this](const std::string& a) { return shot(a); }},
-        {"quit", false, [](const std::string&) { return Outcome{true, true, {}}; }},
-    };
-    for (const Command& c : commands) {
-        if (command != c.name) continue;
-        if (c.takesArgument && argument.empty()) return failure("needs an argument");
-        if (!c.takesArgument && !argument.empty()) return failure("takes no argument");
-        return c.run(argument);
+    using Kind = ScriptCommand::Kind;
+    switch (c.kind) {
+    case Kind::Nothing: return {};
+    case Kind::Tap: return tap(c.text);
+    case Kind::TapAt: return tapAt(c.point);
+    case Kind::Swipe: return swipe(c.direction);
+    case Kind::Type: return type(c.text);
+    case Kind::DeleteRow: return deleteRow(c.row);
+    case Kind::Switch: return setSwitch(c.row, c.on);
+    case Kind::Pick: return pick(c.component, c.row);
+    case Kind::PickTime: return pickTime(c.hour, c.minute);
+    case Kind::Wait: return wait(c.seconds);
+    case Kind::Background: return background();
+    case Kind::Foreground: return foreground();
+    case Kind::Action: return action(c.text);
+    case Kind::OpenURL: return openURL(c.text);
+    case Kind::Restart: return restart();
+    case Kind::Expect: return expect(c.text, true);
+    case Kind::ExpectNot: return expect(c.text, false);
+    case Kind::Dump: return dump();
+    case Kind::Shot: return shot(c.text);
+    case Kind::Quit: return Outcome{true, true, {}};
     }
     return failure("unknown command");
 }
@@ -244,6 +200,26 @@ void ScriptDriver::settle(bool personsMove)
     auto loop = NSRunLoop::mainRunLoop();
     loop->runFor(0);
     if (personsMove && settleSeconds_ > 0) loop->runFor(settleSeconds_);
+    awaitBackgroundWork();
+}
+
+void ScriptDriver::awaitBackgroundWork()
+{
+    // Work of the queues and URL transfers go on in real time while the clock stands: wait for them
+    // (bounded), running what they hand to the main loop, until everything is quiet twice in a row.
+    auto loop = NSRunLoop::mainRunLoop();
+    auto quiet = [] { return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBackgroundWorkSeconds);
+    int quietPasses = 0;
+    while (quietPasses < 2 && std::chrono::steady_clock::now() < deadline) {
+        loop->runFor(0);
+        if (quiet()) {
+            ++quietPasses;
+        } else {
+            quietPasses = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 bool ScriptDriver::drag(CGPoint from, CGPoint to, int steps)
@@ -271,28 +247,25 @@ ScriptDriver::Outcome ScriptDriver::tap(const std::string& text)
     return {};
 }
 
-ScriptDriver::Outcome ScriptDriver::tapAt(const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::tapAt(CGPoint point)
 {
-    const auto w = words(argument);
-    const auto x = w.size() == 2 ? number(w[0]) : std::nullopt;
-    const auto y = w.size() == 2 ? number(w[1]) : std::nullopt;
-    if (!x || !y) return failure("wants two numbers, X and Y");
     settle(false);
-    if (!input_->tap(CGPointMake(*x, *y))) return failure("no window lies there");
+    if (!input_->tap(point)) return failure("no window lies there");
     settle(true);
     return {};
 }
 
-ScriptDriver::Outcome ScriptDriver::swipe(const std::string& direction)
+ScriptDriver::Outcome ScriptDriver::swipe(ScriptCommand::Direction direction)
 {
     const CGRect screen = UIScreen::mainScreen()->bounds();
     const CGPoint middle = CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen));
     CGPoint to = middle;
-    if (direction == "left") to.x -= 160;
-    else if (direction == "right") to.x += 160;
-    else if (direction == "up") to.y -= 240;
-    else if (direction == "down") to.y += 240;
-    else return failure("wants a direction: left, right, up or down");
+    switch (direction) {
+    case ScriptCommand::Direction::Left: to.x -= 160; break;
+    case ScriptCommand::Direction::Right: to.x += 160; break;
+    case ScriptCommand::Direction::Up: to.y -= 240; break;
+    case ScriptCommand::Direction::Down: to.y += 240; break;
+    }
     settle(false);
     if (!drag(middle, to, 10)) return failure("no window lies there");
     settle(true);
@@ -307,17 +280,15 @@ ScriptDriver::Outcome ScriptDriver::type(const std::string& text)
     return {};
 }
 
-ScriptDriver::Outcome ScriptDriver::deleteRow(const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::deleteRow(int64_t n)
 {
-    const auto n = integer(trim(argument));
-    if (!n || *n < 0) return failure("wants a row number, from 0");
     settle(false);
     auto table = frontTable();
     if (!table) return failure("no table on the screen");
-    const auto row = indexPathOfRow(*table, *n);
-    if (!row) return failure("the table has no row " + std::to_string(*n) + " (it has " + std::to_string(rowCount(*table)) + ")");
+    const auto row = indexPathOfRow(*table, n);
+    if (!row) return failure("the table has no row " + std::to_string(n) + " (it has " + std::to_string(rowCount(*table)) + ")");
     const int64_t before = rowCount(*table);
-    if (!bringRowIntoView(*table, *row)) return failure("row " + std::to_string(*n) + " cannot be scrolled into view");
+    if (!bringRowIntoView(*table, *row)) return failure("row " + std::to_string(n) + " cannot be scrolled into view");
 
     // The finger strokes the row from its right end to the left.
     const CGRect visible = rowOnScreen(*table, *row);
@@ -325,7 +296,7 @@ ScriptDriver::Outcome ScriptDriver::deleteRow(const std::string& argument)
     drag(CGPointMake(CGRectGetMaxX(visible) - 20, y), CGPointMake(CGRectGetMinX(visible) + 60, y), 10);
     settle(true);
     auto cell = table->cellForRowAtIndexPath(*row);
-    if (!cell || !cell->showingDeleteConfirmation()) return failure("row " + std::to_string(*n) + " shows no delete button after the swipe");
+    if (!cell || !cell->showingDeleteConfirmation()) return failure("row " + std::to_string(n) + " shows no delete button after the swipe");
 
     // The delete button: the front-most button in sight within the row, at its right end.
     std::optional<CGPoint> button;
@@ -334,25 +305,21 @@ ScriptDriver::Outcome ScriptDriver::deleteRow(const std::string& argument)
         if (b && b->isDescendantOfView(cell.get()) && CGRectGetMaxX(entry.view.frame) >= CGRectGetMaxX(visible) - 1)
             button = entry.screenCenter();
     }
-    if (!button) return failure("the delete button of row " + std::to_string(*n) + " is not in sight");
+    if (!button) return failure("the delete button of row " + std::to_string(n) + " is not in sight");
     input_->tap(*button);
     settle(true);
-    if (rowCount(*table) != before - 1) return failure("row " + std::to_string(*n) + " was not deleted");
+    if (rowCount(*table) != before - 1) return failure("row " + std::to_string(n) + " was not deleted");
     return {};
 }
 
-ScriptDriver::Outcome ScriptDriver::setSwitch(const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::setSwitch(int64_t n, bool wanted)
 {
-    const auto w = words(argument);
-    const auto n = w.size() == 2 ? integer(w[0]) : std::nullopt;
-    if (!n || *n < 0 || (w[1] != "on" && w[1] != "off")) return failure("wants a row number and on or off");
-    const bool wanted = w[1] == "on";
     settle(false);
     auto table = frontTable();
     if (!table) return failure("no table on the screen");
-    const auto row = indexPathOfRow(*table, *n);
-    if (!row) return failure("the table has no row " + std::to_string(*n) + " (it has " + std::to_string(rowCount(*table)) + ")");
-    if (!bringRowIntoView(*table, *row)) return failure("row " + std::to_string(*n) + " cannot be scrolled into view");
+    const auto row = indexPathOfRow(*table, n);
+    if (!row) return failure("the table has no row " + std::to_string(n) + " (it has " + std::to_string(rowCount(*table)) + ")");
+    if (!bringRowIntoView(*table, *row)) return failure("row " + std::to_string(n) + " cannot be scrolled into view");
 
     auto switchInRow = [&]() -> std::optional<std::pair<UISwitch*, CGPoint>> {
         auto cell = table->cellForRowAtIndexPath(*row);
@@ -365,14 +332,14 @@ ScriptDriver::Outcome ScriptDriver::setSwitch(const std::string& argument)
         return found;
     };
     auto found = switchInRow();
-    if (!found) return failure("row " + std::to_string(*n) + " shows no switch");
+    if (!found) return failure("row " + std::to_string(n) + " shows no switch");
     if (found->first->isOn() == wanted) return {};
     input_->tap(found->second);
     settle(true);
     // The screen may have reloaded its rows: look again.
     found = switchInRow();
     if (!found || found->first->isOn() != wanted)
-        return failure("the switch of row " + std::to_string(*n) + " stayed " + (wanted ? "off" : "on"));
+        return failure("the switch of row " + std::to_string(n) + " stayed " + (wanted ? "off" : "on"));
     return {};
 }
 
@@ -404,12 +371,8 @@ bool ScriptDriver::bringRowIntoView(UITableView& table, NSIndexPath row)
     return false;
 }
 
-ScriptDriver::Outcome ScriptDriver::pick(const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::pick(int64_t component, int64_t row)
 {
-    const auto w = words(argument);
-    const auto component = w.size() == 2 ? integer(w[0]) : std::nullopt;
-    const auto row = w.size() == 2 ? integer(w[1]) : std::nullopt;
-    if (!component || !row) return failure("wants two numbers, the wheel and the row");
     settle(false);
     // A time picker's own wheels serve only when no other picker is in sight (pick-time is theirs).
     UIPickerView* picker = nullptr;
@@ -422,17 +385,13 @@ ScriptDriver::Outcome ScriptDriver::pick(const std::string& argument)
     }
     if (!picker) picker = timeWheels;
     if (!picker) return failure("no picker on the screen");
-    const Outcome turned = turnWheel([this](CGPoint a, CGPoint b, int n) { return drag(a, b, n); }, *picker, *component, *row);
+    const Outcome turned = turnWheel([this](CGPoint a, CGPoint b, int n) { return drag(a, b, n); }, *picker, component, row);
     settle(true);
     return turned;
 }
 
-ScriptDriver::Outcome ScriptDriver::pickTime(const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::pickTime(int64_t hour, int64_t minute)
 {
-    const auto colon = argument.find(':');
-    const auto hour = colon == std::string::npos ? std::nullopt : integer(argument.substr(0, colon));
-    const auto minute = colon == std::string::npos ? std::nullopt : integer(argument.substr(colon + 1));
-    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) return failure("wants a time HH:MM");
     settle(false);
     UIDatePicker* datePicker = ScreenViews::frontmost<UIDatePicker>();
     if (!datePicker) return failure("no time picker on the screen");
@@ -442,12 +401,12 @@ ScriptDriver::Outcome ScriptDriver::pickTime(const std::string& argument)
     if (!wheels) return failure("the time picker shows no wheels");
 
     const bool twelveHours = wheels->numberOfComponents() == 3;
-    const int64_t hourTitle = twelveHours ? (*hour % 12 == 0 ? 12 : *hour % 12) : *hour;
+    const int64_t hourTitle = twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
     const auto hourRow = rowTitled(*wheels, 0, hourTitle);
-    const auto minuteRow = rowTitled(*wheels, 1, *minute);
+    const auto minuteRow = rowTitled(*wheels, 1, minute);
     if (!hourRow) return failure("the hour wheel has no " + std::to_string(hourTitle));
-    if (!minuteRow) return failure("the minute wheel has no " + std::to_string(*minute));
-    for (auto [component, row] : {std::pair<int64_t, int64_t>{0, *hourRow}, {1, *minuteRow}, {2, *hour >= 12 ? 1 : 0}}) {
+    if (!minuteRow) return failure("the minute wheel has no " + std::to_string(minute));
+    for (auto [component, row] : {std::pair<int64_t, int64_t>{0, *hourRow}, {1, *minuteRow}, {2, hour >= 12 ? 1 : 0}}) {
         if (component == 2 && !twelveHours) break;
         const Outcome turned = turnWheel([this](CGPoint a, CGPoint b, int n) { return drag(a, b, n); }, *wheels, component, row);
         settle(true);
@@ -456,17 +415,15 @@ ScriptDriver::Outcome ScriptDriver::pickTime(const std::string& argument)
     auto calendar = datePicker->calendar();
     const int64_t shownHour = calendar->component(NSCalendarUnitHour, datePicker->date());
     const int64_t shownMinute = calendar->component(NSCalendarUnitMinute, datePicker->date());
-    if (shownHour != *hour || shownMinute != *minute)
+    if (shownHour != hour || shownMinute != minute)
         return failure("the picker shows " + std::to_string(shownHour) + ":" + std::to_string(shownMinute));
     return {};
 }
 
-ScriptDriver::Outcome ScriptDriver::wait(const std::string& argument)
+ScriptDriver::Outcome ScriptDriver::wait(double seconds)
 {
-    const auto seconds = number(argument);
-    if (!seconds || *seconds < 0) return failure("wants a number of seconds, not below 0");
     settle(false);
-    NSRunLoop::mainRunLoop()->runFor(*seconds);
+    NSRunLoop::mainRunLoop()->runFor(seconds);
     return {};
 }
 

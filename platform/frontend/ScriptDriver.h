@@ -28,7 +28,9 @@
 // Every touch goes through the application's touch path (ScreenInput), never into a screen. After a
 // command the main run loop runs what is pending; after a command that a person performs (taps,
 // swipes, typing, wheels, switches, background and foreground, actions, URLs, restart) it runs half a
-// second more, the time a person takes before the next move, so that transitions end.
+// second more, the time a person takes before the next move, so that transitions end. Either way it
+// then waits (in real time, bounded) until the queues are idle and no URL transfer is under way, so
+// that a run does the same whatever the machine's speed.
 //
 // A failing command stops the script: "line N: COMMAND: why" and the visible views go to the error
 // stream. Main thread only.
@@ -38,6 +40,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/frontend/ScriptCommand.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/ui/NSIndexPath.h"
 
@@ -68,12 +71,17 @@ public:
         bool quit = false;
         std::string why;   // when not ok
     };
-    // One line of a script (a comment or a blank line passes).
+    // One line of a script (a comment or a blank line passes); a line that is no command fails with the
+    // reason ScriptCommand::parse gives.
     Outcome perform(const std::string& line);
 
 private:
-    Outcome execute(const std::string& command, const std::string& argument);
+    Outcome execute(const ScriptCommand& command);
     void settle(bool personsMove);
+    // Until no queue has work and no URL transfer is under way (at most kBackgroundWorkSeconds of real
+    // time), running the main loop meanwhile.
+    void awaitBackgroundWork();
+    static constexpr int kBackgroundWorkSeconds = 30;
     // A finger drag that takes time: the clock runs a frame between the finger's moves. False when no
     // window lies at `from`.
     bool drag(CGPoint from, CGPoint to, int steps);
@@ -82,14 +90,14 @@ private:
     bool bringRowIntoView(UITableView& table, NSIndexPath row);
 
     Outcome tap(const std::string& text);
-    Outcome tapAt(const std::string& argument);
-    Outcome swipe(const std::string& direction);
+    Outcome tapAt(CGPoint point);
+    Outcome swipe(ScriptCommand::Direction direction);
     Outcome type(const std::string& text);
-    Outcome deleteRow(const std::string& argument);
-    Outcome setSwitch(const std::string& argument);
-    Outcome pick(const std::string& argument);
-    Outcome pickTime(const std::string& argument);
-    Outcome wait(const std::string& argument);
+    Outcome deleteRow(int64_t row);
+    Outcome setSwitch(int64_t row, bool on);
+    Outcome pick(int64_t component, int64_t row);
+    Outcome pickTime(int64_t hour, int64_t minute);
+    Outcome wait(double seconds);
     Outcome background();
     Outcome foreground();
     Outcome action(const std::string& identifier);

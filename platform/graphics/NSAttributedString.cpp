@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NSCoder.h"
+
 namespace {
 
 // Length of one UTF-8 sequence from its lead byte, and the UTF-16 units it makes.
@@ -56,7 +58,95 @@ bool sameStyle(const std::shared_ptr<const NSParagraphStyle>& a, const std::shar
     return a && b && *a == *b;
 }
 
+const NSCodingRegistrar<NSAttributedString> registrar("NSAttributedString");
+const NSCodingRegistrar<NSMutableAttributedString> mutableRegistrar("NSMutableAttributedString");
+
+Value colorEntry(const UIColor& color)
+{
+    const CGColorRef& cg = color.CGColor();
+    const CGFloat* components = CGColorGetComponents(cg);
+    Value::Array list;
+    for (size_t i = 0; components && i < CGColorGetNumberOfComponents(cg); ++i) list.emplace_back(components[i]);
+    return Value(std::move(list));
+}
+
+std::shared_ptr<UIColor> colorFromEntry(const Value& entry)
+{
+    const Value::Array* list = entry.asArray();
+    if (!list) return nullptr;
+    std::vector<CGFloat> c;
+    for (const Value& v : *list) c.push_back(v.doubleValue());
+    if (c.size() == 2) return UIColor::colorWithWhite(c[0], c[1]);
+    if (c.size() == 4) return UIColor::colorWithRed(c[0], c[1], c[2], c[3]);
+    return nullptr;
+}
+
+Value runEntry(const NSAttributedString::Run& run)
+{
+    Value::Dictionary entry{{"text", Value(run.text)}};
+    const NSTextAttributes& a = run.attributes;
+    if (a.font) {
+        entry["fontName"] = Value(a.font->fontName());
+        entry["fontSize"] = Value(a.font->pointSize());
+    }
+    if (a.foregroundColor) entry["color"] = colorEntry(*a.foregroundColor);
+    if (a.paragraphStyle) {
+        entry["alignment"] = Value(int64_t(a.paragraphStyle->alignment));
+        entry["lineBreakMode"] = Value(int64_t(a.paragraphStyle->lineBreakMode));
+    }
+    return Value(std::move(entry));
+}
+
+NSAttributedString::Run runFromEntry(const Value& entry)
+{
+    NSAttributedString::Run run;
+    if (const Value* text = entry.get("text")) run.text = text->stringValue();
+    if (const Value* name = entry.get("fontName")) {
+        const Value* size = entry.get("fontSize");
+        run.attributes.font = UIFont::fontWithName(name->stringValue(), size ? size->doubleValue() : 12.0);
+    }
+    if (const Value* color = entry.get("color")) run.attributes.foregroundColor = colorFromEntry(*color);
+    if (const Value* alignment = entry.get("alignment")) {
+        auto style = std::make_shared<NSParagraphStyle>();
+        style->alignment = NSTextAlignment(alignment->longLongValue());
+        if (const Value* mode = entry.get("lineBreakMode")) style->lineBreakMode = NSLineBreakMode(mode->longLongValue());
+        run.attributes.paragraphStyle = std::move(style);
+    }
+    return run;
+}
+
 }  // namespace
+
+NSAttributedString::NSAttributedString(NSCoder& coder) : string_(coder.decodeStringForKey("NSString").value_or(""))
+{
+    const Value runs = coder.decodePropertyListForKey("NSAttributes");
+    size_t covered = 0;
+    if (const Value::Array* list = runs.asArray()) {
+        for (const Value& entry : *list) {
+            Run run = runFromEntry(entry);
+            if (run.text.empty()) continue;
+            covered += run.text.size();
+            runs_.push_back(std::move(run));
+        }
+    }
+    // Runs that do not spell the text out are not trusted: the text keeps no attributes then.
+    std::string joined;
+    for (const Run& run : runs_) joined += run.text;
+    if (covered != string_.size() || joined != string_) {
+        runs_.clear();
+        if (!string_.empty()) runs_.push_back({string_, {}});
+    }
+}
+
+void NSAttributedString::encodeWithCoder(NSCoder& coder) const
+{
+    coder.encodeString(string_, "NSString");
+    Value::Array runs;
+    for (const Run& run : runs_) runs.push_back(runEntry(run));
+    coder.encodePropertyList(Value(std::move(runs)), "NSAttributes");
+}
+
+std::string NSMutableAttributedString::classForCoder() const { return "NSMutableAttributedString"; }
 
 bool NSTextAttributes::isEqual(const NSTextAttributes& other) const
 {

@@ -7,11 +7,17 @@
 //
 // Indexes and lengths count UTF-16 units, as the platform's do. Drawing goes into the current
 // graphics context (UIGraphics.h) and assumes its user space is flipped (y down), as a view's is.
+//
+// Archives ("NSAttributedString", "NSMutableAttributedString") hold the text under "NSString" and the
+// runs under "NSAttributes": per run its text, and, where set, the font's name and size, the colour's
+// components (gray and alpha, or red, green, blue and alpha) and the paragraph style. A font whose name
+// no shipped face has reads back as no font.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSCoding.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -33,7 +39,7 @@ inline constexpr NSStringDrawingOptions NSStringDrawingUsesFontLeading = 1 << 1;
 inline constexpr NSStringDrawingOptions NSStringDrawingUsesDeviceMetrics = 1 << 3;
 inline constexpr NSStringDrawingOptions NSStringDrawingTruncatesLastVisibleLine = 1 << 5;
 
-class NSAttributedString {
+class NSAttributedString : public NSCoding {
 public:
     struct Run {
         std::string text;   // UTF-8
@@ -42,7 +48,11 @@ public:
 
     NSAttributedString() = default;
     explicit NSAttributedString(std::string text, NSTextAttributes attributes = {});
-    virtual ~NSAttributedString() = default;
+    // initWithCoder:
+    explicit NSAttributedString(NSCoder& coder);
+    NSAttributedString(const NSAttributedString&) = default;
+    NSAttributedString& operator=(const NSAttributedString&) = default;
+    ~NSAttributedString() override = default;
 
     const std::string& string() const { return string_; }
     size_t length() const;   // UTF-16 units
@@ -58,6 +68,9 @@ public:
     void drawInRect(CGRect rect) const;
     void drawWithRect(CGRect rect, NSStringDrawingOptions options) const;
 
+    std::string classForCoder() const override { return "NSAttributedString"; }
+    void encodeWithCoder(NSCoder& coder) const override;
+
 protected:
     std::string string_;
     std::vector<Run> runs_;   // adjacent runs never have equal attributes
@@ -67,6 +80,9 @@ class NSMutableAttributedString : public NSAttributedString {
 public:
     using NSAttributedString::NSAttributedString;
     explicit NSMutableAttributedString(const NSAttributedString& other) : NSAttributedString(other) {}
+    explicit NSMutableAttributedString(NSCoder& coder) : NSAttributedString(coder) {}
+
+    std::string classForCoder() const override;
 
     void appendAttributedString(const NSAttributedString& other);
     void appendString(const std::string& text, const NSTextAttributes& attributes);

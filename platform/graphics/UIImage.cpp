@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/foundation/Environment.h"
+#include "platform/graphics/CGImageJPEG.h"
 #include "platform/graphics/MainScreen.h"
 #include "platform/graphics/UIGraphics.h"
 
@@ -119,9 +120,11 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const fs::path& path)
     return load(path, endsWith(p, "@2x.png") ? 2 : 1);
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(const std::vector<uint8_t>& png, CGFloat scale)
+std::shared_ptr<UIImage> UIImage::imageWithData(const std::vector<uint8_t>& data, CGFloat scale)
 {
-    CGImageRef image = CGImageCreateWithPNGDataProvider(CGDataProviderCreateWithData(png), nullptr, true, kCGRenderingIntentDefault);
+    const CGDataProviderRef provider = CGDataProviderCreateWithData(data);
+    CGImageRef image = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
+    if (!image) image = CGImageCreateWithJPEGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
     if (!image) return nullptr;
     return std::make_shared<UIImage>(image, scale);
 }
@@ -163,4 +166,9 @@ void UIImage::drawAtPoint(CGPoint point) const
 std::vector<uint8_t> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image)
 {
     return image ? CGImagePNGRepresentation(image->CGImage()) : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> UIImageJPEGRepresentation(const std::shared_ptr<UIImage>& image, CGFloat quality)
+{
+    return image ? CGImageJPEGRepresentation(image->CGImage(), quality) : std::vector<uint8_t>{};
 }

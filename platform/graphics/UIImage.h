@@ -24,7 +24,8 @@ public:
     // ending in ".png", that file is loaded with scale 2; a path naming an "@2x" file itself gets
     // scale 2. Null when the file cannot be read or decoded.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::filesystem::path& path);
-    static std::shared_ptr<UIImage> imageWithData(const std::vector<uint8_t>& png, CGFloat scale = 1);
+    // A PNG or JPEG image; null when the bytes are neither.
+    static std::shared_ptr<UIImage> imageWithData(const std::vector<uint8_t>& data, CGFloat scale = 1);
     static std::shared_ptr<UIImage> imageWithCGImage(const CGImageRef& image, CGFloat scale = 1);
 
     const CGImageRef& CGImage() const { return image_; }
@@ -43,3 +44,5 @@ private:
 
 // The image as PNG data (empty on failure).
 std::vector<uint8_t> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image);
+// The image as JPEG data at a quality from 0 to 1 (empty on failure).
+std::vector<uint8_t> UIImageJPEGRepresentation(const std::shared_ptr<UIImage>& image, CGFloat quality);

@@ -227,12 +227,19 @@ ElfResult readElfImage(const Task& task, uint64_t headerAddress, ElfImageFacts* 
 }
 
 // Runs in a signal handler.
-ElfResult findNearestDynamicSymbol(const Task& task, const ElfImageFacts& facts, uint64_t pc, ElfSymbolCallback callback, void* context)
+const uint8_t* mapDynamicSymbols(const Task& task, const ElfImageFacts& facts, ElfResult* result)
 {
-    if (facts.dynamicSymbols != ElfResult::ok) return facts.dynamicSymbols;
+    *result = facts.dynamicSymbols;
+    if (facts.dynamicSymbols != ElfResult::ok) return nullptr;
     const uint8_t* symbols = mapWhole(task, facts.symbolTable, facts.symbolCount * sizeof(Elf64_Sym));
-    if (symbols == nullptr) return ElfResult::unreadable;
+    if (symbols == nullptr) *result = ElfResult::unreadable;
+    return symbols;
+}
 
+// Runs in a signal handler.
+ElfResult findNearestDynamicSymbolIn(const Task& task, const ElfImageFacts& facts, const uint8_t* symbols, uint64_t pc,
+                                     ElfSymbolCallback callback, void* context)
+{
     bool found = false;
     Elf64_Sym best{};
     uint64_t bestAddress = 0;
@@ -256,6 +263,15 @@ ElfResult findNearestDynamicSymbol(const Task& task, const ElfImageFacts& facts,
     if (name == nullptr || readable == 0 || memchr(name, '\0', readable) == nullptr) return ElfResult::invalid;
     callback(bestAddress, name, context);
     return ElfResult::ok;
+}
+
+// Runs in a signal handler.
+ElfResult findNearestDynamicSymbol(const Task& task, const ElfImageFacts& facts, uint64_t pc, ElfSymbolCallback callback, void* context)
+{
+    ElfResult result;
+    const uint8_t* symbols = mapDynamicSymbols(task, facts, &result);
+    if (symbols == nullptr) return result;
+    return findNearestDynamicSymbolIn(task, facts, symbols, pc, callback, context);
 }
 
 }  // namespace Kernel

@@ -67,4 +67,12 @@ using ElfSymbolCallback = void (*)(uint64_t address, const char* name, void* con
 // Runs in a signal handler.
 [[nodiscard]] ElfResult findNearestDynamicSymbol(const Task& task, const ElfImageFacts& facts, uint64_t pc, ElfSymbolCallback callback, void* context);
 
+// The two halves of findNearestDynamicSymbol, for a caller that looks up many addresses of one image
+// while its memory cannot change (a crash handler with the other threads stopped): the table mapped for
+// reading in place once (null, with *result saying why, when it cannot be), then searched as often as
+// needed. Run in a signal handler.
+const uint8_t* mapDynamicSymbols(const Task& task, const ElfImageFacts& facts, ElfResult* result);
+[[nodiscard]] ElfResult findNearestDynamicSymbolIn(const Task& task, const ElfImageFacts& facts, const uint8_t* symbols, uint64_t pc,
+                                                   ElfSymbolCallback callback, void* context);
+
 }  // namespace Kernel

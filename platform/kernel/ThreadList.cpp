@@ -1,6 +1,7 @@
 #include "platform/kernel/ThreadList.h"
 
 #include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -10,14 +11,10 @@ namespace Kernel {
 
 namespace {
 
-// A directory entry as getdents64 returns it.
-struct LinuxDirent64 {
-    uint64_t inode;
-    int64_t offset;
-    unsigned short length;
-    unsigned char type;
-    char name[1];
-};
+// A directory entry as getdents64 returns it: inode (8 bytes), offset (8), record length (2), type (1),
+// then the NUL-terminated name.
+constexpr size_t kRecordLengthAt = 16;
+constexpr size_t kNameAt = 19;
 
 // The decimal number `name` spells, or -1 when it is not one. Runs in a signal handler.
 pid_t parseThreadId(const char* name)
@@ -48,10 +45,12 @@ int listThreads(pid_t* threads, size_t capacity)
         }
         if (length == 0) break;
         for (ssize_t at = 0; at < length;) {
-            const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
-            const pid_t thread = parseThreadId(entry->name);
+            unsigned short recordLength;
+            memcpy(&recordLength, buffer + at + kRecordLengthAt, sizeof recordLength);
+            const pid_t thread = parseThreadId(buffer + at + kNameAt);
             if (thread > 0 && count < capacity) threads[count++] = thread;
-            at += entry->length;
+            if (recordLength == 0) break;
+            at += recordLength;
         }
     }
     close(fd);

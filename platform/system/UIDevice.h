@@ -1,6 +1,7 @@
 #pragma once
-// UIDevice: the facts of the phone the application believes it runs on. They are fixed values: a phone
-// of the platform's era with system version "7.1", held upright, battery state not monitored.
+// UIDevice: the facts of the phone the application believes it runs on: a phone of the platform's era
+// with system version "7.1", held upright. The battery is the machine's own (DeviceFacts.h) while
+// monitoring is on; the vendor identifier is made once per data folder.
 
 #include <cstdint>
 #include <memory>
@@ -43,8 +44,9 @@ public:
     std::string systemName() const { return "iPhone OS"; }
     std::string systemVersion() const { return "7.1"; }
     UIUserInterfaceIdiom userInterfaceIdiom() const { return UIUserInterfaceIdiomPhone; }
-    // The vendor identifier as a UUID text; one fixed value.
-    std::string identifierForVendor() const { return "5B0E7C1A-93D4-4F62-A8B1-2C6D0E9F3A75"; }
+    // The vendor identifier as a UUID text: made at the first request on a data folder and kept there
+    // (<data>/Library/identifierForVendor), so every install has its own.
+    std::string identifierForVendor() const;
 
     UIDeviceOrientation orientation() const { return UIDeviceOrientationPortrait; }
     bool isGeneratingDeviceOrientationNotifications() const { return orientationObservers_ > 0; }
@@ -54,14 +56,12 @@ public:
         if (orientationObservers_ > 0) --orientationObservers_;
     }
 
-    // With monitoring on the battery reads full; off, the level is -1 and the state unknown.
+    // With monitoring on, the machine's first battery (level 0 to 1, or -1 and unknown without one);
+    // off, the level is -1 and the state unknown.
     bool isBatteryMonitoringEnabled() const { return batteryMonitoringEnabled_; }
     void setBatteryMonitoringEnabled(bool enabled) { batteryMonitoringEnabled_ = enabled; }
-    float batteryLevel() const { return batteryMonitoringEnabled_ ? 1.0f : -1.0f; }
-    UIDeviceBatteryState batteryState() const
-    {
-        return batteryMonitoringEnabled_ ? UIDeviceBatteryStateFull : UIDeviceBatteryStateUnknown;
-    }
+    float batteryLevel() const;
+    UIDeviceBatteryState batteryState() const;
 
     bool isProximityMonitoringEnabled() const { return false; }
     bool proximityState() const { return false; }

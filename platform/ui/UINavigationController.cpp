@@ -206,6 +206,9 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
     // Appearance calls go out only while the navigation controller itself is shown.
     const bool shown = hasAppeared() || isAppearing();
     const bool changes = from != to;
+    if (changes && to) {
+        if (auto listener = delegate()) listener->navigationControllerWillShowViewController(*this, *to, animated);
+    }
     if (shown && changes) {
         if (from) from->beginAppearanceTransition(false, animated);
         if (to) to->beginAppearanceTransition(true, animated);
@@ -229,7 +232,7 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
 
     const uint64_t generation = ++transitionGeneration_;
     std::weak_ptr<UIViewController> weakSelf = sharedController();
-    pendingEnd_ = [weakSelf, generation, from, to, fromView, toView, frame, shown, changes, leaving] {
+    pendingEnd_ = [weakSelf, generation, from, to, fromView, toView, frame, shown, changes, leaving, animated] {
         auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock());
         if (!self || self->transitionGeneration_ != generation) return;
         self->pendingEnd_ = nullptr;
@@ -240,6 +243,9 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
         if (shown && changes) {
             if (from) from->endAppearanceTransition();
             if (to) to->endAppearanceTransition();
+        }
+        if (changes && to) {
+            if (auto listener = self->delegate()) listener->navigationControllerDidShowViewController(*self, *to, animated);
         }
     };
 
@@ -312,4 +318,10 @@ void UINavigationController::syncBarItems(bool animated)
     std::vector<std::shared_ptr<UINavigationItem>> items;
     for (const auto& c : stack_) items.push_back(c->navigationItem());
     bar_->setItems(std::move(items), animated);
+}
+
+void UINavigationController::setDelegate(const std::shared_ptr<UINavigationControllerDelegate>& delegate)
+{
+    delegate_ = delegate;
+    delegateObservers_.notify();
 }

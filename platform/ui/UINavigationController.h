@@ -18,10 +18,24 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/UIDelegateObservers.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIViewController.h"
 
+class UINavigationController;
 class UINavigationControllerContainerView;
+
+// What a navigation controller tells its delegate; both optional.
+class UINavigationControllerDelegate {
+public:
+    virtual ~UINavigationControllerDelegate() = default;
+    // A transition to `viewController` starts (a push, a pop or a new stack).
+    virtual void navigationControllerWillShowViewController(UINavigationController& navigationController,
+                                                           UIViewController& viewController, bool animated) {}
+    // The transition to `viewController` has ended.
+    virtual void navigationControllerDidShowViewController(UINavigationController& navigationController,
+                                                          UIViewController& viewController, bool animated) {}
+};
 
 class UINavigationController : public UIViewController, public UINavigationBarDelegate {
 public:
@@ -51,6 +65,11 @@ public:
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated);
 
+    // The delegate, not retained: whoever sets it keeps it alive. Observers hear of every change.
+    std::shared_ptr<UINavigationControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<UINavigationControllerDelegate>& delegate);
+    std::shared_ptr<void> observeDelegate(std::function<void()> changed) { return delegateObservers_.observe(std::move(changed)); }
+
     void loadView() override;
 
     // The bar's back button pops the top controller (the bar's own pop is refused: the controller
@@ -79,4 +98,6 @@ private:
     // The end of a transition under way, run by its animation or by the next transition.
     std::function<void()> pendingEnd_;
     uint64_t transitionGeneration_ = 0;
+    std::weak_ptr<UINavigationControllerDelegate> delegate_;
+    UIDelegateObservers delegateObservers_;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/Source/ChartAnnotationHostLayer.h"
+#include "framework/Source/ChartBorderedLayer.h"
 #include "framework/Source/ChartConstraints.h"
 #include "framework/Source/ChartDefinitions.h"
 #include "framework/Source/ChartLayerAnnotation.h"
@@ -57,8 +58,13 @@ TEST_F(ChartAnnotationTest, AHostTakesContentLayersInAndLeavesThemOutOfItsLayout
     EXPECT_FALSE(content->superlayer());
     EXPECT_EQ(other->superlayer(), host.get());
 
+    // A presentation copy shares the list, as the platform shares the array.
+    ChartAnnotationHostLayer copy(*host, CALayer::InitWithLayer{});
+    EXPECT_EQ(copy.annotations(), host->annotations());
+
     host->removeAnnotation(annotation);
     EXPECT_TRUE(host->annotations().empty());
+    EXPECT_TRUE(copy.annotations().empty());
     EXPECT_FALSE(annotation->annotationHostLayer());
     EXPECT_FALSE(other->superlayer());
 
@@ -234,6 +240,23 @@ TEST_F(ChartAnnotationTest, ContentFollowsTheAnchorLayerAtOnceAndItsOwnSettingsO
     loose->setDisplacement({9, 9});
     loose->positionContentLayer();
     EXPECT_EQ(looseContent->frame(), CGRectMake(1, 2, 3, 4));
+}
+
+TEST_F(ChartAnnotationTest, ContentMaskedToItsBorderIsPlacedByItsAnnotationNotByTheLayout)
+{
+    Scene scene;
+    auto bordered = layerAt<ChartBorderedLayer>(CGRectMake(0, 0, 10, 10));
+    scene.annotation->setContentLayer(bordered);
+    bordered->setMasksToBorder(true);
+    auto* border = bordered->borderLayer();
+    ASSERT_TRUE(border);
+    ASSERT_NE(border, bordered.get());
+    EXPECT_EQ(border->superlayer(), scene.host.get());
+    scene.host->setNeedsLayout();
+    scene.host->layoutIfNeeded();
+    EXPECT_EQ(border->bounds(), CGRectMake(0, 0, 10, 10));
+    EXPECT_EQ(border->position(), CGPointMake(70, 60));
+    EXPECT_EQ(bordered->frame(), CGRectMake(0, 0, 10, 10));
 }
 
 // Mend: back references do not dangle.

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the chart style tests: their fixture, small unflipped bitmaps (y up, as chart layers draw),
-// pixels read in those user coordinates, colour comparisons, and an archive round trip.
+// pixels read in those user coordinates, colour comparisons, decimals from text, and an archive round
+// trip.
 
 #include <cmath>
 #include <cstdlib>
@@ -114,6 +115,17 @@ inline ::testing::AssertionResult nearColor(const CGColorRef& actual, const Char
 }
 
 inline CGImageRef imageOf(const CGContextRef& context) { return CGBitmapContextCreateImage(context); }
+
+// A decimal from its text ("NaN" for not-a-number), and the text of a decimal.
+inline NSDecimal D(const char* text)
+{
+    if (std::string(text) == "NaN") return NSDecimalNotANumber();
+    NSDecimal d;
+    EXPECT_TRUE(NSDecimalFromString(text, &d)) << text;
+    return d;
+}
+
+inline std::string S(const NSDecimal& d) { return NSDecimalString(&d); }
 
 inline Value archiveOf(const std::shared_ptr<NSCoding>& object)
 {

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/support/RaisesException.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,13 +75,7 @@ TEST_F(ChartGradientTest, ChangingStopsAnswersCopiesAndRaisesForMissingStops)
     EXPECT_TRUE(nearColor(gradient->removeColorStopAtIndex(0)->newColorStopAtIndex(0), {0, 1, 0, 1}));
 
     auto expectRange = [](const std::function<void()>& operation, const std::string& reason) {
-        try {
-            operation();
-            ADD_FAILURE() << "no exception for " << reason;
-        } catch (const NSException& e) {
-            EXPECT_EQ(e.name(), NSRangeException);
-            EXPECT_EQ(e.reason(), reason);
-        }
+        EXPECT_TRUE(raisesException(operation, NSRangeException, reason));
     };
     expectRange([&] { gradient->removeColorStopAtIndex(3); },
                 "-[ChartGradient removeColorStopAtIndex:]: index (3) beyond bounds");

@@ -18,6 +18,7 @@ public:
     explicit PaintedLayer(CGRect frame = CGRectZero, CGColorRef color = CGColorCreateGenericRGB(1, 0, 0, 1))
         : ChartLayer(frame), color_(std::move(color))
     {
+        setNeedsDisplay();   // it has something to draw from the start
     }
 
     bool handles = false;              // the answer to every event

@@ -18,16 +18,6 @@ namespace {
 
 using namespace chart_test;
 
-NSDecimal D(const char* text)
-{
-    if (std::string(text) == "NaN") return NSDecimalNotANumber();
-    NSDecimal d;
-    EXPECT_TRUE(NSDecimalFromString(text, &d)) << text;
-    return d;
-}
-
-std::string S(const NSDecimal& d) { return NSDecimalString(&d); }
-
 std::shared_ptr<ChartMutablePlotRange> R(const char* location, const char* length)
 {
     return ChartMutablePlotRange::plotRangeWithLocation(D(location), D(length));

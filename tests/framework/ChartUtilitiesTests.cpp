@@ -7,19 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/framework/ChartDrawingSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-NSDecimal D(const char* text)
-{
-    if (std::string(text) == "NaN") return NSDecimalNotANumber();
-    NSDecimal d;
-    EXPECT_TRUE(NSDecimalFromString(text, &d)) << text;
-    return d;
-}
-
-std::string S(const NSDecimal& d) { return NSDecimalString(&d); }
+using chart_test::D;
+using chart_test::S;
 
 bool sameBytes(const NSDecimal& a, const NSDecimal& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -62,7 +62,8 @@ TEST_F(SNControllersTest, TheShareDialogComesInANavigationFormSheet)
 
 TEST_F(SNControllersTest, TheCaptchaWaitsForATransitionAndLeavesWhenAnswered)
 {
-    NSError captcha = NSError::errorWithDomain("SNSdkErrorDomain", 14, {{"captcha_sid", Value("123")}});
+    auto captcha = SNError::errorWithCode(14);
+    captcha->captchaSid = "123";
     auto controller = SNCaptchaViewController::captchaControllerWithError(captcha);
     EXPECT_EQ(controller->captchaError(), captcha);
 

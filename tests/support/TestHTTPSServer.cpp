@@ -51,6 +51,13 @@ struct TestHTTPSServer::Impl {
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
     std::set<std::string> heldPaths;
+    // Paths whose requests wait for releaseHeldReply: tickets handed out and tickets let go.
+    struct Gate {
+        bool holding = true;
+        uint64_t issued = 0;
+        uint64_t released = 0;
+    };
+    std::map<std::string, Gate> gates;
     std::vector<Request> requests;
 
     void serve(const httplib::Request& in, httplib::Response& out)
@@ -74,6 +81,14 @@ struct TestHTTPSServer::Impl {
                 out.status = 503;
                 return;
             }
+            if (auto gate = gates.find(request.path); gate != gates.end() && gate->second.holding) {
+                const uint64_t ticket = gate->second.issued++;
+                released.wait(lock, [&] { return stopping || ticket < gates[request.path].released; });
+                if (stopping) {
+                    out.status = 503;
+                    return;
+                }
+            }
             auto it = handlers.find({request.method, request.path});
             if (it != handlers.end()) handler = it->second;
         }
@@ -85,7 +100,58 @@ struct TestHTTPSServer::Impl {
         Reply reply = handler(request);
         out.status = reply.status;
         for (const auto& [name, value] : reply.headers) out.set_header(name, value);
-        out.set_content(reply.body, reply.contentType.c_str());
+        if (!in.get_header_value("Range").empty()) {
+            // The handler alone says whether it honours a range: the body goes out as it gave it.
+            whole(out, std::move(reply));
+        } else if (!reply.pieces.empty()) {
+            trickle(out, std::move(reply));
+        } else if (reply.cutAfter) {
+            cut(out, std::move(reply));
+        } else {
+            out.set_content(reply.body, reply.contentType.c_str());
+        }
+    }
+
+    static void trickle(httplib::Response& out, Reply reply)
+    {
+        size_t length = 0;
+        for (const auto& piece : reply.pieces) length += piece.size();
+        auto shared = std::make_shared<Reply>(std::move(reply));
+        out.set_content_provider(length, shared->contentType.c_str(), [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            size_t start = 0;
+            for (size_t index = 0; index < shared->pieces.size(); ++index) {
+                const std::string& piece = shared->pieces[index];
+                if (offset < start + piece.size()) {
+                    if (offset == start && shared->beforePiece) shared->beforePiece(index);
+                    const size_t skip = offset - start;
+                    return sink.write(piece.data() + skip, piece.size() - skip);
+                }
+                start += piece.size();
+            }
+            return false;
+        });
+    }
+
+    static void whole(httplib::Response& out, Reply reply)
+    {
+        auto body = std::make_shared<std::string>(reply.body);
+        for (const auto& piece : reply.pieces) *body += piece;
+        out.set_chunked_content_provider(reply.contentType.c_str(), [body](size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size()) sink.write(body->data() + offset, body->size() - offset);
+            else sink.done();
+            return true;
+        });
+    }
+
+    static void cut(httplib::Response& out, Reply reply)
+    {
+        auto shared = std::make_shared<Reply>(std::move(reply));
+        out.set_content_provider(shared->body.size(), shared->contentType.c_str(),
+                                 [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const size_t end = std::min(*shared->cutAfter, shared->body.size());
+                                     if (offset < end) sink.write(shared->body.data() + offset, end - offset);
+                                     return false;   // the rest never comes: the connection closes
+                                 });
     }
 };
 
@@ -98,6 +164,8 @@ TestHTTPSServer::TestHTTPSServer(const std::filesystem::path& folder) : impl_(st
 
     impl_->server = std::make_unique<httplib::SSLServer>(certificateFile_.c_str(), keyFile.c_str());
     if (!impl_->server->is_valid()) throw std::runtime_error("the test HTTPS server cannot use its certificate");
+    // Enough workers for many replies held at once besides the ones that go on.
+    impl_->server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     auto serve = [impl = impl_.get()](const httplib::Request& in, httplib::Response& out) { impl->serve(in, out); };
     impl_->server->Get(".*", serve);
     impl_->server->Post(".*", serve);
@@ -134,6 +202,42 @@ void TestHTTPSServer::holdReplies(const std::string& path)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->heldPaths.insert(path);
+}
+
+void TestHTTPSServer::holdRepliesUntilReleased(const std::string& path)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->gates[path].holding = true;
+}
+
+bool TestHTTPSServer::releaseHeldReply(const std::string& path)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto gate = impl_->gates.find(path);
+        if (gate == impl_->gates.end() || gate->second.released >= gate->second.issued) return false;
+        ++gate->second.released;
+    }
+    impl_->released.notify_all();
+    return true;
+}
+
+size_t TestHTTPSServer::heldReplyCount(const std::string& path) const
+{
+    std::lock_guard lock(impl_->mutex);
+    auto gate = impl_->gates.find(path);
+    return gate == impl_->gates.end() ? 0 : size_t(gate->second.issued - gate->second.released);
+}
+
+void TestHTTPSServer::stopHoldingReplies(const std::string& path)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto& gate = impl_->gates[path];
+        gate.holding = false;
+        gate.released = gate.issued;
+    }
+    impl_->released.notify_all();
 }
 
 std::string TestHTTPSServer::origin() const

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,7 +42,15 @@ public:
         int status = 200;
         std::string body;
         std::string contentType = "text/plain";
-        std::vector<std::pair<std::string, std::string>> headers;
+        std::vector<std::pair<std::string, std::string>> headers = {};
+        // A body trickled in pieces (used instead of `body` when not empty): the head declares the whole
+        // length, and each piece is written once `beforePiece(index)` returns (a gate the test opens; it
+        // runs on the server's thread and may wait).
+        std::vector<std::string> pieces = {};
+        std::function<void(size_t index)> beforePiece = {};
+        // Sends the head (declaring the whole body) and this many bytes of the body, then drops the
+        // connection.
+        std::optional<size_t> cutAfter = {};
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -52,10 +61,20 @@ public:
     TestHTTPSServer(const TestHTTPSServer&) = delete;
     TestHTTPSServer& operator=(const TestHTTPSServer&) = delete;
 
-    // Answers `method` requests for `path` (exact match); other requests get 404.
+    // Answers `method` requests for `path` (exact match); other requests get 404. A request for a range
+    // ("Range" header) gets the handler's reply as it stands (sent in chunks): the handler says whether
+    // it honours the range.
     void on(const std::string& method, const std::string& path, Handler handler);
     // Requests for `path` get no reply until the server stops, so clients run into their timeout.
     void holdReplies(const std::string& path);
+    // Requests for `path` wait, in the order they arrived, until releaseHeldReply lets the oldest go on to
+    // its handler's reply (or until the server stops: 503). stopHoldingReplies lets every waiting one go
+    // and holds no more.
+    void holdRepliesUntilReleased(const std::string& path);
+    // False when no request of the path waits.
+    bool releaseHeldReply(const std::string& path);
+    size_t heldReplyCount(const std::string& path) const;
+    void stopHoldingReplies(const std::string& path);
 
     int port() const { return port_; }
     // "https://127.0.0.1:<port>"

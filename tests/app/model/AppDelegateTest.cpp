@@ -355,10 +355,14 @@ TEST_F(AppDelegateTest, OpenedURLsGoToTheSocialNetworkClient)
 {
     launch();
     SNSdk::initializeWithDelegate(nullptr, "4871203");
+    // The client takes a callback only while a login of its own waits for one (in the browser here).
+    UIApplication::registerURLHandler("https", [](const std::string&) { return true; });
+    SNSdk::authorize({"wall"}, true, false, false);
     EXPECT_TRUE(app()->openURLFromSourceApplication("not a url at all", "com.someone.else"));
     EXPECT_TRUE(app()->openURLFromSourceApplication("sn4871203://authorize#error=access_denied", ""));
     EXPECT_EQ(SNSdk::getAccessToken(), nullptr);
 
+    SNSdk::authorize({"wall"}, true, false, false);
     EXPECT_TRUE(app()->openURLFromSourceApplication("sn4871203://authorize#access_token=T&expires_in=0&user_id=1", ""));
     ASSERT_NE(SNSdk::getAccessToken(), nullptr);
     EXPECT_EQ(SNSdk::getAccessToken()->accessToken(), "T");

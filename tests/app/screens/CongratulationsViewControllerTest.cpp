@@ -273,7 +273,7 @@ TEST_F(CongratulationsScreenTest, TheSocialNetworkShareLogsInFirstWhenThereIsNoS
     screen->dismissViewControllerAnimated(false);
 
     // The client's other requests: a captcha is shown over the screen, an expired token logs in again.
-    screen->snSdkNeedCaptchaEnter(NSError::errorWithDomain("SNErrorDomain", 14, {}));
+    screen->snSdkNeedCaptchaEnter(SNError::errorWithCode(14));
     run(0.5);
     EXPECT_TRUE(std::dynamic_pointer_cast<SNCaptchaViewController>(presented()));
     screen->snSdkTokenHasExpired(SNSdk::getAccessToken());

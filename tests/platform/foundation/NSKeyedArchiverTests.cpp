@@ -277,7 +277,9 @@ TEST(NSKeyedArchiver, NumbersKeepTheirKindAndValue)
     for (size_t i = 0; i < numbers.size(); ++i) {
         EXPECT_STREQ((*decoded)[i]->objCType(), numbers[i]->objCType()) << i;
         EXPECT_EQ((*decoded)[i]->compare(*numbers[i]), NSOrderedSame) << numbers[i]->stringValue();
-        EXPECT_EQ(typeid(*(*decoded)[i]), typeid(*numbers[i])) << i;
+        const NSNumber& decodedNumber = *(*decoded)[i];
+        const NSNumber& original = *numbers[i];
+        EXPECT_EQ(typeid(decodedNumber), typeid(original)) << i;
     }
     EXPECT_EQ((*decoded)[2]->unsignedLongLongValue(), UINT64_MAX);
     EXPECT_EQ((*decoded)[3]->floatValue(), 0.1f);

@@ -173,3 +173,39 @@ TEST_F(Image, UIImageDrawsUprightInAFlippedContextAndTilesFromTheOrigin)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Image, JPEGRoundTripKeepsTheSizeAndTheColoursNearlyAndOnlyJPEGBytesDecode)
+{
+    // Left half orange, right half blue: large flat areas survive the compression closely.
+    auto c = CGBitmapContextCreate(nullptr, 64, 32, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                   kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    CGContextSetRGBFillColor(c, 1, 0.5, 0, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 32, 32));
+    CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+    CGContextFillRect(c, CGRectMake(32, 0, 32, 32));
+    auto image = UIImage::imageWithCGImage(CGBitmapContextCreateImage(c));
+
+    const std::vector<uint8_t> best = UIImageJPEGRepresentation(image, 1.0);
+    const std::vector<uint8_t> small = UIImageJPEGRepresentation(image, 0.1);
+    ASSERT_GT(best.size(), 2u);
+    EXPECT_EQ(best[0], 0xff);
+    EXPECT_EQ(best[1], 0xd8);
+    EXPECT_LT(small.size(), best.size());
+
+    auto back = UIImage::imageWithData(best);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->size().width, 64);
+    EXPECT_EQ(back->size().height, 32);
+    auto near = [](CGPixel p, int r, int g, int b) { return std::abs(p.r - r) <= 8 && std::abs(p.g - g) <= 8 && std::abs(p.b - b) <= 8 && p.a == 255; };
+    EXPECT_TRUE(near(CGImageGetPixel(back->CGImage(), 8, 16), 255, 128, 0));
+    EXPECT_TRUE(near(CGImageGetPixel(back->CGImage(), 56, 16), 0, 0, 255));
+
+    std::vector<uint8_t> broken(best.begin(), best.begin() + long(best.size() / 3));
+    EXPECT_EQ(UIImage::imageWithData(broken), nullptr);
+    EXPECT_EQ(UIImage::imageWithData({0xff, 0xd8, 0x00}), nullptr);
+    EXPECT_TRUE(UIImageJPEGRepresentation(nullptr, 0.5).empty());
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/graphics/CALayer.h"
 #include "platform/graphics/CATransaction.h"
 #include "platform/graphics/UIGraphics.h"
@@ -394,6 +396,110 @@ TEST_F(Layer, TreeRendersAsTheReference)
     CGPixel overlap = CGImageGetPixel(image, 2 * 90, 2 * 25);
     EXPECT_NEAR(red.r, 255 * 0.5 + 0.95 * 255 * 0.5, 2);
     EXPECT_NEAR(overlap.g, 0.6 * 255 * 0.5 + 0.95 * 255 * 0.5, 2);
+}
+
+// A layer whose bounds and anchor point leave room around what it reports, as a chart layer with a
+// shadow does: setFrame goes through its accessors and setters.
+class InsetLayer : public CALayer {
+public:
+    static constexpr CGFloat kInset = 3;
+    CGRect bounds() const override { return CGRectInset(CALayer::bounds(), kInset, kInset); }
+    void setBounds(CGRect bounds) override { CALayer::setBounds(CGRectInset(bounds, -kInset, -kInset)); }
+    CGPoint anchorPoint() const override
+    {
+        const CGSize inner = bounds().size;
+        const CGPoint a = CALayer::anchorPoint();
+        return {(a.x - 0.5) * (inner.width + 2 * kInset) / inner.width + 0.5, (a.y - 0.5) * (inner.height + 2 * kInset) / inner.height + 0.5};
+    }
+};
+
+TEST_F(Layer, AFrameIsSetThroughTheSubclassesBoundsAndAnchorPoint)
+{
+    auto layer = std::make_shared<InsetLayer>();
+    layer->setBounds(CGRectMake(0, 0, 10, 10));
+    layer->CALayer::setAnchorPoint({0, 0});
+    for (int i = 0; i < 2; ++i) {   // the same frame twice leaves the layer as it is
+        layer->setFrame(CGRectMake(10, 20, 30, 40));
+        EXPECT_EQ(layer->bounds(), CGRectMake(0, 0, 30, 40));
+        EXPECT_EQ(layer->frame(), CGRectMake(7, 17, 36, 46));
+    }
+}
+
+TEST_F(Layer, APresentationCopyTakesGeometryAndAppearanceButNoTree)
+{
+    auto layer = layerWith(CGRectMake(1, 2, 30, 40), CGColorCreateGenericRGB(1, 0, 0, 1));
+    layer->setTransform(CATransform3DMakeRotation(0.5, 0, 0, 1));
+    layer->setCornerRadius(4);
+    layer->setMasksToBounds(true);
+    layer->setOpacity(0.5);
+    layer->setContentsScale(2);
+    layer->setName("plot");
+    layer->addSublayer(CALayer::layer());
+    layer->setMask(CALayer::layer());
+    CALayer copy(*layer, CALayer::InitWithLayer{});
+    EXPECT_EQ(copy.frame(), layer->frame());
+    EXPECT_EQ(copy.transform(), layer->transform());
+    EXPECT_EQ(copy.cornerRadius(), 4);
+    EXPECT_TRUE(copy.masksToBounds());
+    EXPECT_EQ(copy.opacity(), 0.5f);
+    EXPECT_EQ(copy.contentsScale(), 2);
+    EXPECT_EQ(copy.name(), "plot");
+    EXPECT_TRUE(copy.backgroundColor());
+    EXPECT_TRUE(copy.sublayers().empty());
+    EXPECT_FALSE(copy.mask());
+    EXPECT_FALSE(copy.superlayer());
+}
+
+TEST_F(Layer, ArchivesKeepGeometryFlagsSublayersAndMask)
+{
+    auto root = layerWith(CGRectMake(5, 6, 100, 80));
+    root->setAnchorPoint({0.25, 0.75});
+    root->setTransform(CATransform3DMakeRotation(0.3, 0, 0, 1));
+    root->setSublayerTransform(CATransform3DMakeScale(2, 2, 1));
+    root->setHidden(true);
+    root->setOpacity(0.75);
+    root->setCornerRadius(6);
+    root->setMasksToBounds(true);
+    root->setContentsScale(3);
+    root->setOpaque(true);
+    root->setNeedsDisplayOnBoundsChange(true);
+    root->setName("root");
+    auto child = layerWith(CGRectMake(1, 2, 3, 4));
+    root->addSublayer(child);
+    root->addSublayer(layerWith(CGRectMake(7, 8, 9, 10)));
+    root->setMask(layerWith(CGRectMake(0, 0, 50, 50)));
+
+    auto decoded = NSKeyedUnarchiver::unarchivedObjectOfClassFromPropertyList<CALayer>(
+        NSKeyedArchiver::archivedPropertyListWithRootObject(root));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bounds(), root->bounds());
+    EXPECT_EQ(decoded->position(), root->position());
+    EXPECT_EQ(decoded->anchorPoint(), root->anchorPoint());
+    EXPECT_EQ(decoded->transform(), root->transform());
+    EXPECT_EQ(decoded->sublayerTransform(), root->sublayerTransform());
+    EXPECT_TRUE(decoded->isHidden());
+    EXPECT_EQ(decoded->opacity(), 0.75f);
+    EXPECT_EQ(decoded->cornerRadius(), 6);
+    EXPECT_TRUE(decoded->masksToBounds());
+    EXPECT_EQ(decoded->contentsScale(), 3);
+    EXPECT_TRUE(decoded->isOpaque());
+    EXPECT_TRUE(decoded->needsDisplayOnBoundsChange());
+    EXPECT_EQ(decoded->name(), "root");
+    ASSERT_EQ(decoded->sublayers().size(), 2u);
+    EXPECT_EQ(decoded->sublayers()[0]->frame(), CGRectMake(1, 2, 3, 4));
+    EXPECT_EQ(decoded->sublayers()[1]->superlayer(), decoded.get());
+    ASSERT_TRUE(decoded->mask());
+    EXPECT_EQ(decoded->mask()->bounds(), CGRectMake(0, 0, 50, 50));
+    EXPECT_EQ(decoded->mask()->superlayer(), decoded.get());
+
+    // A plain layer archives with the defaults it was made with.
+    auto plain = NSKeyedUnarchiver::unarchivedObjectOfClassFromPropertyList<CALayer>(
+        NSKeyedArchiver::archivedPropertyListWithRootObject(CALayer::layer()));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->anchorPoint(), CGPointMake(0.5, 0.5));
+    EXPECT_EQ(plain->transform(), CATransform3DIdentity);
+    EXPECT_EQ(plain->opacity(), 1.0f);
+    EXPECT_EQ(plain->contentsScale(), 1);
 }
 
 }  // namespace

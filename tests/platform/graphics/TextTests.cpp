@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
@@ -178,6 +180,29 @@ TEST_F(Text, AttributedStringsKeepRunsByUTF16Index)
     s.appendString("!", colour);
     EXPECT_EQ(s.string(), "a\xF0\x9F\x98\x80" "bc!");
     EXPECT_GT(s.size().width, NSAttributedString("abc", bold).size().width);
+}
+
+TEST_F(Text, AttributedStringsArchiveTheirRuns)
+{
+    NSMutableAttributedString s("Reps ", withFont(UIFont::fontWithName("DejaVuSans-Bold", 14)));
+    NSTextAttributes tail;
+    tail.foregroundColor = UIColor::colorWithRed(0.2, 0.4, 0.6, 1);
+    auto centred = std::make_shared<NSParagraphStyle>();
+    centred->alignment = NSTextAlignmentCenter;
+    tail.paragraphStyle = centred;
+    s.appendString("42", tail);
+    s.appendString("!", withFont(UIFont::systemFontOfSize(9)));
+    const Value archive = NSKeyedArchiver::archivedPropertyListWithRootObject(std::make_shared<NSMutableAttributedString>(s));
+    auto decoded = NSKeyedUnarchiver::unarchivedObjectOfClassFromPropertyList<NSMutableAttributedString>(archive);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->isEqualToAttributedString(s));
+    EXPECT_EQ(decoded->attributesAtIndex(5).paragraphStyle->alignment, NSTextAlignmentCenter);
+
+    auto gray = std::make_shared<NSAttributedString>("x", NSTextAttributes{nullptr, UIColor::colorWithWhite(0.5, 0.25), nullptr});
+    auto decodedGray = NSKeyedUnarchiver::unarchivedObjectOfClassFromPropertyList<NSAttributedString>(
+        NSKeyedArchiver::archivedPropertyListWithRootObject(gray));
+    ASSERT_TRUE(decodedGray);
+    EXPECT_TRUE(decodedGray->isEqualToAttributedString(*gray));
 }
 
 TEST_F(Text, DrawnTextMatchesTheReference)

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "platform/kernel/LoadedImages.h"
 #include "platform/kernel/MachCPU.h"
+#include "tests/support/ElfFile.h"
 
 namespace {
 
@@ -214,33 +214,6 @@ TEST(ElfImage, BrokenImagesGiveResultsNotFaults)
         Found found;
         EXPECT_EQ(Kernel::findNearestDynamicSymbol(elf.task(), facts, kBase + 0x250, keep, &found), c.lookup) << "case " << c.name;
     }
-}
-
-// The build id the program's file carries in its note segments, read from the file.
-std::vector<uint8_t> buildIdOfFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    auto readAt = [&](uint64_t offset, void* into, size_t length) {
-        file.seekg(static_cast<std::streamoff>(offset));
-        file.read(static_cast<char*>(into), static_cast<std::streamsize>(length));
-        return static_cast<bool>(file);
-    };
-    Elf64_Ehdr header;
-    if (!readAt(0, &header, sizeof header)) return {};
-    for (size_t i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        if (!readAt(header.e_phoff + i * sizeof segment, &segment, sizeof segment) || segment.p_type != PT_NOTE) continue;
-        std::vector<uint8_t> notes(segment.p_filesz);
-        if (!readAt(segment.p_offset, notes.data(), notes.size())) return {};
-        for (uint64_t at = 0; at + sizeof(Elf64_Nhdr) <= notes.size();) {
-            Elf64_Nhdr note;
-            std::memcpy(&note, notes.data() + at, sizeof note);
-            const uint64_t desc = at + sizeof note + ((note.n_namesz + 3) & ~3u);
-            if (note.n_type == NT_GNU_BUILD_ID) return std::vector<uint8_t>(notes.begin() + static_cast<long>(desc), notes.begin() + static_cast<long>(desc + note.n_descsz));
-            at = desc + ((note.n_descsz + 3) & ~3u);
-        }
-    }
-    return {};
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "analytics/PulseHeartBeater.h"
+
+#include <mutex>
+
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSTimer.h"
+
+namespace {
+
+struct Singleton {
+    std::mutex mutex;
+    std::shared_ptr<PulseHeartBeater> instance;
+};
+
+Singleton& singleton()
+{
+    static Singleton* made = [] {
+        auto* s = new Singleton;
+        Environment::registerReset("PulseHeartBeater", [s] {
+            std::shared_ptr<PulseHeartBeater> dropped;
+            std::lock_guard lock(s->mutex);
+            dropped = std::move(s->instance);
+        });
+        return s;
+    }();
+    return *made;
+}
+
+}  // namespace
+
+std::shared_ptr<PulseHeartBeater> PulseHeartBeater::createAndStartInstance(NSTimeInterval interval)
+{
+    Singleton& s = singleton();
+    std::lock_guard lock(s.mutex);
+    if (!s.instance) {
+        s.instance = std::make_shared<PulseHeartBeater>();
+        s.instance->start(interval);
+    }
+    return s.instance;
+}
+
+std::shared_ptr<PulseHeartBeater> PulseHeartBeater::instance()
+{
+    Singleton& s = singleton();
+    std::lock_guard lock(s.mutex);
+    return s.instance;
+}
+
+PulseHeartBeater::~PulseHeartBeater()
+{
+    if (timer_) timer_->invalidate();
+}
+
+void PulseHeartBeater::start(NSTimeInterval interval)
+{
+    if (timer_) timer_->invalidate();
+    // The timer reaches the heartbeater weakly: dropping the heartbeater ends the beats.
+    timer_ = NSTimer::scheduledTimerWithTimeInterval(interval, true, [](NSTimer&) {
+        if (auto beater = PulseHeartBeater::instance()) beater->heartBeat();
+    });
+}
+
+void PulseHeartBeater::heartBeat()
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(PulseHeartBeatNotification);
+}

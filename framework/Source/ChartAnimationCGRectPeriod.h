@@ -1,0 +1,17 @@
+#pragma once
+// ChartAnimationCGRectPeriod: the animation period of a rectangle property, made by
+// ChartAnimationPeriod::periodWithStartRect; private to the chart's animation code. An absent start or end
+// counts as zero when the period tests whether the object's value lies between them.
+
+#include <optional>
+
+#include "framework/Source/ChartAnimationPeriod.h"
+
+class ChartAnimationCGRectPeriod : public ChartAnimationPeriod {
+public:
+    ChartAnimationCGRectPeriod(std::optional<CGRect> start, CGRect end, double duration, double delay);
+
+    void setStartValueFromObject(const ChartAnimatable& object, const std::string& getter) override;
+    ChartAnimationValue tweenedValueForProgress(CGFloat progress) const override;
+    bool canStartWithValueFromObject(const ChartAnimatable& object, const std::string& getter) const override;
+};

@@ -1,0 +1,6 @@
+#include "social/SNApiCaptcha.h"
+
+std::shared_ptr<SNRequest> SNApiCaptcha::force() const
+{
+    return prepareRequestWithMethodName("force", {});
+}

@@ -1,0 +1,53 @@
+#include "social/SNGroup.h"
+
+const SNClassInfo& SNGroup::classInfo()
+{
+    static const SNClassInfo info(
+        "SNGroup", &SNApiObject::classInfo(),
+        {
+            {"id", "T@\"NSNumber\",&,N,V_id"},
+            {"name", "T@\"NSString\",&,N,V_name"},
+            {"screen_name", "T@\"NSString\",&,N,V_screen_name"},
+            {"is_closed", "T@\"NSNumber\",&,N,V_is_closed"},
+            {"type", "T@\"NSString\",&,N,V_type"},
+            {"is_admin", "T@\"NSNumber\",&,N,V_is_admin"},
+            {"admin_level", "T@\"NSNumber\",&,N,V_admin_level"},
+            {"is_member", "T@\"NSNumber\",&,N,V_is_member"},
+            {"city", "T@\"SNCity\",&,N,V_city", &SNCity::classInfo},
+            {"country", "T@\"SNCountry\",&,N,V_country", &SNCountry::classInfo},
+            {"place", "T@\"SNGeoPlace\",&,N,V_place", &SNGeoPlace::classInfo},
+            {"description", "T@\"NSString\",&,N,V_description"},
+            {"wiki_page", "T@\"NSString\",&,N,V_wiki_page"},
+            {"members_count", "T@\"NSNumber\",&,N,V_members_count"},
+            {"counters", "T@\"SNCounters\",&,N,V_counters", &SNCounters::classInfo},
+            {"start_date", "T@\"NSNumber\",&,N,V_start_date"},
+            {"end_date", "T@\"NSNumber\",&,N,V_end_date"},
+            {"finish_date", "T@\"NSNumber\",&,N,V_finish_date"},
+            {"can_post", "T@\"NSNumber\",&,N,V_can_post"},
+            {"can_see_all_posts", "T@\"NSNumber\",&,N,V_can_see_all_posts"},
+            {"can_create_topic", "T@\"NSNumber\",&,N,V_can_create_topic"},
+            {"can_upload_doc", "T@\"NSNumber\",&,N,V_can_upload_doc"},
+            {"activity", "T@\"NSString\",&,N,V_activity"},
+            {"status", "T@\"NSString\",&,N,V_status"},
+            {"status_audio", "T@\"SNAudio\",&,N,V_status_audio", &SNAudio::classInfo},
+            {"contacts", "T@\"SNGroupContacts\",&,N,V_contacts", &SNGroupContacts::classInfo},
+            {"links", "T@\"SNGroupLinks\",&,N,V_links", &SNGroupLinks::classInfo},
+            {"fixed_post", "T@\"NSNumber\",&,N,V_fixed_post"},
+            {"verified", "T@\"NSNumber\",&,N,V_verified"},
+            {"site", "T@\"NSString\",&,N,V_site"},
+            {"photo_50", "T@\"NSString\",&,N,V_photo_50"},
+            {"photo_100", "T@\"NSString\",&,N,V_photo_100"},
+            {"photo_200", "T@\"NSString\",&,N,V_photo_200"},
+            {"photo_max_orig", "T@\"NSString\",&,N,V_photo_max_orig"},
+            {"is_request", "T@\"NSNumber\",&,N,V_is_request"},
+            {"is_invite", "T@\"NSNumber\",&,N,V_is_invite"},
+            {"photos", "T@\"SNPhotoArray\",&,N,V_photos", &SNPhotoArray::classInfo},
+            {"photos_count", "T@\"NSNumber\",&,N,V_photos_count"},
+            {"invited_by", "T@\"NSNumber\",&,N,V_invited_by"},
+            {"invite_state", "Tq,N,V_invite_state"},
+            {"deactivated", "T@\"NSString\",&,N,V_deactivated"},
+            {"blacklisted", "T@\"NSNumber\",&,N,V_blacklisted"},
+        },
+        [] { return std::shared_ptr<SNApiObject>(std::make_shared<SNGroup>()); });
+    return info;
+}

@@ -1,0 +1,3 @@
+#include "social/SNGroupLinks.h"
+
+SN_DEFINE_LIST_CLASS(SNGroupLinks, SNGroupLink)

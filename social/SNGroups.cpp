@@ -1,0 +1,3 @@
+#include "social/SNGroups.h"
+
+SN_DEFINE_LIST_CLASS(SNGroups, SNGroup)

@@ -1,0 +1,1 @@
+#include "social/SNObject.h"

@@ -1,0 +1,3 @@
+#include "social/SNPhotoArray.h"
+
+SN_DEFINE_LIST_CLASS(SNPhotoArray, SNPhoto)

@@ -1,0 +1,3 @@
+#include "social/SNRelativities.h"
+
+SN_DEFINE_LIST_CLASS(SNRelativities, SNRelative)

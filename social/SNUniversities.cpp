@@ -1,0 +1,3 @@
+#include "social/SNUniversities.h"
+
+SN_DEFINE_LIST_CLASS(SNUniversities, SNUniversity)

@@ -1,0 +1,3 @@
+#include "social/SNUsersArray.h"
+
+SN_DEFINE_LIST_CLASS(SNUsersArray, SNUser)

@@ -1,0 +1,86 @@
+#pragma once
+// What the analytics agent's tests share: captured log lines, a bounded wait that runs the main run
+// loop until real I/O has finished, and a fixture on a fresh data folder.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "tests/support/TestSupport.h"
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        previous_ = NSLogSetSink([this](const std::string& line) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(line);
+        });
+    }
+    ~LogCapture() { NSLogSetSink(previous_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    bool contains(const std::string& part) const
+    {
+        auto all = lines();
+        return std::any_of(all.begin(), all.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    NSLogSink previous_;
+};
+
+// Runs the main run loop (without moving the manual clock) until `done` holds; false when it still does
+// not after `seconds` of real time. For replies of the test's HTTPS server, which arrive in real time.
+inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds = 30)
+{
+    auto loop = NSRunLoop::mainRunLoop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        loop->runFor(0);
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A port of 127.0.0.1 that nothing listens on (taken from the system and given back at once).
+inline int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}

@@ -1,0 +1,210 @@
+#include "tests/app/progress/ScriptedProgram.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A report or the end of the process comes within this bound, or the program is stuck.
+constexpr int kReportTimeoutMilliseconds = 300 * 1000;
+
+// The sanitizer runtime this test runs with, which must come first in the program's LD_PRELOAD.
+std::string sanitizerRuntime()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(slash);
+    }
+    return {};
+}
+
+std::string contentsOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ScriptedProgram::ScriptedProgram(Options options) : options_(std::move(options)) {}
+
+ScriptedProgram::~ScriptedProgram()
+{
+    if (pid_ > 0 && !status_) kill();
+    closeScript();
+    if (reportFd_ >= 0) ::close(reportFd_);
+}
+
+fs::path ScriptedProgram::program() { return TRX_PROGRAM; }
+fs::path ScriptedProgram::shim() { return TRX_KILL_SHIM; }
+
+bool ScriptedProgram::start(std::string& error)
+{
+    fs::create_directories(options_.workFolder);
+    fs::create_directories(options_.dataFolder);
+    const fs::path fifo = options_.workFolder / "script.fifo";
+    fs::remove(fifo);
+    if (::mkfifo(fifo.c_str(), 0600) != 0) {
+        error = "mkfifo: " + std::string(std::strerror(errno));
+        return false;
+    }
+    // Read and write: the program's opening never waits, and closing it is the script's end.
+    scriptFd_ = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    int report[2];
+    if (scriptFd_ < 0 || ::pipe(report) != 0) {
+        error = "fifo or pipe: " + std::string(std::strerror(errno));
+        return false;
+    }
+    reportFd_ = report[0];
+    ::fcntl(reportFd_, F_SETFD, FD_CLOEXEC);
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("TREVANOLIX_DATA_DIR=", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("TRX_KILL_", 0) == 0) continue;
+        environment.push_back(entry);
+    }
+    const std::string runtime = sanitizerRuntime();
+    environment.push_back("LD_PRELOAD=" + (runtime.empty() ? std::string() : runtime + " ") + shim().string());
+    environment.push_back("TREVANOLIX_DATA_DIR=" + options_.dataFolder.string());
+    environment.push_back("TRX_KILL_REPORT_FD=" + std::to_string(report[1]));
+    environment.push_back("TRX_KILL_SCRIPT=" + fifo.string());
+    if (options_.trace) environment.push_back("TRX_KILL_TRACE=1");
+    if (options_.killAtStep) environment.push_back("TRX_KILL_AT_STEP=" + std::to_string(*options_.killAtStep));
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::string programPath = program().string();
+    std::string headless = "--headless", nowOption = "--now", now = "2014-03-03 10:00", scriptOption = "--script";
+    std::string scriptPath = fifo.string();
+    char* argv[] = {programPath.data(), headless.data(), nowOption.data(), now.data(), scriptOption.data(), scriptPath.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (options_.workFolder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (options_.workFolder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, options_.workFolder.c_str());
+    const int rc = posix_spawn(&pid_, programPath.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(report[1]);
+    if (rc != 0) {
+        pid_ = -1;
+        error = "posix_spawn: " + std::string(std::strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedProgram::readReport(std::string& line)
+{
+    while (true) {
+        if (const auto newline = pending_.find('\n'); newline != std::string::npos) {
+            line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            return true;
+        }
+        pollfd p{reportFd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kReportTimeoutMilliseconds);
+        if (ready == 0) return false;   // stuck: the caller fails on the missing report
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(reportFd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;   // the process ended
+        pending_.append(buffer, size_t(n));
+    }
+}
+
+bool ScriptedProgram::waitForReading(int64_t& steps)
+{
+    std::string line;
+    while (readReport(line)) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "R") {
+            in >> steps;
+            return true;
+        }
+        if (kind == "S") {
+            Step step;
+            in >> step.number >> step.what;
+            std::getline(in >> std::ws, step.file);
+            step.line = linesFed_;
+            steps_.push_back(std::move(step));
+        }
+    }
+    return false;
+}
+
+bool ScriptedProgram::feed(const std::string& line)
+{
+    if (scriptFd_ < 0) return false;
+    const std::string text = line + "\n";
+    if (::write(scriptFd_, text.data(), text.size()) != ssize_t(text.size())) return false;
+    ++linesFed_;
+    return true;
+}
+
+void ScriptedProgram::closeScript()
+{
+    if (scriptFd_ >= 0) ::close(scriptFd_);
+    scriptFd_ = -1;
+}
+
+int ScriptedProgram::finish()
+{
+    closeScript();
+    int64_t ignored = 0;
+    while (waitForReading(ignored)) {
+    }
+    return waitForEnd();
+}
+
+void ScriptedProgram::kill()
+{
+    if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+    waitForEnd();
+}
+
+int ScriptedProgram::waitForEnd()
+{
+    if (status_) return *status_;
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    status_ = status;
+    return status;
+}
+
+bool ScriptedProgram::killed(int waitStatus)
+{
+    return WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL;
+}
+
+std::string ScriptedProgram::errors() const
+{
+    return contentsOf(options_.workFolder / "stderr.txt");
+}

@@ -1,0 +1,76 @@
+#pragma once
+// ScriptedProgram: the built program, headless, run on a data folder with its script fed line by line
+// through a FIFO, and the kill shim (KillShim.c) preloaded. The shim reports each time the program is
+// about to read its next line, so the test knows when a line has been carried out (the program then
+// waits, its files at rest) and can end the process there with SIGKILL, or have the shim end it just
+// before a given step of its file writing.
+//
+// Waits are on real conditions (a report, the end of the process) with generous bounds, never on a
+// span of time. One object runs one process; not copyable.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ScriptedProgram {
+public:
+    struct Options {
+        std::filesystem::path dataFolder;
+        std::filesystem::path workFolder;     // the FIFO, the output files, the shots
+        std::optional<int64_t> killAtStep;    // the shim's SIGKILL just before this step
+        bool trace = false;                   // the shim reports every step (file and kind)
+    };
+    // One step of the program's file writing, as the shim traced it.
+    struct Step {
+        int64_t number = 0;
+        std::string what;   // write, fsync, truncate, rename, unlink
+        std::string file;
+        size_t line = 0;    // the script line in flight (1-based)
+    };
+
+    explicit ScriptedProgram(Options options);
+    ~ScriptedProgram();
+    ScriptedProgram(const ScriptedProgram&) = delete;
+    ScriptedProgram& operator=(const ScriptedProgram&) = delete;
+
+    // Starts the process; false with `error` when it cannot be started.
+    [[nodiscard]] bool start(std::string& error);
+    // Waits until the program is about to read a line: true with the steps done so far; false when
+    // the process ended first.
+    [[nodiscard]] bool waitForReading(int64_t& steps);
+    // Hands the program one line; false when the process has ended.
+    [[nodiscard]] bool feed(const std::string& line);
+    // Ends the script (the program then finishes and exits) and waits for the exit status.
+    int finish();
+    // SIGKILL now, and waits for the process.
+    void kill();
+    // Waits for the process to end; its wait status.
+    int waitForEnd();
+    // Whether the process was ended by SIGKILL.
+    static bool killed(int waitStatus);
+
+    const std::vector<Step>& steps() const { return steps_; }
+    size_t linesFed() const { return linesFed_; }
+    // What the program wrote to its standard error (for messages).
+    std::string errors() const;
+
+    // The program, the shim and the sanitizer runtime the shim must follow in LD_PRELOAD.
+    static std::filesystem::path program();
+    static std::filesystem::path shim();
+
+private:
+    bool readReport(std::string& line);
+    void closeScript();
+
+    Options options_;
+    pid_t pid_ = -1;
+    int reportFd_ = -1;
+    int scriptFd_ = -1;
+    std::string pending_;   // report bytes not yet split into lines
+    std::vector<Step> steps_;
+    size_t linesFed_ = 0;
+    std::optional<int> status_;
+};

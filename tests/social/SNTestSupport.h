@@ -1,0 +1,190 @@
+#pragma once
+// The social-network client's fixture: a local HTTPS server standing in for the network, a bundle
+// whose "SocialNetwork" settings point the client at it (API and login host alike), the server's
+// certificate as the process's trust anchor, and a delegate that records what the client tells the
+// application.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSURLSession.h"
+#include "platform/foundation/PropertyList.h"
+#include "social/SNAccessToken.h"
+#include "social/SNError.h"
+#include "social/SNSdk.h"
+#include "social/SNSdkDelegate.h"
+#include "tests/support/TestHTTPSServer.h"
+#include "tests/support/TestSupport.h"
+
+// A gate a trickled reply waits at (on the server's thread), opened by the test.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Records each call as a word, with what it carried, and where it was made.
+class RecordingSNDelegate : public SNSdkDelegate {
+public:
+    std::vector<std::string> calls;
+    std::vector<bool> onMainThread;
+    std::shared_ptr<SNAccessToken> token;
+    std::shared_ptr<SNError> error;
+    std::shared_ptr<UIViewController> presented;
+    std::optional<bool> basicAuthorization;
+    std::optional<bool> allowFallback;
+
+    void snSdkNeedCaptchaEnter(const std::shared_ptr<SNError>& e) override { note("captcha", nullptr, e); }
+    void snSdkTokenHasExpired(const std::shared_ptr<SNAccessToken>& t) override { note("expired", t, nullptr); }
+    void snSdkUserDeniedAccess(const std::shared_ptr<SNError>& e) override { note("denied", nullptr, e); }
+    void snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller) override
+    {
+        presented = controller;
+        note("present", nullptr, nullptr);
+    }
+    void snSdkReceivedNewToken(const std::shared_ptr<SNAccessToken>& t) override { note("newToken", t, nullptr); }
+    void snSdkAcceptedUserToken(const std::shared_ptr<SNAccessToken>& t) override { note("accepted", t, nullptr); }
+    std::optional<bool> snSdkIsBasicAuthorization() override { return basicAuthorization; }
+    std::optional<bool> snSdkAuthorizationAllowFallbackToSafari() override { return allowFallback; }
+
+private:
+    void note(const char* call, const std::shared_ptr<SNAccessToken>& t, const std::shared_ptr<SNError>& e)
+    {
+        calls.push_back(call);
+        onMainThread.push_back(NSThread::isMainThread());
+        if (t) token = t;
+        if (e) error = e;
+    }
+};
+
+// The same, answering a renewed token apart.
+class RenewingSNDelegate : public RecordingSNDelegate {
+public:
+    void snSdkRenewedToken(const std::shared_ptr<SNAccessToken>& t) override
+    {
+        calls.push_back("renewed");
+        token = t;
+    }
+};
+
+class SNClientTest : public TrxTest {
+protected:
+    static constexpr const char* kAppId = "4871203";
+
+    void SetUp() override
+    {
+        TrxTest::SetUp();
+        sourceBundle = Environment::bundleFolder();
+        server = std::make_unique<TestHTTPSServer>(dataFolder() / "tls");
+        NSURLSessionConfiguration::setDefaultTrustAnchorFile(server->certificateFile());
+        installBundle(server->hostAndPort(), server->hostAndPort());
+        delegate = std::make_shared<RecordingSNDelegate>();
+    }
+
+    // What a new process on the same data folder finds, without the stored defaults: for tables whose
+    // cases each need a fresh client. The server stays.
+    void restartProcess()
+    {
+        settle();
+        Environment::resetAll();
+        std::filesystem::remove_all(dataFolder() / "Preferences");
+        Environment::setDataFolder(dataFolder());
+        Clock::setManual(startDate());
+        NSURLSessionConfiguration::setDefaultTrustAnchorFile(server->certificateFile());
+        installBundle(apiHost, oauthHost);
+        delegate = std::make_shared<RecordingSNDelegate>();
+    }
+
+    void TearDown() override
+    {
+        settle();
+        TrxTest::TearDown();
+        server.reset();
+    }
+
+    // A bundle of the application's resources whose "SocialNetwork" hosts are the given ones.
+    void installBundle(const std::string& apiHost, const std::string& oauthHost)
+    {
+        this->apiHost = apiHost;
+        this->oauthHost = oauthHost;
+        namespace fs = std::filesystem;
+        const fs::path& source = sourceBundle;
+        const fs::path bundle = dataFolder() / "bundle";
+        fs::remove_all(bundle);
+        fs::create_directories(bundle);
+        for (const auto& entry : fs::directory_iterator(source)) {
+            if (entry.path().filename() != "Info.plist") fs::create_directory_symlink(entry.path(), bundle / entry.path().filename());
+        }
+        Value info = PropertyList::fromFile(source / "Info.plist").value_or(Value::dictionary());
+        info["SocialNetwork"]["APIHost"] = Value(apiHost);
+        info["SocialNetwork"]["OAuthHost"] = Value(oauthHost);
+        ASSERT_TRUE(PropertyList::write(info, bundle / "Info.plist", PropertyList::Format::XML));
+        Environment::setBundleFolder(bundle);
+    }
+
+    // Runs the main run loop until `done` holds; real transfers take real time, so the wait is real and
+    // bounded. The clock stays, unless `moveClock`: then it moves on to the client's own delays (a retry,
+    // a repeat) as they come due, since those wait for nothing else.
+    static bool runUntil(const std::function<bool()>& done, double seconds = 30, bool moveClock = false)
+    {
+        auto loop = NSRunLoop::mainRunLoop();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            loop->runFor(0);
+            if (done()) return true;
+            if (moveClock) {
+                const NSDate next = loop->limitDateForMode(NSDefaultRunLoopMode);
+                if (next < NSDate::distantFuture()) loop->runUntilDate(next);
+            }
+            std::this_thread::yield();
+        }
+        loop->runFor(0);
+        return done();
+    }
+
+    // Lets the client's transfers and posted work of this case end before the next case.
+    static void settle()
+    {
+        runUntil([] { return false; }, 0.05);
+    }
+
+    static NSURL url(const std::string& text)
+    {
+        auto parsed = NSURL::URLWithString(text);
+        EXPECT_TRUE(parsed.has_value()) << text;
+        return parsed.value_or(*NSURL::URLWithString("invalid:"));
+    }
+
+    std::unique_ptr<TestHTTPSServer> server;
+    std::filesystem::path sourceBundle;
+    std::string apiHost;
+    std::string oauthHost;
+    std::shared_ptr<RecordingSNDelegate> delegate;
+};

@@ -1,0 +1,38 @@
+#include "tests/support/TestCollector.h"
+
+TestCollector::TestCollector(const std::filesystem::path& folder) : server_(folder)
+{
+    server_.on("POST", kPath, [this](const TestHTTPSServer::Request&) {
+        TestHTTPSServer::Reply reply;
+        {
+            std::lock_guard lock(mutex_);
+            reply.status = reply_.status;
+            reply.body = reply_.body;
+        }
+        reply.contentType = "application/octet-stream";
+        ++answered_;
+        return reply;
+    });
+}
+
+void TestCollector::setReply(Reply reply)
+{
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+}
+
+std::vector<TestHTTPSServer::Request> TestCollector::requests() const
+{
+    std::vector<TestHTTPSServer::Request> matching;
+    for (auto& request : server_.requests()) {
+        if (request.path == kPath) matching.push_back(std::move(request));
+    }
+    return matching;
+}
+
+std::vector<std::string> TestCollector::reports() const
+{
+    std::vector<std::string> bodies;
+    for (const auto& request : requests()) bodies.push_back(request.body);
+    return bodies;
+}
