@@ -274,7 +274,7 @@ void CALayer::display()
         return;
     }
     // A layer drawn again at the same size draws over its old pixels, cleared.
-    CGContextRef ctx = CGContextCreateFlippedImageContext(w, h, scale, false, backing_);
+    CGContextRef ctx = CGContextCreateLayerBackingContext(w, h, scale, backing_);
     if (!ctx) return;
     CGContextTranslateCTM(ctx, -bounds_.origin.x, -bounds_.origin.y);
     drawInContext(ctx);

@@ -1350,40 +1350,50 @@ cairo_surface_t* reusableSurface(const CGContextRef& previous, int width, int he
     return surface;
 }
 
-}  // namespace
-
-CGContextRef CGContextCreateFlippedImageContext(int pixelWidth, int pixelHeight, CGFloat scale, bool opaque,
-                                                const CGContextRef& reusable)
+// A flipped context over `surface` (taken over; destroyed when it failed), or null.
+CGContextRef flippedImageContext(cairo_surface_t* surface, CGFloat scale, bool opaque)
 {
-    pixelWidth = std::max(pixelWidth, 1);
-    pixelHeight = std::max(pixelHeight, 1);
-    cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-    cairo_surface_t* surface = reusableSurface(reusable, pixelWidth, pixelHeight, format);
-    const bool reused = surface != nullptr;
-    if (reused) {
-        cairo_surface_reference(surface);
-    } else {
-        const size_t bytes = size_t(cairo_format_stride_for_width(format, pixelWidth)) * size_t(pixelHeight);
-        if (bytes >= kMappedSurfaceBytes) surface = mappedSurface(format, pixelWidth, pixelHeight);
-        if (!surface) surface = cairo_image_surface_create(format, pixelWidth, pixelHeight);
-    }
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    auto c = std::make_shared<CGContext>(CGContext::Kind::Image, surface, CGAffineTransformMakeScale(scale, scale), pixelWidth,
-                                         pixelHeight);
-    if (reused) {
+    auto c = std::make_shared<CGContext>(CGContext::Kind::Image, surface, CGAffineTransformMakeScale(scale, scale),
+                                         cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+    c->bitmapInfo = kCGBitmapByteOrder32Little | (opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
+    c->bytesPerRow = size_t(cairo_image_surface_get_stride(surface));
+    return c;
+}
+
+}  // namespace
+
+CGContextRef CGContextCreateFlippedImageContext(int pixelWidth, int pixelHeight, CGFloat scale, bool opaque)
+{
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    return flippedImageContext(cairo_image_surface_create(format, std::max(pixelWidth, 1), std::max(pixelHeight, 1)), scale,
+                               opaque);
+}
+
+CGContextRef CGContextCreateLayerBackingContext(int pixelWidth, int pixelHeight, CGFloat scale, const CGContextRef& previous)
+{
+    pixelWidth = std::max(pixelWidth, 1);
+    pixelHeight = std::max(pixelHeight, 1);
+    const cairo_format_t format = CAIRO_FORMAT_ARGB32;
+    if (cairo_surface_t* surface = reusableSurface(previous, pixelWidth, pixelHeight, format)) {
+        CGContextRef c = flippedImageContext(cairo_surface_reference(surface), scale, false);
+        if (!c) return nullptr;
         // As clear as a new surface.
         cairo_t* cr = c->cairo();
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_restore(cr);
+        return c;
     }
-    c->bitmapInfo = kCGBitmapByteOrder32Little | (opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
-    c->bytesPerRow = size_t(cairo_image_surface_get_stride(surface));
-    return c;
+    cairo_surface_t* surface = nullptr;
+    const size_t bytes = size_t(cairo_format_stride_for_width(format, pixelWidth)) * size_t(pixelHeight);
+    if (bytes >= kMappedSurfaceBytes) surface = mappedSurface(format, pixelWidth, pixelHeight);
+    if (!surface) surface = cairo_image_surface_create(format, pixelWidth, pixelHeight);
+    return flippedImageContext(surface, scale, false);
 }
 
 namespace {
