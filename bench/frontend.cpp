@@ -1,9 +1,10 @@
 // The program as a person meets it: how long it takes from the start of the process to its first
-// rendered frame (headless), how long one frame of the busiest screens takes to render, and how much
-// memory a scripted training day needs at its peak.
+// rendered frame (headless) and to its end when it only starts and quits, how long one frame of the
+// busiest screens takes to render, and how much memory a scripted training day needs at its peak.
 //
-// The first and the last start the built program (trevanolix) as a separate process; the frames are
-// rendered in this process, on the application launched as the program launches it.
+// The start-up measures and the training day start the built program (trevanolix) as a separate
+// process; the frames are rendered in this process, on the application launched as the program
+// launches it.
 
 #include <benchmark/benchmark.h>
 
@@ -119,11 +120,13 @@ int finish(Child& child, rusage& usage)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// From the start of the process to its first frame: the script renders the screen as a picture, then
-// lists it; the listing's first byte on the pipe marks the end of the first frame.
-void BM_ProcessStartToFirstFrame(benchmark::State& state)
+// Starts the program on a fresh data folder with `script` on its standard input, once per iteration,
+// and times it from the start to the first byte of its output (`untilOutput`) or to its end.
+// `failure` is the error when the program does not get there or does not end with status 0.
+void timeScriptedStarts(benchmark::State& state, const std::string& name, const std::string& script, bool untilOutput,
+                        const char* failure)
 {
-    const fs::path work = freshFolder("start");
+    const fs::path work = freshFolder(name);
     for (auto _ : state) {
         fs::remove_all(work / "data");
         fs::create_directories(work / "data");
@@ -133,25 +136,40 @@ void BM_ProcessStartToFirstFrame(benchmark::State& state)
             state.SkipWithError("cannot start " TRX_PROGRAM);
             break;
         }
-        const std::string script = "shot first.png\ndump\nquit\n";
         if (write(child.input, script.data(), script.size()) != ssize_t(script.size())) {
             state.SkipWithError("cannot write the script");
             break;
         }
         char first = 0;
-        const bool framed = read(child.output, &first, 1) == 1;
-        const auto framedAt = std::chrono::steady_clock::now();
+        const bool output = !untilOutput || read(child.output, &first, 1) == 1;
+        const auto outputAt = std::chrono::steady_clock::now();
         rusage usage{};
         const int status = finish(child, usage);
-        if (!framed || status != 0) {
-            state.SkipWithError("the program did not show a frame");
+        if (!output || status != 0) {
+            state.SkipWithError(failure);
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(framedAt - start).count());
+        const auto end = untilOutput ? outputAt : std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     fs::remove_all(work);
 }
+
+// From the start of the process to its first frame: the script renders the screen as a picture, then
+// lists it; the listing's first byte on the pipe marks the end of the first frame.
+void BM_ProcessStartToFirstFrame(benchmark::State& state)
+{
+    timeScriptedStarts(state, "start", "shot first.png\ndump\nquit\n", true, "the program did not show a frame");
+}
 BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the start of the process to its end when the script only quits: what every start costs before
+// anything is drawn or written as a picture (loading, the application's launch, its end).
+void BM_ProcessStartToQuit(benchmark::State& state)
+{
+    timeScriptedStarts(state, "quit", "quit\n", false, "the program did not quit cleanly");
+}
+BENCHMARK(BM_ProcessStartToQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A scripted training day (tests/e2e/training-day.script): its peak resident memory and its length.
 void BM_TrainingDayPeakMemory(benchmark::State& state)

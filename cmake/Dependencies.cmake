@@ -25,6 +25,21 @@ trx_pkg(sndfile sndfile)
 # JPEG encoding and decoding of the graphics stand-in (libjpeg-turbo).
 trx_pkg(jpeg libjpeg)
 
+# trx::<alias>_headers: a library's headers and compile flags without linking it, for the libraries the
+# stand-in loads at run time when first needed (platform/foundation/SharedLibrary.h).
+function(trx_pkg_headers alias)
+  add_library(trx_${alias}_headers INTERFACE)
+  target_include_directories(trx_${alias}_headers INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::${alias}_PKG,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(trx_${alias}_headers INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::${alias}_PKG,INTERFACE_COMPILE_OPTIONS>)
+  target_link_libraries(trx_${alias}_headers INTERFACE ${CMAKE_DL_LIBS})
+  add_library(trx::${alias}_headers ALIAS trx_${alias}_headers)
+endfunction()
+trx_pkg_headers(curl)
+trx_pkg_headers(sdl2)
+trx_pkg_headers(sndfile)
+
 find_package(nlohmann_json 3 REQUIRED)
 add_library(trx::nlohmann ALIAS nlohmann_json::nlohmann_json)
 

@@ -292,7 +292,7 @@ void RatePrompt::setFirstUsed(std::optional<NSDate> date)
     } else {
         defaults()->removeObjectForKey(kFirstUsedKey);
     }
-    defaults()->synchronize();
+    persist();
 }
 
 std::optional<NSDate> RatePrompt::lastReminded() const
@@ -308,7 +308,7 @@ void RatePrompt::setLastReminded(std::optional<NSDate> date)
     } else {
         defaults()->removeObjectForKey(kLastRemindedKey);
     }
-    defaults()->synchronize();
+    persist();
 }
 
 uint64_t RatePrompt::usesCount() const
@@ -319,7 +319,7 @@ uint64_t RatePrompt::usesCount() const
 void RatePrompt::setUsesCount(uint64_t count)
 {
     defaults()->setInteger(static_cast<int64_t>(count), kUseCountKey);
-    defaults()->synchronize();
+    persist();
 }
 
 uint64_t RatePrompt::eventCount() const
@@ -330,7 +330,7 @@ uint64_t RatePrompt::eventCount() const
 void RatePrompt::setEventCount(uint64_t count)
 {
     defaults()->setInteger(static_cast<int64_t>(count), kEventCountKey);
-    defaults()->synchronize();
+    persist();
 }
 
 float RatePrompt::usesPerWeek() const
@@ -351,7 +351,7 @@ void RatePrompt::setDeclinedThisVersion(bool declined)
     } else {
         defaults()->removeObjectForKey(kDeclinedVersionKey);
     }
-    defaults()->synchronize();
+    persist();
 }
 
 bool RatePrompt::declinedAnyVersion() const
@@ -376,7 +376,7 @@ void RatePrompt::setRatedThisVersion(bool rated)
     } else {
         defaults()->removeObjectForKey(kRatedVersionKey);
     }
-    defaults()->synchronize();
+    persist();
 }
 
 bool RatePrompt::ratedAnyVersion() const
@@ -467,8 +467,16 @@ void RatePrompt::promptIfNetworkAvailable()
     checkForConnectivityInBackground();
 }
 
+// Every change reaches the file at once, except within a launch, whose changes are written together
+// at its end.
+void RatePrompt::persist()
+{
+    if (!inLaunch_) defaults()->synchronize();
+}
+
 void RatePrompt::applicationLaunched()
 {
+    inLaunch_ = true;
     auto lastVersion = defaults()->stringForKey(kLastVersionUsedKey);
     if (!(firstUsed() && lastVersion == applicationVersion_)) {
         defaults()->setObject(Value(applicationVersion_), kLastVersionUsedKey);
@@ -485,10 +493,11 @@ void RatePrompt::applicationLaunched()
             setEventCount(0);
             setLastReminded(std::nullopt);
         }
-        defaults()->synchronize();
         if (auto d = delegate()) d->RatePromptDidDetectAppUpdate();
     }
     incrementUseCount();
+    inLaunch_ = false;
+    persist();
     checkForConnectivityInBackground();
     if (promptAtLaunch_ && shouldPromptForRating()) promptIfNetworkAvailable();
 }
@@ -601,7 +610,7 @@ void RatePrompt::setAppStoreIDOnMainThread(uint64_t id)
 {
     appStoreID_ = id;
     defaults()->setInteger(static_cast<int64_t>(id), kAppStoreIDKey);
-    defaults()->synchronize();
+    persist();
 }
 
 void RatePrompt::connectionSucceeded()

@@ -109,7 +109,8 @@ public:
     std::shared_ptr<RatePromptDelegate> delegate();
     void setDelegate(const std::shared_ptr<RatePromptDelegate>& delegate) { delegate_ = delegate; }
 
-    // --- Persisted state (user defaults; every write is synchronised at once) ---
+    // --- Persisted state (user defaults; every write is synchronised at once, except the changes of
+    // the launch handling, which are written together at its end) ---
     std::optional<NSDate> firstUsed() const;
     void setFirstUsed(std::optional<NSDate> date);
     std::optional<NSDate> lastReminded() const;
@@ -180,6 +181,8 @@ private:
     void lookup(const LookupSettings& settings);
     void log(const std::string& line) const;
     std::string fillName(const std::string& text) const;
+    // Writes the persisted state to the defaults file (not while a launch is being handled).
+    void persist();
 
     uint64_t appStoreID_ = 0;
     uint64_t appStoreGenreID_ = 0;
@@ -211,6 +214,7 @@ private:
     int32_t previousOrientation_ = 0;
     bool checkingForPrompt_ = false;
     bool checkingForAppStoreID_ = false;
+    bool inLaunch_ = false;   // applicationLaunched is running: its changes are written at its end
     std::string lookupHost_;
     std::string pageHost_;
     double lookupTimeout_ = 60.0;

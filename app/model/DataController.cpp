@@ -197,20 +197,25 @@ bool DataController::open(const std::filesystem::path& path)
 
 int DataController::prepareSchema(std::string* problem)
 {
-    // The tables are created "if not exists" at every start, so that a file left empty or without a
-    // table (an interrupted first start, a version-1 file) gets them; both in one transaction. Then the
-    // whole file is read once: a damaged page shows here rather than as a lost record later.
+    // The tables are created "if not exists" at every start where one is missing, so that a file left
+    // empty or without a table (an interrupted first start, a version-1 file) gets them; both in one
+    // transaction. A start that finds both takes no write lock and writes nothing. Then the whole file
+    // is read once: a damaged page shows here rather than as a lost record later.
     const auto run = [&](const char* sql) {
         const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) *problem = sqlite3_errmsg(db_);
         return rc;
     };
-    int rc = run("BEGIN IMMEDIATE");
+    bool complete = false;
+    int rc = hasBothTables(&complete, problem);
     if (rc != SQLITE_OK) return rc;
-    if ((rc = run(CreateStatisticsSQL)) != SQLITE_OK || (rc = run(CreateRemindersSQL)) != SQLITE_OK ||
-        (rc = run("COMMIT")) != SQLITE_OK) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return rc;
+    if (!complete) {
+        if ((rc = run("BEGIN IMMEDIATE")) != SQLITE_OK) return rc;
+        if ((rc = run(CreateStatisticsSQL)) != SQLITE_OK || (rc = run(CreateRemindersSQL)) != SQLITE_OK ||
+            (rc = run("COMMIT")) != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
+        }
     }
     Statement check(db_, "PRAGMA quick_check");
     if (!check.prepared()) {
@@ -227,6 +232,18 @@ int DataController::prepareSchema(std::string* problem)
         *problem = verdict;
         return SQLITE_CORRUPT;
     }
+    return SQLITE_OK;
+}
+
+int DataController::hasBothTables(bool* complete, std::string* problem)
+{
+    Statement tables(db_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('STATISTICS', 'REMINDERS')");
+    const int rc = tables.prepared() ? sqlite3_step(tables.get()) : sqlite3_errcode(db_);
+    if (rc != SQLITE_ROW) {
+        *problem = sqlite3_errmsg(db_);
+        return rc;
+    }
+    *complete = sqlite3_column_int(tables.get(), 0) == 2;
     return SQLITE_OK;
 }
 

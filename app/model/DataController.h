@@ -81,6 +81,9 @@ private:
     // Creates the tables when missing and reads the whole file once; SQLITE_OK, or the failure's code
     // with its message in *problem.
     int prepareSchema(std::string* problem);
+    // Whether STATISTICS and REMINDERS both exist (*complete); SQLITE_OK, or the failure's code with its
+    // message in *problem.
+    int hasBothTables(bool* complete, std::string* problem);
     // Whether a result code says the file is not a database or is damaged.
     static bool isUnreadable(int resultCode);
     // Runs one statement that gives no rows, with its parameters already bound.

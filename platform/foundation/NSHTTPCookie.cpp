@@ -1,9 +1,8 @@
 #include "platform/foundation/NSHTTPCookie.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 
+#include "platform/foundation/CurlLibrary.h"
 #include "platform/foundation/TextEncoding.h"
 
 namespace {
@@ -81,7 +80,9 @@ std::optional<NSHTTPCookie> NSHTTPCookie::cookieWithSetCookieHeader(std::string_
         } else if (key == "path" && !value.empty() && value[0] == '/') {
             cookie.path = value;
         } else if (key == "expires") {
-            time_t t = curl_getdate(value.c_str(), nullptr);
+            // Without libcurl the date cannot be read: the cookie then lasts for the session.
+            const CurlLibrary* curl = CurlLibrary::shared();
+            const time_t t = curl ? curl->curl_getdate(value.c_str(), nullptr) : time_t(-1);
             if (t != -1) expires = NSDate::dateWithTimeIntervalSince1970(double(t));
         } else if (key == "max-age" && !value.empty()) {
             char* end = nullptr;

@@ -1,6 +1,5 @@
 #include "platform/foundation/NSURLSession.h"
 
-#include <curl/curl.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <utility>
 #include <thread>
 
+#include "platform/foundation/CurlLibrary.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSOperationQueue.h"
@@ -15,10 +15,18 @@
 
 namespace {
 
-void ensureCurl()
+// libcurl's functions. Reached only through a transfer's handle or a session's worker, which exist
+// only when the library could be loaded.
+const CurlLibrary& curl() { return *CurlLibrary::shared(); }
+
+// What a request answers when libcurl cannot be loaded: the failure, with the loader's reason.
+NSError curlUnavailable(const std::string& url)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::string why;
+    CurlLibrary::shared(&why);
+    NSError error = NSURLErrorMake(NSURLErrorUnknown, url);
+    error.userInfo["NSDebugDescription"] = Value("URL loading is unavailable: " + why);
+    return error;
 }
 
 struct DefaultTrust {
@@ -51,13 +59,12 @@ public:
     Transfer(NSURLRequest request, const NSURLSessionConfiguration& configuration, const std::atomic<bool>* cancelled)
         : request_(std::move(request)), configuration_(configuration), cancelled_(cancelled)
     {
-        ensureCurl();
-        easy_ = curl_easy_init();
+        if (CurlLibrary::shared()) easy_ = curl().curl_easy_init();
     }
     ~Transfer()
     {
-        if (easy_) curl_easy_cleanup(easy_);
-        if (headerList_) curl_slist_free_all(headerList_);
+        if (easy_) curl().curl_easy_cleanup(easy_);
+        if (headerList_) curl().curl_slist_free_all(headerList_);
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -113,39 +120,40 @@ std::optional<NSError> Transfer::prepare()
     std::string scheme = NSString::lowercaseString(url.scheme());
     if (scheme != "http" && scheme != "https") return NSURLErrorMake(NSURLErrorUnsupportedURL, urlText_);
     if (url.host().empty()) return NSURLErrorMake(NSURLErrorBadURL, urlText_);
+    if (!CurlLibrary::shared()) return curlUnavailable(urlText_);
     if (!easy_) return NSURLErrorMake(NSURLErrorUnknown, urlText_);
 
-    curl_easy_setopt(easy_, CURLOPT_URL, urlText_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().curl_easy_setopt(easy_, CURLOPT_URL, urlText_.c_str());
+    curl().curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
+    curl().curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl().curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!configuration_.trustAnchorFile.empty()) {
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, configuration_.trustAnchorFile.c_str());
-        curl_easy_setopt(easy_, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        curl().curl_easy_setopt(easy_, CURLOPT_CAINFO, configuration_.trustAnchorFile.c_str());
+        curl().curl_easy_setopt(easy_, CURLOPT_CAPATH, static_cast<char*>(nullptr));
     }
     if (request_.timeoutInterval() > 0) {
         auto ms = static_cast<long>(request_.timeoutInterval() * 1000.0);
-        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, ms > 0 ? ms : 1L);
+        curl().curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, ms > 0 ? ms : 1L);
     }
 
     const std::string& method = request_.HTTPMethod();
     const auto& requestBody = request_.HTTPBody();
     if (method == "GET" && !requestBody) {
-        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        curl().curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+        curl().curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
     } else {
-        if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") curl().curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (requestBody || method == "POST") {
             static const char empty = 0;
             const char* bytes = requestBody && !requestBody->empty() ? reinterpret_cast<const char*>(requestBody->data()) : &empty;
-            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(requestBody ? requestBody->size() : 0));
-            curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, bytes);
+            curl().curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(requestBody ? requestBody->size() : 0));
+            curl().curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, bytes);
         }
     }
 
@@ -156,23 +164,23 @@ std::optional<NSError> Transfer::prepare()
             fields.emplace(name, value);
         }
     }
-    if (!fields.contains("Accept-Encoding")) curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    if (!fields.contains("Accept-Encoding")) curl().curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
     // The platform sends a body at once; waiting for "100 Continue" only slows small uploads down.
     if (!fields.contains("Expect")) fields.emplace("Expect", "");
     for (const auto& [name, value] : fields) {
         // "Name;" is curl's way to send a field with an empty value; "Name:" would remove it.
         std::string line = value.empty() && name != "Expect" ? name + ";" : name + ": " + value;
-        headerList_ = curl_slist_append(headerList_, line.c_str());
+        headerList_ = curl().curl_slist_append(headerList_, line.c_str());
     }
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+    curl().curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl().curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
+    curl().curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl().curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
+    curl().curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl().curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
+    curl().curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl().curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
     return std::nullopt;
 }
 
@@ -226,7 +234,7 @@ void Transfer::endOfHeaderBlock()
 NSURL Transfer::currentURL() const
 {
     char* effective = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (curl().curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
         if (auto url = NSURL::URLWithString(effective)) return *url;
     }
     return request_.URL();
@@ -298,7 +306,7 @@ void Transfer::finish(CURLcode code)
     case CURLE_PARTIAL_FILE: urlError = NSURLErrorNetworkConnectionLost; break;
     case CURLE_PEER_FAILED_VERIFICATION: {
         long verify = 0;
-        curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verify);
+        curl().curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verify);
         urlError = (verify == kCertificateHasExpired || verify == kCertificateNotYetValid) ? NSURLErrorServerCertificateHasBadDate
                                                                                         : NSURLErrorServerCertificateUntrusted;
         break;
@@ -376,16 +384,19 @@ private:
 
 void NSURLSessionCore::start(const std::shared_ptr<NSURLSessionDataTask>& task)
 {
+    if (!CurlLibrary::shared()) {
+        complete(task, {}, std::nullopt, curlUnavailable(task->originalRequest().URL().absoluteString()));
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         if (!invalidated_) {
             toStart_.push_back(task);
             if (!multi_) {
-                ensureCurl();
-                multi_ = curl_multi_init();
+                multi_ = curl().curl_multi_init();
                 worker_ = std::thread([self = shared_from_this()] { self->run(); });
             }
-            curl_multi_wakeup(multi_);
+            curl().curl_multi_wakeup(multi_);
             return;
         }
     }
@@ -396,7 +407,7 @@ void NSURLSessionCore::cancel(const std::shared_ptr<NSURLSessionDataTask>& task)
 {
     std::lock_guard lock(mutex_);
     toCancel_.push_back(task);
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) curl().curl_multi_wakeup(multi_);
 }
 
 void NSURLSessionCore::invalidate()
@@ -407,7 +418,7 @@ void NSURLSessionCore::invalidate()
         if (invalidated_) return;
         invalidated_ = true;
         worker = std::move(worker_);
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl().curl_multi_wakeup(multi_);
     }
     if (!worker.joinable()) return;
     // A session dropped from inside one of its own callbacks cannot wait for itself; its worker then
@@ -468,7 +479,7 @@ void NSURLSessionCore::begin(const std::shared_ptr<NSURLSessionDataTask>& task)
         return;
     }
     CURL* handle = transfer->handle();
-    curl_multi_add_handle(multi_, handle);
+    curl().curl_multi_add_handle(multi_, handle);
     running_[handle] = Running{task, std::move(transfer)};
 }
 
@@ -477,7 +488,7 @@ void NSURLSessionCore::cancelCancelled(const std::vector<std::shared_ptr<NSURLSe
     for (const auto& task : tasks) {
         for (auto it = running_.begin(); it != running_.end(); ++it) {
             if (it->second.task != task) continue;
-            curl_multi_remove_handle(multi_, it->first);
+            curl().curl_multi_remove_handle(multi_, it->first);
             Running running = std::move(it->second);
             running_.erase(it);
             running.transfer->finish(CURLE_ABORTED_BY_CALLBACK);
@@ -502,21 +513,21 @@ void NSURLSessionCore::run()
         cancelCancelled(cancels);
 
         int stillRunning = 0;
-        curl_multi_perform(multi_, &stillRunning);
+        curl().curl_multi_perform(multi_, &stillRunning);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* message = curl().curl_multi_info_read(multi_, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             CURL* handle = message->easy_handle;
             CURLcode code = message->data.result;
             auto it = running_.find(handle);
-            curl_multi_remove_handle(multi_, handle);
+            curl().curl_multi_remove_handle(multi_, handle);
             if (it == running_.end()) continue;
             Running running = std::move(it->second);
             running_.erase(it);
             running.transfer->finish(code);
             complete(running.task, std::move(running.transfer->body), running.transfer->response, running.transfer->error);
         }
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        curl().curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
 
     // Invalidated: everything still waiting or running ends as cancelled.
@@ -527,7 +538,7 @@ void NSURLSessionCore::run()
         toCancel_.clear();
     }
     for (auto& [handle, running] : running_) {
-        curl_multi_remove_handle(multi_, handle);
+        curl().curl_multi_remove_handle(multi_, handle);
         running.task->cancelRequested_ = true;
         running.transfer->finish(CURLE_ABORTED_BY_CALLBACK);
         complete(running.task, {}, running.transfer->response, running.transfer->error);
@@ -537,7 +548,7 @@ void NSURLSessionCore::run()
         complete(task, {}, std::nullopt, NSURLErrorMake(NSURLErrorCancelled, task->request_.URL().absoluteString()));
     }
     std::lock_guard lock(mutex_);
-    curl_multi_cleanup(multi_);
+    curl().curl_multi_cleanup(multi_);
     multi_ = nullptr;
 }
 
@@ -715,7 +726,7 @@ std::optional<Value::Data> NSURLSession::sendSynchronousRequest(const NSURLReque
         setError(error, std::move(*failure));
         return std::nullopt;
     }
-    transfer.finish(curl_easy_perform(transfer.handle()));
+    transfer.finish(curl().curl_easy_perform(transfer.handle()));
     if (response) *response = transfer.response;
     if (transfer.error) {
         setError(error, std::move(*transfer.error));

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iostream>
 
-#include <SDL2/SDL.h>
-
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDate.h"
@@ -15,6 +13,7 @@
 #include "platform/frontend/FrontendOptions.h"
 #include "platform/frontend/ScriptDriver.h"
 #include "platform/frontend/WindowFrontend.h"
+#include "platform/system/SDLLibrary.h"
 #include "platform/ui/UIApplication.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -107,8 +106,8 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
     }
     finish();
     // Sound output closed with the application's end; what SDL itself holds (its desktop bus
-    // connection among it) goes now.
-    SDL_Quit();
+    // connection among it) goes now. The window was open, so SDL is loaded.
+    SDLLibrary::shared()->SDL_Quit();
     return status;
 }
 

@@ -5,8 +5,8 @@
 
 #include "platform/frontend/ScreenViews.h"
 #include "platform/graphics/CGContext.h"
-#include "platform/graphics/CGImage.h"
 #include "platform/graphics/MainScreen.h"
+#include "platform/graphics/PNGEncoder.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
@@ -18,11 +18,8 @@ ScreenRenderer::ScreenRenderer(CGFloat scale) : scale_(scale > 0 ? scale : MainS
     height_ = int(size.height * scale_ + 0.5);
 }
 
-std::optional<ScreenRenderer::PixelRect> ScreenRenderer::render()
+void ScreenRenderer::drawWindows(const CGContextRef& ctx)
 {
-    const CGSize size = UIScreen::mainScreen()->bounds().size;
-    UIGraphicsBeginImageContextWithOptions(size, true, scale_);
-    CGContextRef ctx = UIGraphicsGetCurrentContext();
     for (UIWindow* window : ScreenViews::shownWindows()) {
         window->layoutAndDisplayIfNeeded();
         CGContextSaveGState(ctx);
@@ -32,6 +29,14 @@ std::optional<ScreenRenderer::PixelRect> ScreenRenderer::render()
         window->layer()->renderInContext(ctx);
         CGContextRestoreGState(ctx);
     }
+}
+
+std::optional<ScreenRenderer::PixelRect> ScreenRenderer::render()
+{
+    const CGSize size = UIScreen::mainScreen()->bounds().size;
+    UIGraphicsBeginImageContextWithOptions(size, true, scale_);
+    CGContextRef ctx = UIGraphicsGetCurrentContext();
+    drawWindows(ctx);
 
     const auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(ctx));
     const size_t stride = CGBitmapContextGetBytesPerRow(ctx);
@@ -64,12 +69,18 @@ std::optional<ScreenRenderer::PixelRect> ScreenRenderer::render()
 
 bool ScreenRenderer::writePNG(const std::filesystem::path& path)
 {
-    if (pixels_.empty()) render();
-    if (pixels_.empty()) return false;
-    std::vector<uint8_t> bytes(pixels_.size() * 4);
-    std::memcpy(bytes.data(), pixels_.data(), bytes.size());
-    CGImageRef image = CGImageCreate(size_t(width_), size_t(height_), 8, 32, size_t(width_) * 4, CGColorSpaceCreateDeviceRGB(),
-                                     kCGBitmapByteOrder32Little | kCGImageAlphaNoneSkipFirst,
-                                     CGDataProviderCreateWithData(std::move(bytes)), nullptr, false, kCGRenderingIntentDefault);
-    return image && CGImageWritePNGToFile(image, path);
+    if (!pixels_.empty()) {
+        return PNGEncoder::writeRGB(path, reinterpret_cast<const uint8_t*>(pixels_.data()), width_, height_,
+                                    size_t(width_) * 4);
+    }
+    // No picture yet: the screen is rendered and encoded straight from the render target.
+    const CGSize size = UIScreen::mainScreen()->bounds().size;
+    UIGraphicsBeginImageContextWithOptions(size, true, scale_);
+    CGContextRef ctx = UIGraphicsGetCurrentContext();
+    drawWindows(ctx);
+    const auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(ctx));
+    const bool written = data && PNGEncoder::writeRGB(path, data, int(CGBitmapContextGetWidth(ctx)),
+                                                      int(CGBitmapContextGetHeight(ctx)), CGBitmapContextGetBytesPerRow(ctx));
+    UIGraphicsEndImageContext();
+    return written;
 }

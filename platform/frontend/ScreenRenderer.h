@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGGeometry.h"
 
 class ScreenRenderer {
@@ -32,11 +33,14 @@ public:
     // The last picture (empty before the first render).
     const std::vector<uint32_t>& pixels() const { return pixels_; }
 
-    // The last picture as a PNG file (rendering one first when there is none); false when it cannot
-    // be written.
-    bool writePNG(const std::filesystem::path& path);
+    // The last picture as a PNG file; when there is none, the screen as it is now, rendered and
+    // encoded at once (pixels() then stays empty). Fast compression: a larger file, the same pixels.
+    // False when it cannot be written.
+    [[nodiscard]] bool writePNG(const std::filesystem::path& path);
 
 private:
+    void drawWindows(const CGContextRef& ctx);
+
     CGFloat scale_;
     int width_ = 0;
     int height_ = 0;

@@ -1,6 +1,5 @@
 #include "platform/frontend/WindowFrontend.h"
 
-#include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,11 +15,15 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/frontend/ApplicationHost.h"
 #include "platform/frontend/WindowEventDescriptor.h"
+#include "platform/system/SDLLibrary.h"
 #include "platform/system/SystemSoundOutput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 
 namespace {
+
+// SDL's functions; reached only once open() found the library.
+const SDLLibrary& sdl() { return *SDLLibrary::shared(); }
 
 // Frames are rendered at most this often; work that comes sooner waits for the next frame.
 constexpr double kFrameInterval = 1.0 / 60;
@@ -60,7 +63,7 @@ std::string windowTitle()
 double fittingScale(int pixelHeight)
 {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return 1;
+    if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return 1;
     // Room for the window's title bar.
     const double room = double(usable.h - 40) / double(pixelHeight);
     if (room >= 1) return 1;
@@ -75,43 +78,48 @@ WindowFrontend::~WindowFrontend() { close(); }
 
 bool WindowFrontend::open(std::string& error)
 {
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    std::string why;
+    if (!SDLLibrary::shared(&why)) {
+        error = "cannot open a window: " + why;
+        return false;
+    }
+    sdl().SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The signals are ours (below), so that they reach the run loop.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;
     }
     videoStarted_ = true;
     const double scale = settings_.windowScale > 0 ? settings_.windowScale : fittingScale(renderer_.height());
     windowWidth_ = std::max(1, int(std::lround(renderer_.width() * scale)));
     windowHeight_ = std::max(1, int(std::lround(renderer_.height() * scale)));
-    window_ = SDL_CreateWindow(windowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth_, windowHeight_, 0);
+    window_ = sdl().SDL_CreateWindow(windowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth_, windowHeight_, 0);
     if (window_) {
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        sdlRenderer_ = sdl().SDL_CreateRenderer(window_, -1, 0);
+        if (!sdlRenderer_) sdlRenderer_ = sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (sdlRenderer_) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, renderer_.width(),
+        sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        texture_ = sdl().SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, renderer_.width(),
                                      renderer_.height());
     }
     if (!texture_) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         close();
         return false;
     }
-    SDL_StartTextInput();
+    sdl().SDL_StartTextInput();
 
     // The run loop sleeps until the window's next event: on the X connection when there is one, else
     // on a short timer.
     auto loop = NSRunLoop::mainRunLoop();
     eventDescriptor_ = windowEventDescriptor(window_);
     if (eventDescriptor_ >= 0) {
-        loop->addFileDescriptor(eventDescriptor_, [] { SDL_PumpEvents(); });
+        loop->addFileDescriptor(eventDescriptor_, [] { sdl().SDL_PumpEvents(); });
     } else {
-        pollTimer_ = NSTimer::timerWithTimeInterval(kEventPollInterval, true, [](NSTimer&) { SDL_PumpEvents(); });
+        pollTimer_ = NSTimer::timerWithTimeInterval(kEventPollInterval, true, [](NSTimer&) { sdl().SDL_PumpEvents(); });
         loop->addTimer(pollTimer_, NSRunLoopCommonModes);
     }
     if (quitPipe[0] < 0 && pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) quitPipe[0] = quitPipe[1] = -1;
@@ -141,13 +149,13 @@ void WindowFrontend::close()
     eventDescriptor_ = -1;
     if (pollTimer_) pollTimer_->invalidate();
     pollTimer_.reset();
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_) sdl().SDL_DestroyTexture(texture_);
     texture_ = nullptr;
-    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (sdlRenderer_) sdl().SDL_DestroyRenderer(sdlRenderer_);
     sdlRenderer_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) sdl().SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoStarted_) sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }
 
@@ -230,7 +238,7 @@ bool WindowFrontend::presentIfChanged()
     if (!changed || !texture_) return false;
     const SDL_Rect rect{changed->x, changed->y, changed->width, changed->height};
     const uint32_t* first = renderer_.pixels().data() + size_t(changed->y) * size_t(renderer_.width()) + size_t(changed->x);
-    SDL_UpdateTexture(texture_, &rect, first, renderer_.width() * 4);
+    sdl().SDL_UpdateTexture(texture_, &rect, first, renderer_.width() * 4);
     present();
     ++framesShown_;
     return true;
@@ -246,9 +254,9 @@ void WindowFrontend::presentFrame()
 void WindowFrontend::present()
 {
     if (!sdlRenderer_ || !texture_) return;
-    SDL_RenderClear(sdlRenderer_);
-    SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(sdlRenderer_);
+    sdl().SDL_RenderClear(sdlRenderer_);
+    sdl().SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
+    sdl().SDL_RenderPresent(sdlRenderer_);
 }
 
 int WindowFrontend::run()
@@ -260,7 +268,7 @@ int WindowFrontend::run()
     double lastRender = -1e9;
     for (;;) {
         SDL_Event event;
-        while (!quit_ && SDL_PollEvent(&event)) handleEvent(event);
+        while (!quit_ && sdl().SDL_PollEvent(&event)) handleEvent(event);
         auto app = host_.application();
         if (quit_ || app->isTerminated()) break;
 
@@ -275,8 +283,8 @@ int WindowFrontend::run()
             if (counting && framesShown_ >= settings_.frames) break;
         }
         // Rendering may have read window events off the connection: look before sleeping.
-        SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        sdl().SDL_PumpEvents();
+        if (sdl().SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             renderDue = true;
             continue;
         }

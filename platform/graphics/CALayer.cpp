@@ -143,9 +143,21 @@ bool CALayer::isAncestorOf(const CALayer* layer) const
 
 void CALayer::detach(const std::shared_ptr<CALayer>& layer)
 {
-    // Keeps the layer alive while it leaves its former place.
+    // Keeps the layer alive while it leaves its former place; what it drew goes along.
     std::shared_ptr<CALayer> keep = layer;
+    const bool wasMoving = std::exchange(layer->moving_, true);
     layer->removeFromSuperlayer();
+    layer->moving_ = wasMoving;
+}
+
+void CALayer::releaseBackingStores()
+{
+    if (backing_) {
+        backing_.reset();
+        needsDisplay_ = true;
+    }
+    if (mask_) mask_->releaseBackingStores();
+    for (const auto& sub : sublayers_) sub->releaseBackingStores();
 }
 
 void CALayer::adopt(const std::shared_ptr<CALayer>& layer)
@@ -161,6 +173,8 @@ void CALayer::setSublayers(const std::vector<std::shared_ptr<CALayer>>& sublayer
     sublayers_.clear();
     for (auto& l : old) l->superlayer_ = nullptr;
     for (const auto& l : sublayers) addSublayer(l);
+    for (auto& l : old)
+        if (l->superlayer_ != this) l->releaseBackingStores();
 }
 
 void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
@@ -205,6 +219,7 @@ void CALayer::replaceSublayer(const CALayer* oldLayer, const std::shared_ptr<CAL
     size_t index = size_t(it - sublayers_.begin());
     sublayers_.erase(it);
     old->superlayer_ = nullptr;
+    old->releaseBackingStores();
     detach(newLayer);
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(std::min(index, sublayers_.size())), newLayer);
     adopt(newLayer);
@@ -214,6 +229,8 @@ void CALayer::removeFromSuperlayer()
 {
     CALayer* parent = superlayer_;
     if (!parent) return;
+    // Off the screen a drawn surface is only memory: it is drawn again when the layer is shown again.
+    if (!moving_) releaseBackingStores();
     if (isMaskOfSuperlayer_) {
         std::shared_ptr<CALayer> keep = parent->mask_;
         parent->mask_.reset();
@@ -246,13 +263,18 @@ void CALayer::displayIfNeeded()
 void CALayer::display()
 {
     needsDisplay_ = false;
+    if (delegate_ && delegate_->displayLayer(this)) {
+        backing_.reset();
+        return;
+    }
     const CGFloat scale = contentsScale_;
     int w = CGPixelCount(bounds_.size.width * scale), h = CGPixelCount(bounds_.size.height * scale);
     if (w <= 0 || h <= 0) {
         backing_.reset();
         return;
     }
-    CGContextRef ctx = CGContextCreateFlippedImageContext(w, h, scale, false);
+    // A layer drawn again at the same size draws over its old pixels, cleared.
+    CGContextRef ctx = CGContextCreateLayerBackingContext(w, h, scale, backing_);
     if (!ctx) return;
     CGContextTranslateCTM(ctx, -bounds_.origin.x, -bounds_.origin.y);
     drawInContext(ctx);

@@ -11,11 +11,13 @@
 // applied about the anchor point; the superlayer's `sublayerTransform` is applied to all sublayers
 // about the superlayer's anchor point.
 //
-// Drawing. A layer marked with setNeedsDisplay is redrawn (display: drawInContext, whose default asks
-// the delegate) into an off-screen surface of its bounds at contentsScale, once, in the next display
-// pass (CATransaction.h) or when the tree is rendered; unchanged layers are not redrawn. The context
-// given to drawInContext is flipped like the layer (origin at the bounds' origin, y down). A fresh
-// layer has nothing to draw until it is marked. renderInContext composites the tree: background,
+// Drawing. A layer marked with setNeedsDisplay is redrawn (display: the delegate's displayLayer, else
+// drawInContext, whose default asks the delegate) into an off-screen surface of its bounds at
+// contentsScale, once, in the next display pass (CATransaction.h) or when the tree is rendered;
+// unchanged layers are not redrawn. The context given to drawInContext is flipped like the layer
+// (origin at the bounds' origin, y down). A fresh layer has nothing to draw until it is marked. A layer
+// removed from its superlayer (not one moved by an insert) gives the surfaces of its tree back and
+// draws again when it is next shown. renderInContext composites the tree: background,
 // contents, sublayers, then the border, honouring hidden, opacity, cornerRadius with masksToBounds,
 // and mask layers (whose alpha clips the layer and its sublayers). No change is animated.
 //
@@ -44,6 +46,9 @@ public:
     virtual void drawLayerInContext(CALayer* layer, const CGContextRef& ctx) {}
     // Lays out the layer's sublayers. Default: nothing.
     virtual void layoutSublayersOfLayer(CALayer* layer) {}
+    // Gives the layer its content itself (its contents image, or none) instead of having it drawn;
+    // true when it did, and the layer then keeps no drawn surface. Default: false (drawLayerInContext).
+    virtual bool displayLayer(CALayer* layer) { return false; }
 };
 
 class CALayer : public std::enable_shared_from_this<CALayer>, public NSCoding {
@@ -119,6 +124,7 @@ public:
     virtual void insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const CALayer* sibling);   // sibling not ours: at the bottom
     virtual void insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const CALayer* sibling);   // sibling not ours: at the top
     virtual void replaceSublayer(const CALayer* oldLayer, const std::shared_ptr<CALayer>& newLayer);
+    // Gives the drawn surfaces of this layer's tree back (removal from the tree does so; see Drawing).
     virtual void removeFromSuperlayer();
     CALayerDelegate* delegate() const { return delegate_; }
     void setDelegate(CALayerDelegate* delegate) { delegate_ = delegate; }
@@ -178,6 +184,8 @@ private:
     CGPoint pointFromSuperlayer(CGPoint p) const;
     bool isAncestorOf(const CALayer* layer) const;
     void detach(const std::shared_ptr<CALayer>& layer);
+    // Drops the drawn surfaces of this layer, its mask and its sublayers, marking them for display.
+    void releaseBackingStores();
     void adopt(const std::shared_ptr<CALayer>& layer);
     void displayTree();
 
@@ -207,5 +215,6 @@ private:
 
     bool needsDisplay_ = false;
     bool needsLayout_ = false;
+    bool moving_ = false;   // taken out of its superlayer only to be inserted again at once
     CGContextRef backing_;   // the drawn content, flipped, at contentsScale
 };

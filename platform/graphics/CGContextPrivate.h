@@ -111,9 +111,14 @@ inline int CGPixelCount(CGFloat length)
     return pixels >= 32767 ? 32767 : int(pixels);
 }
 
-// An image or layer-backing context over a new ARGB32 (RGB24 when opaque) surface of
-// pixelWidth × pixelHeight, flipped (y down) and scaled by `scale`.
+// An image context over a new ARGB32 (RGB24 when opaque) surface of pixelWidth × pixelHeight, flipped
+// (y down) and scaled by `scale`. Null when no surface can be made.
 CGContextRef CGContextCreateFlippedImageContext(int pixelWidth, int pixelHeight, CGFloat scale, bool opaque);
+// A layer's drawn surface: as above (ARGB32), but a large one takes its pixels as fresh pages of the
+// kernel's, which cost nothing until drawn into and go back at once when the surface goes. When
+// `previous` (a context this function made) has that size and is held by nobody else, its surface is
+// cleared and drawn on again instead: whoever keeps the new context drops `previous`.
+CGContextRef CGContextCreateLayerBackingContext(int pixelWidth, int pixelHeight, CGFloat scale, const CGContextRef& previous);
 // An image of the context's pixels (premultiplied first, 32-bit little endian).
 CGImageRef CGImageCreateFromCairoSurface(cairo_surface_t* surface);
 // Paints a cairo surface as an image would be painted into `rect` (top row at maximum y) or, with

@@ -86,6 +86,10 @@ std::unique_ptr<State> build(const fs::path& folder, std::vector<fs::path> regis
     }
     for (const fs::path& f : registered)
         if (FcConfigAppFontAddFile(s->config, reinterpret_cast<const FcChar8*>(f.c_str()))) s->files.push_back(f);
+    // Made current before the font map exists: pango's font map otherwise has fontconfig load the
+    // machine's own configuration (every configuration file and font cache) on a thread of its own and
+    // waits for it, though these fonts are all it ever uses.
+    FcConfigSetCurrent(s->config);
     s->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s->fontMap), s->config);
     s->context = pango_font_map_create_context(s->fontMap);

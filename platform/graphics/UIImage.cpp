@@ -1,8 +1,8 @@
 #include "platform/graphics/UIImage.h"
 
-#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/foundation/Environment.h"
 #include "platform/graphics/CGImageJPEG.h"
@@ -13,9 +13,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every file of the bundle by its name: the one in the bundle folder itself, else the first path in
+// order among those in its sub-folders. Made once per bundle folder, on the first look-up.
+struct BundleIndex {
+    struct File {
+        fs::path path;
+        bool atRoot = false;
+    };
+    fs::path root;
+    std::map<std::string, File> files;
+};
+
 struct Cache {
-    std::mutex mutex;
+    std::mutex mutex;   // guards both
     std::map<std::string, std::shared_ptr<UIImage>> images;
+    std::optional<BundleIndex> index;
 };
 
 Cache& cache()
@@ -25,6 +37,7 @@ Cache& cache()
         Environment::registerReset("UIImage.imageNamed", [] {
             std::lock_guard lock(c.mutex);
             c.images.clear();
+            c.index.reset();
         });
         return true;
     }();
@@ -46,17 +59,26 @@ std::shared_ptr<UIImage> load(const fs::path& path, CGFloat scale)
     return std::make_shared<UIImage>(image, scale);
 }
 
-fs::path findInBundle(const std::string& fileName)
+BundleIndex indexBundle(const fs::path& root)
 {
+    BundleIndex index{root, {}};
     std::error_code ec;
-    fs::path root = Environment::bundleFolder();
-    if (fs::is_regular_file(root / fileName, ec)) return root / fileName;
-    std::vector<fs::path> found;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().filename() == fileName) found.push_back(it->path());
-    if (found.empty()) return {};
-    std::sort(found.begin(), found.end());
-    return found.front();
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        BundleIndex::File file{it->path(), it.depth() == 0};
+        auto [entry, added] = index.files.try_emplace(file.path.filename().string(), file);
+        if (!added && (file.atRoot || (!entry->second.atRoot && file.path < entry->second.path))) entry->second = file;
+    }
+    return index;
+}
+
+// The bundle's file of that name; empty when there is none. Called with the cache's mutex held.
+fs::path findInBundle(Cache& c, const std::string& fileName)
+{
+    const fs::path root = Environment::bundleFolder();
+    if (!c.index || c.index->root != root) c.index = indexBundle(root);
+    const auto it = c.index->files.find(fileName);
+    return it == c.index->files.end() ? fs::path() : it->second.path;
 }
 
 }  // namespace
@@ -71,15 +93,15 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
         if (it != c.images.end()) return it->second;
     }
     std::string stem = endsWith(name, ".png") ? name.substr(0, name.size() - 4) : name;
+    fs::path retina, plain;
+    {
+        std::lock_guard lock(c.mutex);
+        if (MainScreen::scale() >= 2) retina = findInBundle(c, stem + "@2x.png");
+        plain = findInBundle(c, stem + ".png");
+    }
     std::shared_ptr<UIImage> image;
-    if (MainScreen::scale() >= 2) {
-        fs::path retina = findInBundle(stem + "@2x.png");
-        if (!retina.empty()) image = load(retina, 2);
-    }
-    if (!image) {
-        fs::path plain = findInBundle(stem + ".png");
-        if (!plain.empty()) image = load(plain, endsWith(stem, "@2x") ? 2 : 1);
-    }
+    if (!retina.empty()) image = load(retina, 2);
+    if (!image && !plain.empty()) image = load(plain, endsWith(stem, "@2x") ? 2 : 1);
     if (image) {
         std::lock_guard lock(c.mutex);
         c.images[name] = image;

@@ -14,8 +14,11 @@ public:
     UIImage(CGImageRef image, CGFloat scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1) {}
 
     // A PNG image of the bundle by name ("icon" or "icon.png"), anywhere under the bundle folder.
-    // On a screen of scale 2 or more "icon@2x.png" is preferred, with scale 2. Images are cached per
-    // name until Environment::resetAll(). Null when there is no such image.
+    // On a screen of scale 2 or more "icon@2x.png" is preferred, with scale 2. Of several files of
+    // that name, the one in the bundle folder itself wins, else the first path in order. The bundle's
+    // files are indexed once, at the first look-up (a file added to the bundle folder afterwards is not
+    // seen); images are cached per name; both until Environment::resetAll(). Null when there is no
+    // such image.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
     // A PNG file. When the main screen's scale is 2 or more and "<name>@2x.png" exists beside a path
     // ending in ".png", that file is loaded with scale 2; a path naming an "@2x" file itself gets

@@ -1,7 +1,5 @@
 #include "platform/system/AudioServices.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -13,6 +11,8 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/system/SndfileLibrary.h"
 #include "platform/system/SystemSoundOutput.h"
 
 namespace {
@@ -74,18 +74,25 @@ std::optional<std::string> pathFromFileURL(const std::string& url)
 
 std::shared_ptr<SystemSoundOutput::Samples> decode(const std::string& path)
 {
+    std::string why;
+    const SndfileLibrary* sndfile = SndfileLibrary::shared(&why);
+    if (!sndfile) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] { NSLog("AudioServices: sounds cannot be read: %s", why); });
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndfile->sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return nullptr;
     auto samples = std::make_shared<SystemSoundOutput::Samples>();
     samples->channels = info.channels;
     samples->sampleRate = info.samplerate;
     if (info.channels > 0 && info.frames > 0) {
         samples->frames.resize(size_t(info.frames) * size_t(info.channels));
-        const sf_count_t read = sf_readf_float(file, samples->frames.data(), info.frames);
+        const sf_count_t read = sndfile->sf_readf_float(file, samples->frames.data(), info.frames);
         samples->frames.resize(size_t(std::max<sf_count_t>(read, 0)) * size_t(info.channels));
     }
-    sf_close(file);
+    sndfile->sf_close(file);
     if (samples->channels < 1 || samples->sampleRate < 1) return nullptr;
     return samples;
 }

@@ -1,15 +1,17 @@
 #include "platform/system/SystemSoundOutput.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <mutex>
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/system/SDLLibrary.h"
 
 namespace SystemSoundOutput {
 namespace {
+
+// SDL's functions; reached only once openLocked found the library.
+const SDLLibrary& sdl() { return *SDLLibrary::shared(); }
 
 // One sound being heard: its samples converted to the device's format, and how far it has got.
 struct Voice {
@@ -55,8 +57,8 @@ void closeLocked(Output& o)
         o.voices.clear();
         // SDL_CloseAudioDevice waits for the callback, which takes the mutex: release it meanwhile.
         o.mutex.unlock();
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().SDL_CloseAudioDevice(device);
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         o.mutex.lock();
     }
 }
@@ -65,14 +67,20 @@ bool openLocked(Output& o)
 {
     if (o.device != 0) return true;
     if (o.failed) return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        NSLog("Sound output unavailable: %s", SDL_GetError());
+    std::string why;
+    if (!SDLLibrary::shared(&why)) {
+        NSLog("Sound output unavailable: %s", why);
         o.failed = true;
         return false;
     }
-    if (SDL_GetNumAudioDevices(0) <= 0) {
+    if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        NSLog("Sound output unavailable: %s", sdl().SDL_GetError());
+        o.failed = true;
+        return false;
+    }
+    if (sdl().SDL_GetNumAudioDevices(0) <= 0) {
         NSLog("Sound output unavailable: no audio device");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         o.failed = true;
         return false;
     }
@@ -82,14 +90,14 @@ bool openLocked(Output& o)
     wanted.channels = 2;
     wanted.samples = 1024;
     wanted.callback = mix;
-    o.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &o.spec, 0);
+    o.device = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &o.spec, 0);
     if (o.device == 0) {
-        NSLog("Sound output unavailable: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        NSLog("Sound output unavailable: %s", sdl().SDL_GetError());
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         o.failed = true;
         return false;
     }
-    SDL_PauseAudioDevice(o.device, 0);
+    sdl().SDL_PauseAudioDevice(o.device, 0);
     return true;
 }
 
@@ -98,15 +106,15 @@ std::vector<float> convert(const Samples& s, const SDL_AudioSpec& spec)
 {
     std::vector<float> result;
     SDL_AudioStream* stream =
-        SDL_NewAudioStream(AUDIO_F32SYS, Uint8(s.channels), s.sampleRate, AUDIO_F32SYS, spec.channels, spec.freq);
+        sdl().SDL_NewAudioStream(AUDIO_F32SYS, Uint8(s.channels), s.sampleRate, AUDIO_F32SYS, spec.channels, spec.freq);
     if (!stream) return result;
-    if (SDL_AudioStreamPut(stream, s.frames.data(), int(s.frames.size() * sizeof(float))) == 0 &&
-        SDL_AudioStreamFlush(stream) == 0) {
-        result.resize(size_t(SDL_AudioStreamAvailable(stream)) / sizeof(float));
-        const int got = SDL_AudioStreamGet(stream, result.data(), int(result.size() * sizeof(float)));
+    if (sdl().SDL_AudioStreamPut(stream, s.frames.data(), int(s.frames.size() * sizeof(float))) == 0 &&
+        sdl().SDL_AudioStreamFlush(stream) == 0) {
+        result.resize(size_t(sdl().SDL_AudioStreamAvailable(stream)) / sizeof(float));
+        const int got = sdl().SDL_AudioStreamGet(stream, result.data(), int(result.size() * sizeof(float)));
         result.resize(got > 0 ? size_t(got) / sizeof(float) : 0);
     }
-    SDL_FreeAudioStream(stream);
+    sdl().SDL_FreeAudioStream(stream);
     return result;
 }
 

@@ -89,6 +89,19 @@ CGRect UIImageView::rectForImage(CGSize s, CGRect b, UIViewContentMode mode)
     return b;
 }
 
+bool UIImageView::displayLayer(CALayer* layer)
+{
+    auto image = UIImageRendering::imageForDisplay(shownImage(), tintColor());
+    const bool stretched = contentMode() == UIViewContentModeScaleToFill || contentMode() == UIViewContentModeRedraw;
+    if (image && !stretched) {
+        // Drawn by drawRect: an image shown stretched before must not cover the drawing.
+        if (layer->contents()) layer->setContents(nullptr);
+        return false;
+    }
+    layer->setContents(image ? image->CGImage() : nullptr);
+    return true;
+}
+
 void UIImageView::drawRect(CGRect)
 {
     auto image = UIImageRendering::imageForDisplay(shownImage(), tintColor());

@@ -1,7 +1,9 @@
 #pragma once
 // UIImageView: shows an image (or its highlighted image while highlighted), placed by the content mode
 // (scaled to fill by default). A template image (UIImageRendering.h) shows in the tint colour. Does not
-// take touches unless user interaction is turned on.
+// take touches unless user interaction is turned on. Scaled to fill, the image is its layer's contents,
+// stretched over the view when the screen is composed: such a view, and one without an image, keeps no
+// drawn surface of its own.
 
 #include <memory>
 
@@ -27,6 +29,8 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(CGRect rect) override;
     void tintColorDidChange() override;
+    // The image as the layer's contents, when nothing needs drawing (see above).
+    bool displayLayer(CALayer* layer) override;
 
     // Where an image of `imageSize` lands in `bounds` for a content mode.
     static CGRect rectForImage(CGSize imageSize, CGRect bounds, UIViewContentMode mode);

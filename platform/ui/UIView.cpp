@@ -289,7 +289,6 @@ void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const UIVie
         if (sibling && sibling->superview_ == this && sitsDirectlyBelow(subviews_, *layer_, view.get(), sibling)) return;
         auto& list = subviews_;
         list.erase(std::find(list.begin(), list.end(), view));
-        view->layer_->removeFromSuperlayer();
         view->superview_ = nullptr;
         auto it = std::find_if(list.begin(), list.end(), [&](const auto& v) { return v.get() == sibling; });
         size_t index = it == list.end() ? 0 : size_t(it - list.begin());
@@ -312,7 +311,6 @@ void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const UIVie
         // Reordering among our own subviews: take it out first so the sibling's index is current.
         auto& list = subviews_;
         list.erase(std::find(list.begin(), list.end(), view));
-        view->layer_->removeFromSuperlayer();
         view->superview_ = nullptr;
         auto it = std::find_if(list.begin(), list.end(), [&](const auto& v) { return v.get() == sibling; });
         size_t index = it == list.end() ? list.size() : size_t(it - list.begin()) + 1;
@@ -356,7 +354,6 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index)
         auto& list = subviews_;
         size_t from = size_t(std::find(list.begin(), list.end(), view) - list.begin());
         list.erase(list.begin() + std::ptrdiff_t(from));
-        view->layer_->removeFromSuperlayer();
         index = std::min(index, list.size());
         list.insert(list.begin() + std::ptrdiff_t(index), view);
         if (index + 1 < list.size()) layer_->insertSublayerBelow(view->layer_, list[index + 1]->layer_.get());
@@ -367,7 +364,7 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index)
     const bool windowChanges = view->window() != newWindow;
     if (windowChanges) view->notifyWillMoveToWindow(newWindow);
     view->willMoveToSuperview(this);
-    view->detachFromSuperview(true);
+    view->detachFromSuperview(true);   // its layer moves with it below
 
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
@@ -381,11 +378,11 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index)
     if (!view->tintColor_) view->notifyTintChanged();
 }
 
-void UIView::detachFromSuperview(bool notify)
+void UIView::detachFromSuperview(bool moving)
 {
     UIView* parent = superview_;
     if (!parent) return;
-    if (notify) parent->willRemoveSubview(this);
+    parent->willRemoveSubview(this);
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& v) { return v.get() == this; });
     std::shared_ptr<UIView> keep;   // this view may be owned by nothing else
@@ -393,7 +390,7 @@ void UIView::detachFromSuperview(bool notify)
         keep = *it;
         list.erase(it);
     }
-    layer_->removeFromSuperlayer();
+    if (!moving) layer_->removeFromSuperlayer();
     superview_ = nullptr;
 }
 
@@ -407,7 +404,7 @@ void UIView::removeFromSuperview()
     UIWindow* oldWindow = window();
     if (oldWindow) notifyWillMoveToWindow(nullptr);
     willMoveToSuperview(nullptr);
-    detachFromSuperview(true);
+    detachFromSuperview(false);
     didMoveToSuperview();
     if (oldWindow) notifyDidMoveToWindow();
 }

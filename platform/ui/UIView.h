@@ -13,9 +13,10 @@
 //
 // Drawing: a view draws by overriding drawRect; its layer calls it (with the view's drawing context
 // current, UIGraphics.h) the first time the view is shown and after setNeedsDisplay, and keeps what it
-// drew. A view whose drawing reaches only UIView::drawRect draws nothing and keeps no drawn surface:
-// an override should not call it before drawing, and may call it instead of drawing when it has
-// nothing to show.
+// drew while it stays in its superview (a view removed from its superview gives its drawing back and
+// draws again when shown). A view whose drawing reaches only UIView::drawRect draws nothing and keeps no
+// drawn surface: an override should not call it before drawing, and may call it instead of drawing
+// when it has nothing to show.
 //
 // Layout: setNeedsLayout marks the view; layoutSubviews runs once in the next pass of the main run
 // loop (the window commits its layer tree then), or at once from layoutIfNeeded. Changing a view's
@@ -230,7 +231,9 @@ private:
     void resizeSubviews(CGSize oldSize);
     void autoresize(CGSize oldSuperSize, CGSize newSuperSize);
     void insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index);
-    void detachFromSuperview(bool notify);
+    // Takes the view out of its superview's subviews. Its layer leaves the superlayer too (giving back
+    // what it drew) unless `moving`: the caller then inserts it elsewhere at once.
+    void detachFromSuperview(bool moving);
     void notifyWillMoveToWindow(UIWindow* window);
     void notifyDidMoveToWindow();
     void notifyTintChanged();

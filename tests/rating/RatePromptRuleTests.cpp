@@ -25,6 +25,11 @@ TEST_F(RatePromptRuleTest, TheFirstLaunchStartsTheCountingPeriod)
     auto defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults->stringForKey("RatePromptLastVersionUsed"), "1.0");
     EXPECT_EQ(defaults->integerForKey("RatePromptUseCount"), 1);
+    // The launch's changes are written together, and are in the file once it is over.
+    const auto file = PropertyList::fromFile(defaults->filePath());
+    ASSERT_TRUE(file && file->isDictionary());
+    for (const char* key : {"RatePromptLastVersionUsed", "RatePromptFirstUsed", "RatePromptUseCount", "RatePromptEventCount"})
+        EXPECT_TRUE(file->asDictionary()->contains(key)) << key;
     // The launch's lookup learned the store identifier and the genre.
     EXPECT_EQ(defaults->integerForKey("RatePromptAppStoreID"), 310633997);
     EXPECT_EQ(prompt->appStoreID(), 310633997u);

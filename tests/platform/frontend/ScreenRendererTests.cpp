@@ -4,6 +4,7 @@
 #include "platform/frontend/ScreenInput.h"
 #include "platform/frontend/ScreenRenderer.h"
 #include "platform/frontend/ScreenViews.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/platform/frontend/FrontendTestSupport.h"
 
@@ -56,6 +57,32 @@ TEST_F(ScreenRendererTest, ShownWindowsAreCompositedBottomFirstAndHiddenOnesLeft
     // A touch there goes to the banner window.
     EXPECT_EQ(ScreenViews::windowAtPoint(CGPointMake(160, 500)), banner.get());
     EXPECT_EQ(ScreenViews::windowAtPoint(CGPointMake(160, 400)), UIWindow::keyWindow());
+}
+
+// The window's screenshot: the last picture, written as a PNG file that reads back pixel for pixel.
+TEST_F(ScreenRendererTest, TheLastPictureIsWrittenLosslessly)
+{
+    ScreenRenderer renderer;
+    auto banner = std::make_shared<UIWindow>(CGRectMake(0, 468, 320, 100));
+    banner->setBackgroundColor(UIColor::colorWithRed(0.2, 0.4, 0.6, 0.5));
+    banner->setHidden(false);
+    ASSERT_TRUE(renderer.render());
+    const auto file = dataFolder() / "last.png";
+    ASSERT_TRUE(renderer.writePNG(file));
+    const auto image = CGImageCreateWithPNGDataProvider(CGDataProviderCreateWithFilename(file.string()), nullptr, false,
+                                                        kCGRenderingIntentDefault);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(CGImageGetWidth(image), 640u);
+    ASSERT_EQ(CGImageGetHeight(image), 1136u);
+    size_t differing = 0;
+    for (int y = 0; y < renderer.height(); y += 3) {
+        for (int x = 0; x < renderer.width(); x += 3) {
+            const CGPixel p = CGImageGetPixel(image, size_t(x), size_t(y));
+            const uint32_t read = (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b;
+            if (read != pixelAt(renderer, x, y) || p.a != 255) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace

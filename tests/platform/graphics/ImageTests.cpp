@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Environment.h"
 #include "platform/graphics/MainScreen.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
@@ -102,6 +103,40 @@ TEST_F(Image, HighResolutionFilesArePreferredOnAHighResolutionScreen)
     EXPECT_EQ(normal->scale(), 1);
     EXPECT_EQ(CGImageGetPixel(normal->CGImage(), 0, 0).r, 255);
     EXPECT_FALSE(UIImage::imageWithContentsOfFile(dataFolder() / "none.png"));
+}
+
+TEST_F(Image, ImagesByNameAreFoundAnywhereInTheBundle)
+{
+    for (const char* folder : {"bundle/a", "bundle/b/deeper", "bundle/c"})
+        std::filesystem::create_directories(dataFolder() / folder);
+    writePNG("bundle/b/icon.png", 4, 4, 1, 0, 0);
+    writePNG("bundle/a/icon.png", 4, 4, 0, 1, 0);   // the first path in order wins
+    writePNG("bundle/a/top.png", 4, 4, 1, 0, 0);
+    writePNG("bundle/top.png", 4, 4, 0, 0, 1);      // one in the bundle folder itself wins over all
+    writePNG("bundle/b/deeper/pic.png", 4, 4, 1, 0, 0);
+    writePNG("bundle/c/pic@2x.png", 8, 8, 0, 1, 0);
+    Environment::setBundleFolder(dataFolder() / "bundle");
+    MainScreen::setScale(2);
+
+    struct Case {
+        const char* name;
+        CGPixel colour;
+        CGFloat scale;
+    } const cases[] = {
+        {"icon", {0, 255, 0, 255}, 1},
+        {"icon.png", {0, 255, 0, 255}, 1},
+        {"top", {0, 0, 255, 255}, 1},
+        {"pic", {0, 255, 0, 255}, 2},
+        {"pic@2x", {0, 255, 0, 255}, 2},
+    };
+    for (const Case& c : cases) {
+        const auto image = UIImage::imageNamed(c.name);
+        ASSERT_TRUE(image) << "case " << c.name;
+        EXPECT_EQ(CGImageGetPixel(image->CGImage(), 0, 0), c.colour) << "case " << c.name;
+        EXPECT_EQ(image->scale(), c.scale) << "case " << c.name;
+    }
+    EXPECT_FALSE(UIImage::imageNamed("missing"));
+    EXPECT_FALSE(UIImage::imageNamed(""));
 }
 
 TEST_F(Image, UIImageDrawsUprightInAFlippedContextAndTilesFromTheOrigin)

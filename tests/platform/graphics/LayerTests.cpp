@@ -274,6 +274,63 @@ TEST_F(Layer, ACommitSettlesLayoutMarksOfItsOwnTree)
     rootB->setDelegate(nullptr);
 }
 
+// The green of CountingDelegate's ellipse at a layer's centre, rendered from `root`.
+CGPixel centreOf(CALayer& root, CGPoint centre)
+{
+    UIGraphicsBeginImageContextWithOptions({40, 40}, true, 1);
+    root.renderInContext(UIGraphicsGetCurrentContext());
+    CGImageRef image = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+    UIGraphicsEndImageContext();
+    return CGImageGetPixel(image, size_t(centre.x), size_t(centre.y));
+}
+
+// What a layer drew is kept while it stays in the tree, also when it only moves (a reorder, a new
+// superlayer); one removed from the tree gives its drawing up, with its sublayers', and draws again when
+// it is shown again, looking as before.
+TEST_F(Layer, ARemovedLayerDrawsAgainWhenShownAMovedOneDoesNot)
+{
+    CountingDelegate outer, inner;
+    auto root = layerWith(CGRectMake(0, 0, 40, 40));
+    auto other = layerWith(CGRectMake(0, 0, 40, 40));
+    auto sibling = layerWith(CGRectMake(0, 0, 4, 4));
+    auto child = layerWith(CGRectMake(10, 10, 20, 20));
+    auto grandchild = layerWith(CGRectMake(5, 5, 10, 10));
+    child->setDelegate(&outer);
+    grandchild->setDelegate(&inner);
+    child->addSublayer(grandchild);
+    root->addSublayer(sibling);
+    root->addSublayer(child);
+    root->addSublayer(other);
+    child->setNeedsDisplay();
+    grandchild->setNeedsDisplay();
+    const CGPixel drawn = centreOf(*root, {20, 20});
+    EXPECT_EQ(outer.draws, 1);
+    EXPECT_EQ(inner.draws, 1);
+    EXPECT_GT(drawn.g, 100);   // the ellipse, over the black of an opaque picture
+    EXPECT_EQ(drawn.r, 0);
+
+    root->insertSublayerBelow(child, sibling.get());   // a reorder
+    other->addSublayer(child);                         // a new superlayer, straight from the old
+    EXPECT_EQ(centreOf(*root, {20, 20}), drawn);
+    EXPECT_EQ(outer.draws, 1);
+    EXPECT_EQ(inner.draws, 1);
+
+    child->removeFromSuperlayer();
+    root->addSublayer(child);
+    EXPECT_EQ(centreOf(*root, {20, 20}), drawn);
+    EXPECT_EQ(outer.draws, 2);
+    EXPECT_EQ(inner.draws, 2);
+
+    // Replaced and set aside by a new list of sublayers alike.
+    root->replaceSublayer(child.get(), CALayer::layer());
+    root->setSublayers({child});
+    EXPECT_EQ(centreOf(*root, {20, 20}), drawn);
+    EXPECT_EQ(outer.draws, 3);
+    EXPECT_EQ(inner.draws, 3);
+    child->setDelegate(nullptr);
+    grandchild->setDelegate(nullptr);
+}
+
 // A layer that draws by overriding drawInContext: a bar across its top.
 class BarLayer : public CALayer {
 public:

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Environment.h"
@@ -53,6 +54,20 @@ TEST_F(Text, TheSystemFontsAreTheShippedOnesAndMeasureTheSameEverywhere)
     CGSize plain = NSStringDrawing::sizeWithAttributes("Hello, world", {});
     EXPECT_NEAR(plain.width, 100.709 * 12 / 17, 0.05);
     EXPECT_EQ(NSStringDrawing::sizeWithAttributes("", withFont(font)), CGSizeZero);
+}
+
+// fontconfig's current configuration is the shipped fonts' own: nothing (pango's font map among them)
+// has the machine's configuration files and font caches read, which only slows the start.
+TEST_F(Text, TheShippedFontsAreFontconfigsCurrentConfiguration)
+{
+    EXPECT_EQ(UIFont::systemFontOfSize(17)->fontName(), "DejaVuSans");
+    FcConfig* current = FcConfigGetCurrent();
+    FcStrList* folders = FcConfigGetFontDirs(current);
+    EXPECT_EQ(FcStrListNext(folders), nullptr) << "the machine's font folders are configured";
+    FcStrListDone(folders);
+    const FcFontSet* shipped = FcConfigGetFonts(current, FcSetApplication);
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_GE(shipped->nfont, 3);
 }
 
 TEST_F(Text, FontsFollowTheBundleFolder)

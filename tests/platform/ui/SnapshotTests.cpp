@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/UIGraphics.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWindowSnapshot.h"
@@ -63,6 +65,43 @@ TEST_F(Snapshots, TheRenderedWindowShowsTheLabelsTextWhereTheLabelIs)
     const std::filesystem::path file = dataFolder() / "window.png";
     ASSERT_TRUE(UIWindowSnapshot::writePNG(*window, file, 1));
     EXPECT_TRUE(std::filesystem::file_size(file) > 0);
+}
+
+// An image of one colour, `size` points square at scale 1.
+std::shared_ptr<UIImage> plainImage(CGFloat size, CGFloat r, CGFloat g, CGFloat b)
+{
+    UIGraphicsBeginImageContextWithOptions({size, size}, true, 1);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), r, g, b, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, size, size));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// An image view shows its image stretched over itself by default, placed by its content mode otherwise,
+// and nothing but its background without an image, whichever way it showed before.
+TEST_F(Snapshots, AnImageViewShowsItsImageByItsContentMode)
+{
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 40, 40));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto view = std::make_shared<UIImageView>(CGRectMake(0, 0, 40, 40));
+    view->setImage(plainImage(1, 1, 0, 0));
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    const auto pixel = [&](size_t x, size_t y) { return CGImageGetPixel(UIWindowSnapshot::imageOfWindow(*window, 1)->CGImage(), x, y); };
+    const CGPixel red{255, 0, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    EXPECT_EQ(pixel(1, 1), red);
+    EXPECT_EQ(pixel(38, 38), red);
+
+    view->setImage(plainImage(10, 0, 0, 1));
+    view->setContentMode(UIViewContentModeCenter);
+    EXPECT_EQ(pixel(20, 20), blue);
+    EXPECT_EQ(pixel(1, 1), white);
+
+    view->setContentMode(UIViewContentModeScaleToFill);
+    EXPECT_EQ(pixel(1, 1), blue);
+    view->setImage(nullptr);
+    EXPECT_EQ(pixel(20, 20), white);
 }
 
 TEST_F(Snapshots, TheListingNamesTheVisibleViewsWithTheirFramesAndTexts)
