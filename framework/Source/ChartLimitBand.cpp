@@ -38,7 +38,11 @@ std::shared_ptr<ChartLimitBand> ChartLimitBand::copy() const
 std::string ChartLimitBand::description() const
 {
     const std::string range = range_ ? range_->description() : "(null)";
-    const std::string fill = fill_ ? NSObjectDescription(typeid(*fill_), fill_.get()) : "(null)";
+    std::string fill = "(null)";
+    if (fill_) {
+        const auto& fillObject = *fill_;
+        fill = NSObjectDescription(typeid(fillObject), fill_.get());
+    }
     return "<" + NSObjectDescription(typeid(*this), this) + " with range: " + range + " and fill: " + fill + ">";
 }
 

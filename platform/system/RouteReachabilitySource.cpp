@@ -88,8 +88,12 @@ std::optional<bool> exchange(RouteRequest& request, OnRoute onRoute)
             return std::nullopt;
         }
         int left = int(received);
+        // The kernel's macros compare the signed length with the unsigned field; clang warns there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
         for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, left);
              message = NLMSG_NEXT(message, left)) {
+#pragma GCC diagnostic pop
             if (message->nlmsg_type == NLMSG_DONE) return true;
             if (message->nlmsg_type == NLMSG_ERROR) {
                 const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
