@@ -9,7 +9,6 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-// Spelled out for compilers that do not deduce an aggregate's arguments (clang 14).
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 

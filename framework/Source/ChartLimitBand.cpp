@@ -38,11 +38,8 @@ std::shared_ptr<ChartLimitBand> ChartLimitBand::copy() const
 std::string ChartLimitBand::description() const
 {
     const std::string range = range_ ? range_->description() : "(null)";
-    std::string fill = "(null)";
-    if (fill_) {
-        const auto& fillObject = *fill_;
-        fill = NSObjectDescription(typeid(fillObject), fill_.get());
-    }
+    const ChartFill* fillObject = fill_.get();
+    const std::string fill = fillObject ? NSObjectDescription(typeid(*fillObject), fillObject) : "(null)";
     return "<" + NSObjectDescription(typeid(*this), this) + " with range: " + range + " and fill: " + fill + ">";
 }
 
