@@ -96,6 +96,23 @@ std::pair<std::string_view, std::string_view> split(std::string_view input, std:
     return {input.substr(0, at), input.substr(at + separator.size())};
 }
 
+std::optional<PlacedBytes> placed(const uint8_t* data, size_t size)
+{
+    if (size < 8) return std::nullopt;
+    PlacedBytes placed;
+    for (int i = 7; i >= 0; --i) placed.address = (placed.address << 8) | data[i];
+    placed.bytes = std::span<const uint8_t>(data + 8, size - 8);
+    return placed;
+}
+
+std::string placedInput(uint64_t address, const void* bytes, size_t size)
+{
+    std::string input;
+    for (int i = 0; i < 8; ++i) input.push_back(char((address >> (8 * i)) & 0xff));
+    input.append(static_cast<const char*>(bytes), size);
+    return input;
+}
+
 std::optional<fs::path> seedFolder()
 {
     const char* folder = std::getenv("TRX_FUZZ_WRITE_SEEDS");

@@ -48,6 +48,16 @@ void writeFile(const std::filesystem::path& file, std::string_view contents);
 // it before and nothing after when the separator is absent). For targets that read two things.
 std::pair<std::string_view, std::string_view> split(std::string_view input, std::string_view separator);
 
+// Memory images (the crash engines' readers): the input's first 8 bytes are the address at which the rest
+// lies, little-endian. Empty when the input is shorter than 8 bytes.
+struct PlacedBytes {
+    uint64_t address = 0;
+    std::span<const uint8_t> bytes;
+};
+std::optional<PlacedBytes> placed(const uint8_t* data, size_t size);
+// The input that places `size` bytes at `address`.
+std::string placedInput(uint64_t address, const void* bytes, size_t size);
+
 // Seeds made by the program's own writers: when TRX_FUZZ_WRITE_SEEDS names a folder, a target that can
 // make its seed corpus itself (an archive of each chart class, say) writes it there from
 // LLVMFuzzerInitialize and ends the process (writeSeeds). Empty when the variable is not set.

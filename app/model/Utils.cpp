@@ -116,8 +116,10 @@ void Utils::createTrainingRecord(int32_t training, int32_t day)
     const std::string sets = global.userSetsForTraining(training);
     if (sets.empty()) return;
     const TrainingRecord record(Clock::now(), day, sets);
+    // The record is stored before the sets in progress are emptied: a process ending between the two
+    // keeps the day twice over rather than losing it, and a record that cannot be stored keeps the sets.
+    if (!DataController::instance().createTrainingRecord(record, training)) return;
     global.setUserSets("", training);
-    DataController::instance().createTrainingRecord(record, training);
 }
 
 int32_t Utils::totalRepsForSets(std::string_view sets)

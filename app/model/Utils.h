@@ -36,8 +36,8 @@ public:
 
     // Back to the start of `day`: Global's day, set 0, no repeat.
     static void resetToDay(int32_t day, int32_t training);
-    // Stores the workout done so far (Global's done-sets text) as a training record dated now, and
-    // empties the text. An empty text stores nothing.
+    // Stores the workout done so far (Global's done-sets text) as a training record dated now, then
+    // empties the text. An empty text stores nothing; when the record cannot be stored the text stays.
     static void createTrainingRecord(int32_t training, int32_t day);
     // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
     static int32_t totalRepsForSets(std::string_view sets);

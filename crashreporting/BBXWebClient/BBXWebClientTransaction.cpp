@@ -137,16 +137,31 @@ void BBXWebClientTransaction::complete()
 
 std::optional<Value> BBXWebClientTransaction::objectFromReceivedData()
 {
-    const Value::Data& data = response_->responseData();
+    std::optional<NSError> error;
+    std::optional<Value> object = objectFromData(contentType_, response_->responseData(), &error);
+    if (error && !response_->error()) response_->setError(*error);
+    return object;
+}
+
+std::optional<Value> BBXWebClientTransaction::objectFromData(const std::string& contentType, const Value::Data& data, std::optional<NSError>* error)
+{
     if (data.empty()) return std::nullopt;
-    if (contentType_ == kJSONType) return BBXWebClient::decodeJSON(data);
-    if (contentType_ == kPlistType) {
-        NSError error;
-        std::optional<Value> object = PropertyList::fromData(std::span<const uint8_t>(data), &error);
-        if (!object && !response_->error()) response_->setError(error);
+    if (contentType == kJSONType) return BBXWebClient::decodeJSON(data);
+    if (contentType == kPlistType) {
+        NSError failure;
+        std::optional<Value> object = PropertyList::fromData(std::span<const uint8_t>(data), &failure);
+        if (!object && error) *error = failure;
         return object;
     }
     return Value(data);
+}
+
+std::string BBXWebClientTransaction::contentTypeOfField(std::string_view field)
+{
+    const std::string type(field);
+    if (NSString::contains(type, kPlistType)) return kPlistType;
+    if (NSString::contains(type, kJSONType)) return kJSONType;
+    return {};
 }
 
 void BBXWebClientTransaction::connectionDidReceiveResponse(const NSHTTPURLResponse& response)
@@ -155,10 +170,7 @@ void BBXWebClientTransaction::connectionDidReceiveResponse(const NSHTTPURLRespon
         if (self->finished_) return;
         self->response_->setStatusCode(uint64_t(response.statusCode()));
         self->response_->setResponseHeaders(response.allHeaderFields());
-        const std::string type = response.valueForHTTPHeaderField("Content-Type").value_or("");
-        if (NSString::contains(type, kPlistType)) self->contentType_ = kPlistType;
-        else if (NSString::contains(type, kJSONType)) self->contentType_ = kJSONType;
-        else self->contentType_.clear();
+        self->contentType_ = contentTypeOfField(response.valueForHTTPHeaderField("Content-Type").value_or(""));
     });
     // A login the server asks for is a protection space without server trust.
     std::optional<std::string> scheme = response.valueForHTTPHeaderField("WWW-Authenticate");

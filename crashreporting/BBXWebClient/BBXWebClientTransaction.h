@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crashreporting/BBXWebClient/BBXWebRequest.h"
 #include "crashreporting/BBXWebClient/BBXWebResponse.h"
@@ -43,6 +44,13 @@ public:
     // Sends the request and waits for the reply on the calling thread; `handler` runs there before this
     // returns. The body stays the raw bytes (no content type is taken on this path).
     void syncStartWithCompletionHandler(CompletionHandler handler);
+
+    // The kind of body a "Content-Type" field announces: "application/x-plist", "application/json", or
+    // empty for anything else (kept as bytes).
+    static std::string contentTypeOfField(std::string_view field);
+    // The body decoded by that kind: JSON (none, and no error, when it does not parse), a property list
+    // (none and *error set when it does not parse), else the bytes. None for no bytes.
+    static std::optional<Value> objectFromData(const std::string& contentType, const Value::Data& data, std::optional<NSError>* error);
 
     const std::shared_ptr<BBXWebRequest>& request() const { return request_; }
     const std::shared_ptr<BBXWebResponse>& response() const { return response_; }

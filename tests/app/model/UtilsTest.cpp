@@ -34,6 +34,7 @@
 #include "app/model/Consts.h"
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
+#include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -96,6 +97,28 @@ TEST_F(UtilsTest, TotalRepsOfADoneSetsText)
         { "10, 12, 8", 30 }, { "5", 5 }, { "", 0 }, { "3, , 4", 7 }, { " 6 , \t2", 8 }, { "7,8", 7 },
     };
     for (const auto& [sets, total] : cases) EXPECT_EQ(Utils::totalRepsForSets(sets), total) << sets;
+}
+
+// The day's sets are emptied only once its record is stored: a record the database refuses keeps them,
+// and a process ending between the two steps keeps the day rather than losing it.
+TEST_F(UtilsTest, TheDaysSetsStayUntilItsRecordIsStored)
+{
+    Global& global = Global::instance();
+    global.setUserSets("10, 12, 8", 0);
+    ASSERT_TRUE(DataController::instance().isOpen());
+    RawDatabase raw;
+    raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON STATISTICS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Utils::createTrainingRecord(0, 3);
+    EXPECT_EQ(global.userSetsForTraining(0), "10, 12, 8");
+    EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
+
+    raw.exec("DROP TRIGGER refuse");
+    Utils::createTrainingRecord(0, 3);
+    EXPECT_EQ(global.userSetsForTraining(0), "");
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sets(), "10, 12, 8");
+    EXPECT_EQ(records[0].day(), 3);
 }
 
 TEST_F(UtilsTest, LocalizableListsEveryExerciseAndWeekday)
