@@ -77,6 +77,13 @@ protected:
         return settings;
     }
 
+    // Nothing of a case is left running when the next begins (or the program ends).
+    void TearDown() override
+    {
+        settle();
+        CrashReportingNetworkTest::TearDown();
+    }
+
     // Settings with the permission prompt on (and its "Always Send" button).
     Value::Dictionary promptingSettings()
     {
