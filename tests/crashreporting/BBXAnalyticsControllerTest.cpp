@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 
 #include "crashreporting/BBXAnalyticsEvent.h"
@@ -282,6 +283,32 @@ TEST_F(BBXAnalyticsControllerTest, TheTimerFiresFromTheLastMaintenanceThenEveryI
     EXPECT_TRUE(runMainLoopUntil([&] { return *defaults->objectForKey(kBBXAnalyticsLastMaintenanceDateKey) == Value(NSDate{start + 1100}); }));
 }
 
+TEST_F(BBXAnalyticsControllerTest, PackagingGzipsEveryLogOfAClosedFragmentAfterPurgingAnInterruptedRun)
+{
+    makeController();
+    post(UIApplicationDidBecomeActiveNotification);
+    controller->logAppLaunched();
+    controller->logEvent(std::make_shared<BBXEventLogEvent>(2, 5, "low", std::nullopt));
+    const fs::path closed = fragment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(closed / "2.log").size() == 2; }));
+    EXPECT_FALSE(run(&BBXAnalyticsController::openNewSessionFragment));
+    std::map<std::string, std::string> logs;
+    for (const char* name : {"0.log", "1.log", "2.log"}) logs[name] = readBytes(closed / name);
+
+    // A run interrupted after its prep directory was made, with a half-written file in it.
+    const fs::path packaged = root / "v1" / "PACKAGED" / closed.parent_path().filename() / closed.filename();
+    writeBytes(fs::path(packaged.string() + ".prep") / "0.log.zip", "\x1f\x8b half");
+    EXPECT_FALSE(run(&BBXAnalyticsController::packageClosedSessionFragments));
+
+    EXPECT_FALSE(fs::exists(packaged.string() + ".prep"));
+    EXPECT_FALSE(fs::exists(closed));
+    EXPECT_TRUE(fs::exists(fragment())) << "the current fragment is never packaged";
+    for (const auto& [name, bytes] : logs) {
+        EXPECT_EQ(gunzip(readBytes(packaged / (name + ".zip"))), bytes) << name;
+    }
+    EXPECT_EQ(files("PACKAGED").size(), 3u);
+}
+
 TEST_F(BBXAnalyticsControllerTest, FragmentsAreUploadedOneByOneAndFailedOnesWait)
 {
     std::atomic<int> uploads{0};
@@ -298,7 +325,10 @@ TEST_F(BBXAnalyticsControllerTest, FragmentsAreUploadedOneByOneAndFailedOnesWait
 
     controller->logAppLaunched();
     const fs::path second = fragment();
+    controller->logEvent(std::make_shared<BBXEventLogEvent>(2, 5, "low", std::nullopt));
+    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(second / "2.log").size() == 2; }));
     const std::string secondLog = readBytes(second / "1.log");
+    const std::string secondLowLog = readBytes(second / "2.log");
     deliver(settingsWith({{"url", Value(analyticsURL())}}));
     maintain();
 
@@ -306,11 +336,14 @@ TEST_F(BBXAnalyticsControllerTest, FragmentsAreUploadedOneByOneAndFailedOnesWait
     const auto requests = server->requests();
     const TestHTTPSServer::Request& accepted = requests.back();
     EXPECT_EQ(accepted.header("X-BLACKBOX-API-KEY"), delegate->apiKey);
-    ASSERT_EQ(accepted.parts.size(), 1u);
-    EXPECT_EQ(accepted.parts[0].name, "1.log.zip");
-    EXPECT_EQ(accepted.parts[0].filename, "1.log.zip");
-    EXPECT_EQ(accepted.parts[0].contentType, "application/vnd.blackbox.ios.events");
-    EXPECT_EQ(gunzip(accepted.parts[0].content), secondLog);
+    ASSERT_EQ(accepted.parts.size(), 2u) << "one part per file";
+    const std::pair<const char*, std::string> expected[] = {{"1.log.zip", secondLog}, {"2.log.zip", secondLowLog}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(accepted.parts[i].name, expected[i].first);
+        EXPECT_EQ(accepted.parts[i].filename, expected[i].first);
+        EXPECT_EQ(accepted.parts[i].contentType, "application/vnd.blackbox.ios.events");
+        EXPECT_EQ(gunzip(accepted.parts[i].content), expected[i].second) << expected[i].first;
+    }
 
     const std::string session = first.parent_path().filename().string();
     EXPECT_EQ(files("PACKAGED"), (std::set<std::string>{session + "/" + first.filename().string() + "/1.log.zip"}))
