@@ -56,8 +56,9 @@ void registerForApplicationNotifications()
         {UIApplicationWillEnterForegroundNotification, &Pulse::applicationWillEnterForeground},
         {UIApplicationDidBecomeActiveNotification, &Pulse::applicationDidBecomeActive},
     };
-    for (const auto& [name, handler] : handlers) {
-        center->addObserver(observerTag(), [handler](const NSNotification&) { handler(); }, name, nullptr);
+    for (const auto& entry : handlers) {
+        void (*handler)() = entry.second;
+        center->addObserver(observerTag(), [handler](const NSNotification&) { handler(); }, entry.first, nullptr);
     }
 }
 

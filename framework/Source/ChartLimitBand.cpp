@@ -38,7 +38,8 @@ std::shared_ptr<ChartLimitBand> ChartLimitBand::copy() const
 std::string ChartLimitBand::description() const
 {
     const std::string range = range_ ? range_->description() : "(null)";
-    const std::string fill = fill_ ? NSObjectDescription(typeid(*fill_), fill_.get()) : "(null)";
+    const ChartFill* fillObject = fill_.get();
+    const std::string fill = fillObject ? NSObjectDescription(typeid(*fillObject), fillObject) : "(null)";
     return "<" + NSObjectDescription(typeid(*this), this) + " with range: " + range + " and fill: " + fill + ">";
 }
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+// NLMSG_OK without its mix of signed and unsigned comparisons: the message's header and its whole
+// length lie within the `left` bytes received.
+bool messageFits(const nlmsghdr* message, int left)
+{
+    return left >= int(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) && int64_t(message->nlmsg_len) <= left;
+}
+
 constexpr size_t kReceiveBufferSize = 32 * 1024;
 
 class Socket {
@@ -88,7 +95,7 @@ std::optional<bool> exchange(RouteRequest& request, OnRoute onRoute)
             return std::nullopt;
         }
         int left = int(received);
-        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, left);
+        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); messageFits(message, left);
              message = NLMSG_NEXT(message, left)) {
             if (message->nlmsg_type == NLMSG_DONE) return true;
             if (message->nlmsg_type == NLMSG_ERROR) {

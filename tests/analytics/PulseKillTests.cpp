@@ -14,6 +14,10 @@
 
 #include "analytics/PulseDataSender.h"
 #include "analytics/PulseDataSenderIndex.h"
+#include "analytics/PulseGlobalVariableStorage.h"
+#include "analytics/crashcapture/PulseCrashReport.h"
+#include "analytics/crashcapture/PulseCrashReportSignalInfo.h"
+#include "analytics/crashcapture/PulseCrashReporterInterface.h"
 #include "tests/analytics/AgentTestSupport.h"
 
 extern char** environ;
@@ -179,6 +183,45 @@ TEST_F(PulseKillTest, AStartAgainstAFailingCollectorKeepsTheReportsForTheNextOne
     }
     EXPECT_TRUE(found);
     EXPECT_TRUE(PulseDataSenderIndex::instantiatedIndex()->notSentBlocksForDataKey(PulseDataSender::instance()->dataKey()).empty());
+}
+
+TEST_F(PulseKillTest, ACrashWithCrashReportingOnReachesTheNextSessionAsItsCrashRecord)
+{
+    // The child's sanitizers leave the fatal signals to the crash engine.
+    Child child({PULSE_KILL_HELPER, dataFolder().string(), collector->url(), collector->certificateFile().string(), "crash"},
+                {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:detect_leaks=0",
+                 "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:halt_on_error=1"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForLine("crashing", 120)) << child.output();
+    EXPECT_EQ(child.wait(), -1) << "ended by its signal";
+
+    // The next run's engine on the same data folder, made but not enabled: this test process keeps its
+    // own signal handlers.
+    auto reporter = PulseCrashReporterInterface::reporterWithConfiguration(
+        PulseCrashReporterConfig(PulseCrashReporterSignalHandlerTypeBSD, PulseCrashReporterSymbolicationStrategyAll));
+    ASSERT_TRUE(reporter->hasPendingCrashReport()) << "the crash left its report";
+    Pulse::setCrashReportingEnabled(true);
+    PulseGlobalVariableStorage::sharedInstance()->setPulseCrashReporter(reporter);
+    start();
+
+    EXPECT_FALSE(reporter->hasPendingCrashReport()) << "taken over, then purged";
+    std::optional<std::string> crashRecord;
+    bool eventKept = false;
+    for (const auto& record : records()) {
+        for (const auto& error : record.errors) {
+            if (error.type == 3) crashRecord = error.reportData;
+        }
+        for (const auto& [name, count] : record.eventCounts) eventKept = eventKept || name == "before the crash";
+    }
+    EXPECT_TRUE(eventKept) << "the crashed run's session was reported";
+    ASSERT_TRUE(crashRecord.has_value()) << "no crash record reached the collector";
+    ASSERT_TRUE(crashRecord->size() > 0);
+    NSError error;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(crashRecord->data()), crashRecord->size());
+    const auto report = PulseCrashReport::reportWithData(bytes, &error);
+    ASSERT_TRUE(report) << error.description();
+    ASSERT_TRUE(report->signalInfo());
+    EXPECT_EQ(report->signalInfo()->name(), "SIGSEGV");
 }
 
 // The program itself, headless, on a fresh data folder, reporting to the test's collector.

@@ -191,18 +191,6 @@ TEST_F(PulseLifecycleTest, ALiveReportJoinsALoggedErrorOnlyWhenCrashReportingWas
     EXPECT_EQ(reportOf.at("early"), std::string("\x11\x22"));
 }
 
-TEST_F(PulseLifecycleTest, WithoutTheEngineCrashReportingFailsToEnableWithAClearError)
-{
-    PulseUtil::setLogLevel(2);
-    LogCapture log;
-    Pulse::setCrashReportingEnabled(true);
-    start();
-    EXPECT_TRUE(log.contains("Pulse: Failed to initialize crash reporter:"));
-    auto reporter = PulseGlobalVariableStorage::sharedInstance()->pulseCrashReporter();
-    ASSERT_TRUE(reporter) << "kept all the same";
-    EXPECT_FALSE(reporter->hasPendingCrashReport());
-}
-
 TEST_F(PulseLifecycleTest, ArchivingAnEmptySessionWithReportsOnPauseKeepsTheSavedRecords)
 {
     PulseGlobalVariableStorage::sharedInstance()->setApiKey(kApiKey);

@@ -4,6 +4,8 @@
 //
 //   pulse_kill_helper DATA_FOLDER COLLECTOR_URL CERTIFICATE events   events, a timed event and an error
 //   pulse_kill_helper DATA_FOLDER COLLECTOR_URL CERTIFICATE pause    an event, then a pause (its report)
+//   pulse_kill_helper DATA_FOLDER COLLECTOR_URL CERTIFICATE crash    crash reporting on, an event, then a
+//                                                                    write through a null pointer
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +18,21 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURLSession.h"
 
+namespace {
+
+// Writes through a null pointer the optimiser cannot see through.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crash()
+{
+    static volatile int* volatile nowhere = nullptr;
+    *nowhere = 42;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s DATA_FOLDER COLLECTOR_URL CERTIFICATE events|pause\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DATA_FOLDER COLLECTOR_URL CERTIFICATE events|pause|crash\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[4];
@@ -27,6 +40,7 @@ int main(int argc, char* argv[])
     if (const char* bundle = std::getenv("TREVANOLIX_BUNDLE_DIR")) Environment::setBundleFolder(bundle);
     NSURLSessionConfiguration::setDefaultTrustAnchorFile(argv[3]);
     Pulse::setServerURL(argv[2]);
+    if (mode == "crash") Pulse::setCrashReportingEnabled(true);
     Pulse::startSession("QW7RT2KMX9PLBZ4VNC8D");
     if (mode == "events") {
         Pulse::logEvent("first");
@@ -35,6 +49,12 @@ int main(int argc, char* argv[])
         Pulse::logEvent("workout", true);
         const NSException boom("Boom", "why");
         Pulse::logError("E1", "before the kill", &boom);
+    } else if (mode == "crash") {
+        Pulse::logEvent("before the crash");
+        PulseSession::currentSession()->drain();
+        std::printf("crashing\n");
+        std::fflush(stdout);
+        crash();
     } else {
         Pulse::logEvent("before the pause");
         Pulse::pauseSession();
