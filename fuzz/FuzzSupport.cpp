@@ -98,10 +98,10 @@ std::pair<std::string_view, std::string_view> split(std::string_view input, std:
 
 std::optional<PlacedBytes> placed(const uint8_t* data, size_t size)
 {
-    if (size < 8) return std::nullopt;
+    if (size <= 8) return std::nullopt;
     PlacedBytes placed;
     for (int i = 7; i >= 0; --i) placed.address = (placed.address << 8) | data[i];
-    placed.bytes = std::span<const uint8_t>(data + 8, size - 8);
+    placed.memory.assign(data + 8, data + size);
     return placed;
 }
 

@@ -49,10 +49,12 @@ void writeFile(const std::filesystem::path& file, std::string_view contents);
 std::pair<std::string_view, std::string_view> split(std::string_view input, std::string_view separator);
 
 // Memory images (the crash engines' readers): the input's first 8 bytes are the address at which the rest
-// lies, little-endian. Empty when the input is shorter than 8 bytes.
+// lies, little-endian. The rest is copied into an allocation of its own size, so that AddressSanitizer
+// sees the buffer's bounds exactly. Empty when nothing follows the address (a buffer task without bytes
+// would be the own process).
 struct PlacedBytes {
     uint64_t address = 0;
-    std::span<const uint8_t> bytes;
+    std::vector<uint8_t> memory;
 };
 std::optional<PlacedBytes> placed(const uint8_t* data, size_t size);
 // The input that places `size` bytes at `address`.

@@ -122,9 +122,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto input = FuzzSupport::placed(data, size);
-    // An empty buffer would be no buffer task (a task without bytes is the own process).
-    if (!input || input->bytes.empty()) return 0;
-    const std::vector<uint8_t> memory(input->bytes.begin(), input->bytes.end());
+    if (!input) return 0;
+    const std::vector<uint8_t>& memory = input->memory;
     const auto task = Kernel::Task::buffer(input->address, memory.data(), memory.size());
     pulsecrash_macho_image image;
     if (pulsecrash_macho_image_init(&image, task, "fuzzed", input->address) != PULSECRASH_ESUCCESS) {
