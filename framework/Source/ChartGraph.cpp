@@ -425,8 +425,8 @@ template <class Offer>
 bool ChartGraph::dispatch(Offer&& offer)
 {
     const PlotList plots = plots_;   // a handler may change the graph
-    for (const auto& plot : std::views::reverse(plots)) {
-        if (offer(static_cast<ChartResponder&>(*plot))) return true;
+    for (auto plot = plots.rbegin(); plot != plots.rend(); ++plot) {
+        if (offer(static_cast<ChartResponder&>(**plot))) return true;
     }
     if (auto set = axisSet(); set && offer(static_cast<ChartResponder&>(*set))) return true;
     if (plotAreaFrame_ && offer(static_cast<ChartResponder&>(*plotAreaFrame_))) return true;
