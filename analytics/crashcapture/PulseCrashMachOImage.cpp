@@ -153,6 +153,8 @@ const pulsecrash_load_command* pulsecrash_macho_next_command(const pulsecrash_ma
     // A command smaller than its own header would return itself again and again.
     const uint32_t size = host32(image, current->cmdsize);
     if (size < sizeof(pulsecrash_load_command)) return nullptr;
+    // Commands are laid out on 4-byte boundaries; another size would put the next one out of line.
+    if (size % 4 != 0) return nullptr;
     const uintptr_t next = reinterpret_cast<uintptr_t>(current);
     if (!pulsecrash_mobject_verify_local_pointer(&image->load_cmds, next, size, sizeof(pulsecrash_load_command))) return nullptr;
     const auto* command = reinterpret_cast<const pulsecrash_load_command*>(next + size);

@@ -47,8 +47,10 @@ constexpr const char* SelectRemindersSQL =
 constexpr const char* CountEnabledRemindersSQL =
     "SELECT COUNT(*) FROM REMINDERS WHERE TRAINING = ? AND REMINDER_ENABLE = 1";
 
-// Dates the stored text can represent: years 0001 to 9999.
-constexpr double EarliestDate1970 = -62135596800.0;
+// Dates the stored text represents and reads back to the same second: years 1583 to 9999. The text
+// counts days by the Gregorian calendar; read back, a date before its first full year is counted by the
+// older calendar and moves by days.
+constexpr double EarliestDate1970 = -12212553600.0;   // 1583-01-01 00:00:00 UTC
 constexpr double LatestDate1970 = 253402300799.0;
 
 // Reads the STATISTICS_DATE column, "yyyy-MM-dd HH:mm:ss Z", the form of a date's description. A fixed

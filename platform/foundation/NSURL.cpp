@@ -239,8 +239,14 @@ std::optional<NSURL> NSURL::URLWithStringRelativeToURL(std::string_view string, 
     if (string.empty()) return base;
     auto ref = parse(string);
     if (!ref) return std::nullopt;
+    // A path without an authority that starts with "//" after its dot segments went would read back as
+    // an authority: keep it a path as "/.//...".
+    const auto keepPath = [](NSURL& url) {
+        if (!url.hasAuthority_ && url.path_.starts_with("//")) url.path_ = "/." + url.path_;
+    };
     if (!ref->scheme_.empty()) {
         ref->path_ = removeDotSegments(ref->path_);
+        keepPath(*ref);
         ref->rebuild();
         return ref;
     }
@@ -270,6 +276,7 @@ std::optional<NSURL> NSURL::URLWithStringRelativeToURL(std::string_view string, 
             target.path_ = removeDotSegments(merged);
         }
     }
+    keepPath(target);
     target.rebuild();
     return target;
 }

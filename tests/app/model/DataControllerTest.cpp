@@ -1,5 +1,6 @@
 #include "app/model/DataController.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -347,6 +348,19 @@ TEST_F(DataControllerTest, ImportSkipsWhatIsNotARecord)
     EXPECT_EQ(records[0].sets(), "9, 9");
     EXPECT_EQ(records[1].date(), at1970(July4th));
     EXPECT_EQ(records[1].sets(), "5, 5");
+}
+
+TEST_F(DataControllerTest, ImportKeepsOnlyDatesThatReadBackToTheSameSecond)
+{
+    // Before 1583 the stored text reads back days off; such lines are skipped, the first second of 1583
+    // and the last of 9999 come back as they went in.
+    DataController& store = DataController::instance();
+    EXPECT_TRUE(store.importRecords("-62135596800:1:1\n-12212553601:2:2\n-12212553600:3:3\n253402300799:4:4", 5));
+    const auto records = store.selectTrainingRecordsByTraining(5);
+    std::vector<std::pair<int32_t, double>> kept;
+    for (const auto& record : records) kept.emplace_back(record.day(), record.date().timeIntervalSince1970());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::pair<int32_t, double>>{{3, -12212553600.0}, {4, 253402300799.0}}));
 }
 
 TEST_F(DataControllerTest, AFailedReplacementKeepsTheOldRecords)
