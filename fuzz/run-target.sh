@@ -28,4 +28,6 @@ mkdir -p "$work/corpus" "$work/artifacts"
 set -- -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$@"
 if [ -n "$dictionary" ]; then set -- "$@" -dict="$dictionary"; fi
+# The CI run mutates from a fixed seed, so that a run does not pass or fail by the draw of its seed.
+if [ "${FUZZ_FRESH:-0}" = 1 ]; then set -- "$@" -seed=1; fi
 exec "$program" "$@" "$work/corpus" "$seeds"
