@@ -19,6 +19,7 @@
 #include "analytics/crashcapture/PulseCrashReportSignalInfo.h"
 #include "analytics/crashcapture/PulseCrashReporterInterface.h"
 #include "tests/analytics/AgentTestSupport.h"
+#include "tests/support/CrashChildSanitizers.h"
 
 extern char** environ;
 
@@ -187,10 +188,8 @@ TEST_F(PulseKillTest, AStartAgainstAFailingCollectorKeepsTheReportsForTheNextOne
 
 TEST_F(PulseKillTest, ACrashWithCrashReportingOnReachesTheNextSessionAsItsCrashRecord)
 {
-    // The child's sanitizers leave the fatal signals to the crash engine.
     Child child({PULSE_KILL_HELPER, dataFolder().string(), collector->url(), collector->certificateFile().string(), "crash"},
-                {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:detect_leaks=0",
-                 "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:halt_on_error=1"});
+                {CrashChildSanitizers::kASanOptions, CrashChildSanitizers::kUBSanOptions});
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitForLine("crashing", 120)) << child.output();
     EXPECT_EQ(child.wait(), -1) << "ended by its signal";

@@ -9,24 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "tests/support/CrashChildSanitizers.h"
 
 extern char** environ;
 
 // Runs the child on `folder` and waits for it; its status as waitpid gives it.
 inline int runCrashChild(const std::string& folder, const std::string& kind)
 {
-    constexpr const char* kChildASan =
-        "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0:"
-        "allow_user_segv_handler=1:detect_leaks=0";
-    constexpr const char* kChildUBSan = "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:halt_on_error=1";
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*variable, "UBSAN_OPTIONS=", 14) != 0) {
             environment.push_back(*variable);
         }
     }
-    environment.push_back(kChildASan);
-    environment.push_back(kChildUBSan);
+    environment.push_back(CrashChildSanitizers::kASanOptions);
+    environment.push_back(CrashChildSanitizers::kUBSanOptions);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);

@@ -15,6 +15,7 @@
 #include "platform/foundation/Digest.h"
 #include "tests/support/ElfFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/CrashChildSanitizers.h"
 
 extern char** environ;
 
@@ -28,12 +29,6 @@ constexpr size_t kRegisterCount = 34;
 constexpr const char* kArchitectureName = "arm64";
 #endif
 
-// The child's sanitizers leave the fatal signals to the engine.
-constexpr const char* kChildASan =
-    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0:allow_user_segv_handler=1:"
-    "detect_leaks=0";
-constexpr const char* kChildUBSan = "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:halt_on_error=1";
-
 // Runs the crash child on the data folder and returns how it ended (waitpid's status).
 int runChild(const std::string& dataFolder, const std::string& kind)
 {
@@ -41,8 +36,8 @@ int runChild(const std::string& dataFolder, const std::string& kind)
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*variable, "UBSAN_OPTIONS=", 14) != 0) environment.push_back(*variable);
     }
-    environment.push_back(kChildASan);
-    environment.push_back(kChildUBSan);
+    environment.push_back(CrashChildSanitizers::kASanOptions);
+    environment.push_back(CrashChildSanitizers::kUBSanOptions);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
