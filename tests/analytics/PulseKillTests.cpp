@@ -132,7 +132,14 @@ TEST_F(PulseKillTest, NoRecordedEventIsLostAcrossAKillAndARestart)
     const size_t before = collector->reports().size();
     start();
     ASSERT_GT(collector->reports().size(), before);
-    const PulseReport report = reports().back();
+    // The restart's own start report and the child's, if it was still on its way at the kill, carry no
+    // session; they may arrive in any order around the one that carries the taken-over session.
+    std::vector<PulseReport> carrying;
+    for (PulseReport& sent : reports()) {
+        if (!sent.records.empty()) carrying.push_back(std::move(sent));
+    }
+    ASSERT_EQ(carrying.size(), 1u) << "one report carries the taken-over session";
+    const PulseReport& report = carrying[0];
     ASSERT_EQ(report.records.size(), 1u) << "the taken-over session";
     const PulseReport::Record& record = report.records[0];
     EXPECT_EQ(record.length, -1);
