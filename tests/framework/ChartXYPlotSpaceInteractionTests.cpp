@@ -35,23 +35,13 @@
 #include "platform/ui/UIWindowSnapshot.h"
 #include "tests/framework/ChartDrawingSupport.h"
 #include "tests/framework/ChartPlotSupport.h"
+#include "tests/framework/ChartPlotRangeSupport.h"
 #include "tests/framework/ChartXYGraphSupport.h"
 #include "tests/support/ReferenceImage.h"
 
 namespace {
 
 using namespace chart_test;
-
-std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
-{
-    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
-}
-
-std::string text(const std::shared_ptr<ChartPlotRange>& range)
-{
-    if (!range) return "none";
-    return "{" + S(range->location()) + ", " + S(range->length()) + "}";
-}
 
 // What the touch-up hands to the animated range change of each coordinate.
 struct RangeAnimationCall {
