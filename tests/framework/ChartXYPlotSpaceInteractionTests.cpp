@@ -3,7 +3,9 @@
 // and the hosting view's pinch recognizer. Time is the manual clock; the animations play on the engine's
 // 1/60 s timer as the main run loop runs.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
