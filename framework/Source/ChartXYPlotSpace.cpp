@@ -1,9 +1,12 @@
 #include "framework/Source/ChartXYPlotSpace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "framework/Source/ChartAnimation.h"
 #include "framework/Source/ChartAnimationOperation.h"
+#include "framework/Source/ChartAnimationPeriodAdditions.h"
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlot.h"
@@ -14,6 +17,7 @@
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/ui/UIEvent.h"
 
 namespace {
 
@@ -115,7 +119,11 @@ struct ChartXYPlotSpace::Axis {
     bool allowsMomentum;
 };
 
-ChartXYPlotSpace::ChartXYPlotSpace() : xRange_(unitRange()), yRange_(unitRange()) {}
+ChartXYPlotSpace::ChartXYPlotSpace() : xRange_(unitRange()), yRange_(unitRange())
+{
+    addAnimatableProperty("xRange", &ChartXYPlotSpace::xRange, &ChartXYPlotSpace::setXRange);
+    addAnimatableProperty("yRange", &ChartXYPlotSpace::yRange, &ChartXYPlotSpace::setYRange);
+}
 
 ChartXYPlotSpace::~ChartXYPlotSpace() = default;
 
@@ -476,4 +484,312 @@ void ChartXYPlotSpace::resetInteractionState()
     lastDeltaTime_ = 0.0;
     isDragging_ = false;
     animations_.clear();
+}
+
+std::vector<std::shared_ptr<ChartAnimationOperation>> ChartXYPlotSpace::animations() const
+{
+    std::vector<std::shared_ptr<ChartAnimationOperation>> live;
+    for (const auto& weak : animations_)
+        if (auto operation = weak.lock()) live.push_back(std::move(operation));
+    return live;
+}
+
+void ChartXYPlotSpace::setAnimations(const std::vector<std::shared_ptr<ChartAnimationOperation>>& newAnimations)
+{
+    animations_.assign(newAnimations.begin(), newAnimations.end());
+}
+
+
+// --- Touch interaction ----------------------------------------------------------------------------
+
+namespace {
+
+// A release this soon after the last drag step keeps the ranges moving.
+constexpr double kReleaseWindow = 0.05;
+// How strongly a drag beyond an elastic global range is damped.
+constexpr double kElasticFactor = 2.5;
+// The longest overshoot past the edge of a global range.
+constexpr double kLongestOvershoot = 0.1;
+// Pinch scales at or below this are ignored.
+constexpr CGFloat kSmallestPinchScale = 1e-6;
+
+double timestampOf(const UIEvent* event)
+{
+    return event ? event->timestamp() : 0.0;
+}
+
+}  // namespace
+
+double ChartFirstNonNegativeRoot(double a, double b, double c)
+{
+    const double root = std::sqrt(b * b - 4.0 * a * c);
+    double first = (-b + root) / (2.0 * a);
+    const double second = (-b - root) / (2.0 * a);
+    if (std::isnan(first) || std::isnan(second)) return std::numeric_limits<double>::quiet_NaN();
+    if (first < 0.0) first = std::numeric_limits<double>::quiet_NaN();
+    if (second < 0.0) return first;
+    if (std::isnan(first)) return second;
+    return std::min(first, second);
+}
+
+CGPoint ChartXYPlotSpace::interactionPointInPlotArea(CGPoint graphPoint) const
+{
+    const auto theGraph = graph();
+    const auto area = plotArea();
+    if (!theGraph || !area) return graphPoint;
+    return theGraph->convertPointToLayer(graphPoint, area.get());
+}
+
+bool ChartXYPlotSpace::pointingDeviceDownEvent(UIEvent* event, CGPoint interactionPoint)
+{
+    if (ChartPlotSpace::pointingDeviceDownEvent(event, interactionPoint)) {
+        isDragging_ = false;
+        return true;
+    }
+    const auto area = plotArea();
+    if (!allowsUserInteraction() || !area) return false;
+    const CGPoint point = interactionPointInPlotArea(interactionPoint);
+    if (!area->containsPoint(point)) return false;
+
+    lastDragPoint_ = point;
+    lastDisplacement_ = CGPointZero;
+    lastDragTime_ = timestampOf(event);
+    lastDeltaTime_ = 0.0;
+    isDragging_ = true;
+
+    const auto running = animations();
+    animations_.clear();
+    const auto engine = ChartAnimation::sharedInstance();
+    for (const auto& operation : running) engine->removeAnimationOperation(operation);
+    return true;
+}
+
+bool ChartXYPlotSpace::pointingDeviceDraggedEvent(UIEvent* event, CGPoint interactionPoint)
+{
+    if (ChartPlotSpace::pointingDeviceDraggedEvent(event, interactionPoint)) return true;
+    if (!allowsUserInteraction() || !plotArea() || !isDragging_) return false;
+
+    const CGPoint point = interactionPointInPlotArea(interactionPoint);
+    CGPoint displacement{point.x - lastDragPoint_.x, point.y - lastDragPoint_.y};
+    CGPoint target = point;
+    if (const auto theDelegate = delegate()) {
+        if (const auto answer = theDelegate->plotSpaceWillDisplaceBy(this, displacement)) {
+            displacement = *answer;
+            target = {lastDragPoint_.x + displacement.x, lastDragPoint_.y + displacement.y};
+        }
+    }
+
+    // The ranges move against the finger, so that the content follows it.
+    NSDecimal last[2];
+    NSDecimal next[2];
+    plotPoint(last, 2, lastDragPoint_);
+    plotPoint(next, 2, target);
+    const auto newX = shiftRange(xRange_, ChartDecimalSubtract(last[ChartCoordinateX], next[ChartCoordinateX]),
+                                 allowsMomentumX_, globalXRange_, &displacement.x);
+    const auto newY = shiftRange(yRange_, ChartDecimalSubtract(last[ChartCoordinateY], next[ChartCoordinateY]),
+                                 allowsMomentumY_, globalYRange_, &displacement.y);
+    setXRange(newX);
+    setYRange(newY);
+
+    const double now = timestampOf(event);
+    lastDragPoint_ = point;
+    lastDisplacement_ = displacement;
+    lastDeltaTime_ = now - lastDragTime_;
+    lastDragTime_ = now;
+    return true;
+}
+
+bool ChartXYPlotSpace::pointingDeviceUpEvent(UIEvent* event, CGPoint interactionPoint)
+{
+    if (ChartPlotSpace::pointingDeviceUpEvent(event, interactionPoint)) return true;
+    if (!allowsUserInteraction() || !plotArea() || !isDragging_) return false;
+    isDragging_ = false;
+
+    NSDecimal shift[2] = {ChartDecimalFromInteger(0), ChartDecimalFromInteger(0)};
+    CGFloat speed[2] = {0.0, 0.0};
+    CGFloat acceleration[2] = {0.0, 0.0};
+    const CGFloat time = allowsMomentum() ? releaseMomentum(event, interactionPoint, shift, speed, acceleration) : 0.0;
+    // Also without momentum: a range left outside its global range springs back.
+    animateRangeForCoordinate(ChartCoordinateX, shift[0], time, speed[0], acceleration[0]);
+    animateRangeForCoordinate(ChartCoordinateY, shift[1], time, speed[1], acceleration[1]);
+    return true;
+}
+
+CGFloat ChartXYPlotSpace::releaseMomentum(UIEvent* event, CGPoint graphPoint, NSDecimal shift[2], CGFloat speed[2],
+                                          CGFloat acceleration[2])
+{
+    const double sinceLastStep = timestampOf(event) - lastDragTime_;
+    if (!(sinceLastStep > 0.0 && sinceLastStep < kReleaseWindow && lastDeltaTime_ > 0.0)) return 0.0;
+
+    const CGPoint point = interactionPointInPlotArea(graphPoint);
+    const CGPoint displacement = lastDisplacement_;
+    const CGFloat deceleration = momentumAcceleration_;
+    const CGFloat velocity = std::hypot(displacement.x, displacement.y) / lastDeltaTime_;
+    const CGFloat time = velocity / (2.0 * deceleration);
+    CGFloat distance = velocity * time - 0.5 * deceleration * time * time;
+    if (!(distance > 0.0)) distance = 0.0;
+    const CGFloat angle = std::atan2(displacement.y, displacement.x);
+    const CGFloat cosine = std::cos(angle);
+    const CGFloat sine = std::sin(angle);
+
+    NSDecimal start[2];
+    NSDecimal end[2];
+    plotPoint(start, 2, point);
+    plotPoint(end, 2, CGPointMake(point.x + cosine * distance, point.y + sine * distance));
+    if (allowsMomentumX_) shift[0] = ChartDecimalSubtract(start[0], end[0]);
+    if (allowsMomentumY_) shift[1] = ChartDecimalSubtract(start[1], end[1]);
+    speed[0] = velocity * cosine;
+    acceleration[0] = deceleration * cosine;
+    speed[1] = velocity * sine;
+    acceleration[1] = deceleration * sine;
+    return time;
+}
+
+std::shared_ptr<ChartPlotRange> ChartXYPlotSpace::shiftRange(const std::shared_ptr<ChartPlotRange>& range,
+                                                             NSDecimal shift, bool usingMomentum,
+                                                             const std::shared_ptr<ChartPlotRange>& globalRange,
+                                                             CGFloat* displacement)
+{
+    auto moved = range->mutableCopy();
+    moved->setLocation(ChartDecimalAdd(moved->location(), shift));
+    if (!globalRange) return moved;
+    const auto constrained = constrainRange(moved, globalRange);
+    if (!usingMomentum) return constrained;
+    if (moved->isEqualToRange(constrained.get()) || ChartDecimalEquals(moved->length(), ChartDecimalFromInteger(0)))
+        return moved;
+
+    // The part of the length that would lie outside, stretched: at |r| = 1 the range no longer moves.
+    NSDecimal ratio = ChartDecimalMultiply(
+        ChartDecimalDivide(ChartDecimalSubtract(constrained->location(), moved->location()), moved->length()),
+        ChartDecimalFromDouble(kElasticFactor));
+    ratio = ChartDecimalMax(ChartDecimalMin(ratio, ChartDecimalFromInteger(1)), ChartDecimalFromInteger(-1));
+    const NSDecimal damping = ChartDecimalAbs(ratio);
+    moved->setLocation(ChartDecimalSubtract(moved->location(), ChartDecimalMultiply(damping, shift)));
+    if (displacement) *displacement *= 1.0 - ChartDecimalCGFloatValue(damping);
+    return moved;
+}
+
+void ChartXYPlotSpace::animateRangeForCoordinate(ChartCoordinate coordinate, NSDecimal shift, CGFloat momentumTime,
+                                                 CGFloat speed, CGFloat acceleration)
+{
+    if (coordinate != ChartCoordinateX && coordinate != ChartCoordinateY) return;
+    const std::shared_ptr<ChartPlotRange> old = plotRangeForCoordinate(coordinate);
+    const std::shared_ptr<ChartPlotRange> global = coordinate == ChartCoordinateX ? globalXRange_ : globalYRange_;
+    const NSDecimal zero = ChartDecimalFromInteger(0);
+    const bool moves = !ChartDecimalEquals(shift, zero);
+
+    std::shared_ptr<ChartMutablePlotRange> target = old->mutableCopy();
+    double elapsed = 0.0;
+    if (moves) {
+        target->setLocation(ChartDecimalAdd(target->location(), shift));
+        queueRangeAnimation(coordinate, old, target, momentumTime, 0.0, momentumAnimationCurve_);
+        elapsed = momentumTime;
+    }
+    if (!global) return;
+    const auto constrained = constrainRange(target, global);
+    if (target->isEqualToRange(constrained.get()) || global->containsRange(target.get())) return;
+
+    // The range ends to measure: the maxima when the range moves towards them, else the minima.
+    const bool direction = (ChartDecimalGreaterThan(shift, zero) && ChartDecimalGreaterThan(old->length(), zero)) ||
+                           (ChartDecimalLessThan(shift, zero) && ChartDecimalLessThan(old->length(), zero));
+    if (moves && global->containsRange(old.get())) {
+        // The momentum carries the range out: from the moment it reaches the edge, a short overshoot.
+        const CGFloat edge = viewCoordinateForRange(global.get(), coordinate, direction);
+        const CGFloat origin = viewCoordinateForRange(old.get(), coordinate, direction);
+        const double reachesEdge = ChartFirstNonNegativeRoot(acceleration, speed, edge - origin);
+        if (!std::isnan(reachesEdge)) {
+            const double edgeSpeed = speed - acceleration * reachesEdge;
+            double time = momentumTime;
+            double deceleration = acceleration;
+            while (time > kLongestOvershoot && deceleration != 0.0) {
+                deceleration *= 2.0;
+                time = edgeSpeed / (2.0 * deceleration);
+            }
+            const double overshoot = edgeSpeed * time - 0.5 * deceleration * time * time;
+            const CGFloat beyond = edge - overshoot;
+            NSDecimal beyondPoint[2];
+            plotPoint(beyondPoint, 2,
+                      coordinate == ChartCoordinateX ? CGPointMake(beyond, 0.0) : CGPointMake(0.0, beyond));
+            const NSDecimal extraShift = ChartDecimalSubtract(beyondPoint[coordinate == ChartCoordinateX ? 0 : 1],
+                                                              direction ? global->end() : global->location());
+            target->shiftEndToFitInRange(global.get());
+            target->shiftLocationToFitInRange(global.get());
+            target->setLocation(ChartDecimalAdd(target->location(), extraShift));
+            queueRangeAnimation(coordinate, constrained, target, time, reachesEdge, momentumAnimationCurve_);
+            elapsed = reachesEdge + time;
+        }
+    } else if (moves) {
+        // Already outside: only a short part of the move, then back.
+        double time = momentumTime;
+        NSDecimal part = shift;
+        const NSDecimal two = ChartDecimalFromInteger(2);
+        while (time > kLongestOvershoot && std::isfinite(time)) {
+            time /= 2.0;
+            part = ChartDecimalDivide(part, two);
+        }
+        target = old->mutableCopy();
+        target->setLocation(ChartDecimalAdd(old->location(), part));
+        queueRangeAnimation(coordinate, constrained, target, time, 0.0, momentumAnimationCurve_);
+        elapsed = time;
+    }
+
+    // The bounce back into the global range. A bounce acceleration not above 0 would never arrive (and keep
+    // the engine's timer running for good): the range then returns at once.
+    const CGFloat gap = std::fabs(viewCoordinateForRange(constrained.get(), coordinate, !direction) -
+                                  viewCoordinateForRange(target.get(), coordinate, !direction));
+    const double bounceTime = bounceAcceleration_ > 0.0 ? std::sqrt(gap / bounceAcceleration_) : 0.0;
+    queueRangeAnimation(coordinate, target, constrained, bounceTime, elapsed, bounceAnimationCurve_);
+}
+
+void ChartXYPlotSpace::queueRangeAnimation(ChartCoordinate coordinate, const std::shared_ptr<ChartPlotRange>& from,
+                                           const std::shared_ptr<ChartPlotRange>& to, double duration, double delay,
+                                           ChartAnimationCurve curve)
+{
+    const auto self = weak_from_this().lock();
+    if (!self) return;
+    const char* property = coordinate == ChartCoordinateX ? "xRange" : "yRange";
+    if (auto operation = ChartAnimationPeriodAdditions::animate(self, property, from, to, duration, delay, curve, self))
+        animations_.push_back(operation);
+}
+
+void ChartXYPlotSpace::animationDidFinish(const std::shared_ptr<ChartAnimationOperation>& operation)
+{
+    std::erase_if(animations_, [&](const std::weak_ptr<ChartAnimationOperation>& weak) {
+        const auto held = weak.lock();
+        return !held || held == operation;
+    });
+}
+
+void ChartXYPlotSpace::scaleBy(CGFloat interactionScale, CGPoint interactionPoint)
+{
+    const auto area = plotArea();
+    if (!area || interactionScale <= kSmallestPinchScale || !area->containsPoint(interactionPoint)) return;
+    if (const auto theDelegate = delegate()) {
+        const auto answer = theDelegate->plotSpaceShouldScaleByAboutPoint(this, interactionScale, interactionPoint);
+        if (answer && !*answer) return;
+    }
+
+    const NSDecimal scale = ChartDecimalFromCGFloat(interactionScale);
+    NSDecimal point[2];
+    plotPoint(point, 2, interactionPoint);
+    const auto scaled = [&](const ChartPlotRange& range, NSDecimal about) {
+        const NSDecimal length = ChartDecimalDivide(range.length(), scale);
+        const NSDecimal location =
+            ChartDecimalGreaterThanOrEqualTo(length, ChartDecimalFromInteger(0))
+                ? ChartDecimalSubtract(about, ChartDecimalDivide(ChartDecimalSubtract(about, range.minLimit()), scale))
+                : ChartDecimalAdd(about, ChartDecimalDivide(ChartDecimalSubtract(range.maxLimit(), about), scale));
+        return ChartPlotRange::plotRangeWithLocation(location, length);
+    };
+    const auto newX = scaled(*xRange_, point[ChartCoordinateX]);
+    const auto newY = scaled(*yRange_, point[ChartCoordinateY]);
+
+    // Without momentum for the moment, so that the result is held inside the global range.
+    const bool momentumX = allowsMomentumX_;
+    allowsMomentumX_ = false;
+    setXRange(newX);
+    allowsMomentumX_ = momentumX;
+    const bool momentumY = allowsMomentumY_;
+    allowsMomentumY_ = false;
+    setYRange(newY);
+    allowsMomentumY_ = momentumY;
 }

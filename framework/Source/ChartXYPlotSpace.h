@@ -11,20 +11,36 @@
 // change posts the two notifications without asking the delegate.
 //
 // The view points are in the coordinates of the graph's plot area; without a graph or plot area the
-// conversions give zero points and zero plot coordinates. The momentum and bounce fields are the state
-// of touch interaction (drag, momentum, elastic bounce), which only stores them here.
+// conversions give zero points and zero plot coordinates.
 //
-// Made with std::make_shared and owned by its graph. Main thread only.
+// Touches (through the graph's dispatch, points in the graph's coordinates) drag the visible ranges with
+// the finger when allowsUserInteraction is on. Along a coordinate that allows momentum, a release within
+// 0.05 s of the last drag step keeps the range moving and slowing down, and a global range becomes
+// elastic: a drag beyond it is damped and the range springs back after release. Those movements are
+// animations of "xRange" and "yRange" on the shared animation engine, which sets them through setXRange
+// and setYRange, so each step is an ordinary range change (delegate asked, notifications posted). A pinch
+// (scaleBy) scales both ranges about its point and stays inside the global ranges.
+//
+// Made with std::make_shared and owned by its graph; a plot space not owned by a shared pointer queues no
+// animations. Main thread only.
 
 #include <memory>
 #include <vector>
 
+#include "framework/Source/ChartAnimatable.h"
 #include "framework/Source/ChartAnimationDelegate.h"
 #include "framework/Source/ChartPlotSpace.h"
 
 class ChartAnimationOperation;
 
-class ChartXYPlotSpace : public ChartPlotSpace, public ChartAnimationDelegate {
+// The smallest root t >= 0 of a*t^2 + b*t + c = 0; NaN when there is none (a negative discriminant, or
+// both roots negative) or when a is 0.
+double ChartFirstNonNegativeRoot(double a, double b, double c);
+
+class ChartXYPlotSpace : public ChartPlotSpace,
+                         public ChartAnimationDelegate,
+                         public ChartAnimatable,
+                         public std::enable_shared_from_this<ChartXYPlotSpace> {
 public:
     // init: both visible ranges location 0 length 1, no global ranges, linear scales, no momentum.
     ChartXYPlotSpace();
@@ -117,6 +133,37 @@ public:
     // another coordinate.
     CGFloat viewCoordinateForRange(const ChartPlotRange* range, ChartCoordinate coordinate, bool direction);
 
+    // --- Touch interaction ---
+    // Each first asks the base class (the delegate's veto: handled, nothing else happens). A touch-down
+    // inside the plot area starts a drag and cancels the running momentum and bounce animations; drag
+    // steps move the ranges against the finger (the delegate's plotSpaceWillDisplaceBy may replace the
+    // displacement); the touch-up queues momentum, overshoot and bounce animations. Without interaction
+    // allowed, a plot area, or (for steps and the touch-up) a drag under way: false. A cancelled touch is
+    // left to the base class and leaves isDragging as it is.
+    bool pointingDeviceDownEvent(UIEvent* event, CGPoint interactionPoint) override;
+    bool pointingDeviceDraggedEvent(UIEvent* event, CGPoint interactionPoint) override;
+    bool pointingDeviceUpEvent(UIEvent* event, CGPoint interactionPoint) override;
+    // Scales both ranges by `interactionScale` about the point (plot-area coordinates): a scale of 2 halves
+    // the lengths. Ignored without a plot area, for a scale not above 1e-6, a point outside the plot area
+    // or a delegate that refuses. The new ranges are held inside the global ranges.
+    void scaleBy(CGFloat interactionScale, CGPoint interactionPoint) override;
+    // The range moved by `shift`. Without a global range: just that. Against a global range, without
+    // momentum: slid into it (a hard stop). With momentum: a move that leaves the global range is damped
+    // by 1 - |r|, r being the part of the length that would lie outside times 2.5 (at most 1), and
+    // *displacement (a view distance, read and written; may be null) is scaled alike.
+    static std::shared_ptr<ChartPlotRange> shiftRange(const std::shared_ptr<ChartPlotRange>& range, NSDecimal shift,
+                                                      bool usingMomentum,
+                                                      const std::shared_ptr<ChartPlotRange>& globalRange,
+                                                      CGFloat* displacement);
+    // Queues the animations of one coordinate after a release: a momentum move by `shift` over
+    // `momentumTime` seconds, then (with a global range the move leaves) a shortened overshoot past its
+    // edge and the bounce back over sqrt(gap / bounceAcceleration) seconds -- at once for a bounce
+    // acceleration not above 0. Speed and acceleration are the release's, in view units.
+    virtual void animateRangeForCoordinate(ChartCoordinate coordinate, NSDecimal shift, CGFloat momentumTime,
+                                           CGFloat speed, CGFloat acceleration);
+    // A finished animation leaves `animations`.
+    void animationDidFinish(const std::shared_ptr<ChartAnimationOperation>& operation) override;
+
     // --- Touch interaction state (plain stores) ---
     CGPoint lastDragPoint() const { return lastDragPoint_; }
     void setLastDragPoint(CGPoint point) { lastDragPoint_ = point; }
@@ -136,11 +183,11 @@ public:
     // Either; setting sets both.
     bool allowsMomentum() const { return allowsMomentumX_ || allowsMomentumY_; }
     void setAllowsMomentum(bool flag) { allowsMomentumX_ = allowsMomentumY_ = flag; }
-    const std::vector<std::shared_ptr<ChartAnimationOperation>>& animations() const { return animations_; }
-    void setAnimations(std::vector<std::shared_ptr<ChartAnimationOperation>> newAnimations)
-    {
-        animations_ = std::move(newAnimations);
-    }
+    // The momentum and bounce animations queued since the last touch-down that have not finished. The
+    // operations hold this plot space (the engine binds objects strongly), so the list refers to them
+    // weakly: one the engine lets go of without finishing (superseded, cancelled) drops out by itself.
+    std::vector<std::shared_ptr<ChartAnimationOperation>> animations() const;
+    void setAnimations(const std::vector<std::shared_ptr<ChartAnimationOperation>>& newAnimations);
     ChartAnimationCurve momentumAnimationCurve() const { return momentumAnimationCurve_; }
     void setMomentumAnimationCurve(ChartAnimationCurve curve) { momentumAnimationCurve_ = curve; }
     ChartAnimationCurve bounceAnimationCurve() const { return bounceAnimationCurve_; }
@@ -170,6 +217,15 @@ private:
     void postMappingChange();
     void postGraphNeedsRedraw();
     void resetInteractionState();
+    // The event's point in the plot area.
+    CGPoint interactionPointInPlotArea(CGPoint graphPoint) const;
+    // Queues an animation of "xRange" or "yRange" and keeps the operation in `animations`.
+    void queueRangeAnimation(ChartCoordinate coordinate, const std::shared_ptr<ChartPlotRange>& from,
+                             const std::shared_ptr<ChartPlotRange>& to, double duration, double delay,
+                             ChartAnimationCurve curve);
+    // The momentum of a release at `point`: fills the shifts, speeds and accelerations of x and y and
+    // returns the time.
+    CGFloat releaseMomentum(UIEvent* event, CGPoint point, NSDecimal shift[2], CGFloat speed[2], CGFloat acceleration[2]);
 
     std::shared_ptr<ChartPlotRange> xRange_;
     std::shared_ptr<ChartPlotRange> yRange_;
@@ -184,7 +240,7 @@ private:
     bool isDragging_ = false;
     bool allowsMomentumX_ = false;
     bool allowsMomentumY_ = false;
-    std::vector<std::shared_ptr<ChartAnimationOperation>> animations_;
+    std::vector<std::weak_ptr<ChartAnimationOperation>> animations_;
     ChartAnimationCurve momentumAnimationCurve_ = ChartAnimationCurveQuadraticOut;
     ChartAnimationCurve bounceAnimationCurve_ = ChartAnimationCurveQuadraticOut;
     CGFloat momentumAcceleration_ = 2000.0;

@@ -17,22 +17,12 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/framework/ChartDrawingSupport.h"
 #include "tests/framework/ChartPlotSupport.h"
+#include "tests/framework/ChartPlotRangeSupport.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
 
 using namespace chart_test;
-
-std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
-{
-    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
-}
-
-std::string text(const std::shared_ptr<ChartPlotRange>& range)
-{
-    if (!range) return "none";
-    return "{" + S(range->location()) + ", " + S(range->length()) + "}";
-}
 
 // Writes down, in one list, the notifications of a plot space and its graph and the delegate's calls.
 class Journal : public ChartPlotSpaceDelegate {
