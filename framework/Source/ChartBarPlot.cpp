@@ -15,6 +15,7 @@
 #include "framework/Source/ChartPlotArea.h"
 #include "framework/Source/ChartPlotSpace.h"
 #include "framework/Source/ChartPlotSpaceAnnotation.h"
+#include "framework/Source/ChartRoundedRectDrawing.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/NSCoderExtensions.h"
 #include "platform/foundation/NSCoder.h"
@@ -690,19 +691,8 @@ void ChartBarPlot::drawSwatchForLegend(ChartLegend& legend, uint64_t index, CGRe
     if (!drawLegendSwatchDecoration()) return;
     auto theFill = barFillForIndex(index);
     auto theLineStyle = barLineStyleForIndex(index);
-    if (!theFill && !theLineStyle) return;
-    const CGFloat radius = CGFloat(std::max(barCornerRadius_, barBaseCornerRadius_));
-    if (theFill) {
-        CGContextBeginPath(context);
-        ChartAddRoundedRectPath(context, ChartAlignIntegralRectToUserSpace(context, rect), radius);
-        theFill->fillPathInContext(context);
-    }
-    if (theLineStyle) {
-        theLineStyle->setLineStyleInContext(context);
-        CGContextBeginPath(context);
-        ChartAddRoundedRectPath(context, ChartAlignRectToUserSpaceForLineStyle(context, rect, theLineStyle.get()), radius);
-        theLineStyle->strokePathInContext(context);
-    }
+    ChartRoundedRectDrawing::fillAndStrokeRoundedRect(
+        context, rect, CGFloat(std::max(barCornerRadius_, barBaseCornerRadius_)), theFill, theLineStyle);
 }
 
 // --- Events --------------------------------------------------------------------------------------------------
