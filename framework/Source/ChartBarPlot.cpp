@@ -21,7 +21,6 @@
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSException.h"
-#include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
 
@@ -183,10 +182,8 @@ void ChartBarPlot::reloadBarStylesInIndexRange(NSRange indexRange)
     auto styles = source->barLineStylesForBarPlot(this, indexRange);
     if (!styles) styles = perRecord([&](uint64_t i) { return source->barLineStyleForBarPlot(this, i); });
     if (styles) cacheArray(*styles, "barLineStyles", indexRange.location);
-    if (source->answersLegendTitleForBarPlot() || source->answersBarFillForBarPlot()) {
-        NSNotificationCenter::defaultCenter()->postNotificationName(ChartLegendNeedsRedrawForPlotNotification,
-                                                                   static_cast<const ChartPlot*>(this));
-    }
+    if (source->answersLegendTitleForBarPlot() || source->answersBarFillForBarPlot())
+        postLegendNotification(ChartLegendNeedsRedrawForPlotNotification);
 }
 
 // --- Setters -------------------------------------------------------------------------------------------------
@@ -196,8 +193,7 @@ void ChartBarPlot::setLineStyle(const std::shared_ptr<ChartLineStyle>& newLineSt
     if (newLineStyle == lineStyle_) return;
     lineStyle_ = newLineStyle ? newLineStyle->copy() : nullptr;
     setNeedsDisplay();
-    NSNotificationCenter::defaultCenter()->postNotificationName(ChartLegendNeedsRedrawForPlotNotification,
-                                                               static_cast<const ChartPlot*>(this));
+    postLegendNotification(ChartLegendNeedsRedrawForPlotNotification);
 }
 
 void ChartBarPlot::setFill(const std::shared_ptr<ChartFill>& newFill)
@@ -205,8 +201,7 @@ void ChartBarPlot::setFill(const std::shared_ptr<ChartFill>& newFill)
     if (newFill == fill_) return;
     fill_ = newFill ? newFill->copy() : nullptr;
     setNeedsDisplay();
-    NSNotificationCenter::defaultCenter()->postNotificationName(ChartLegendNeedsRedrawForPlotNotification,
-                                                               static_cast<const ChartPlot*>(this));
+    postLegendNotification(ChartLegendNeedsRedrawForPlotNotification);
 }
 
 void ChartBarPlot::setBarWidth(NSDecimal newWidth)
@@ -245,8 +240,7 @@ void ChartBarPlot::setBarCornerRadius(double newRadius)
     if (newRadius == barCornerRadius_) return;
     barCornerRadius_ = newRadius;
     setNeedsDisplay();
-    NSNotificationCenter::defaultCenter()->postNotificationName(ChartLegendNeedsRedrawForPlotNotification,
-                                                               static_cast<const ChartPlot*>(this));
+    postLegendNotification(ChartLegendNeedsRedrawForPlotNotification);
 }
 
 void ChartBarPlot::setBarBaseCornerRadius(double newRadius)
@@ -255,8 +249,7 @@ void ChartBarPlot::setBarBaseCornerRadius(double newRadius)
     if (newRadius == barBaseCornerRadius_) return;
     barBaseCornerRadius_ = newRadius;
     setNeedsDisplay();
-    NSNotificationCenter::defaultCenter()->postNotificationName(ChartLegendNeedsRedrawForPlotNotification,
-                                                               static_cast<const ChartPlot*>(this));
+    postLegendNotification(ChartLegendNeedsRedrawForPlotNotification);
 }
 
 void ChartBarPlot::setBaseValue(NSDecimal newBase)
