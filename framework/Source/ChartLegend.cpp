@@ -11,6 +11,7 @@
 #include "framework/Source/ChartLegendEntry.h"
 #include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartPlot.h"
+#include "framework/Source/ChartRoundedRectDrawing.h"
 #include "framework/Source/ChartTextStyle.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/NSCoderExtensions.h"
@@ -356,26 +357,14 @@ void ChartLegend::drawEntry(const ChartLegendEntry& entry, const CGContextRef& c
     ChartLegendDelegate* theDelegate = legendDelegate();
 
     std::shared_ptr<ChartFill> theFill;
-    if (theDelegate) theFill = theDelegate->legendFillForEntryAtIndexForPlot(this, entry.index(), plot.get()).value_or(nullptr);
-    if (!theFill) theFill = entryFill_;
-    if (theFill) {
-        CGContextBeginPath(context);
-        ChartAddRoundedRectPath(context, ChartAlignIntegralRectToUserSpace(context, cell), entryCornerRadius_);
-        theFill->fillPathInContext(context);
-    }
     std::shared_ptr<ChartLineStyle> theLineStyle;
     if (theDelegate) {
+        theFill = theDelegate->legendFillForEntryAtIndexForPlot(this, entry.index(), plot.get()).value_or(nullptr);
         theLineStyle =
             theDelegate->legendLineStyleForEntryAtIndexForPlot(this, entry.index(), plot.get()).value_or(nullptr);
     }
-    if (!theLineStyle) theLineStyle = entryBorderLineStyle_;
-    if (theLineStyle) {
-        theLineStyle->setLineStyleInContext(context);
-        CGContextBeginPath(context);
-        ChartAddRoundedRectPath(context, ChartAlignRectToUserSpaceForLineStyle(context, cell, theLineStyle.get()),
-                                entryCornerRadius_);
-        theLineStyle->strokePathInContext(context);
-    }
+    ChartRoundedRectDrawing::fillAndStrokeRoundedRect(context, cell, entryCornerRadius_, theFill ? theFill : entryFill_,
+                                                      theLineStyle ? theLineStyle : entryBorderLineStyle_);
 
     const CGSize swatch = swatchSize();
     const CGRect swatchRect = CGRectMake(cell.origin.x + entryPaddingLeft_,

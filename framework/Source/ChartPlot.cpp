@@ -9,6 +9,7 @@
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartLegend.h"
 #include "framework/Source/ChartLegendDelegate.h"
+#include "framework/Source/ChartRoundedRectDrawing.h"
 #include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlotAreaFrame.h"
@@ -849,20 +850,7 @@ void ChartPlot::drawSwatchForLegend(ChartLegend& legend, uint64_t index, CGRect 
     }
     if (!theFill) theFill = legend.swatchFill();
     if (!theLineStyle) theLineStyle = legend.swatchBorderLineStyle();
-    if (!theFill && !theLineStyle) return;
-    const CGFloat radius = legend.swatchCornerRadius();
-
-    if (theFill) {
-        CGContextBeginPath(context);
-        ChartAddRoundedRectPath(context, ChartAlignIntegralRectToUserSpace(context, rect), radius);
-        theFill->fillPathInContext(context);
-    }
-    if (theLineStyle) {
-        theLineStyle->setLineStyleInContext(context);
-        CGContextBeginPath(context);
-        ChartAddRoundedRectPath(context, ChartAlignRectToUserSpaceForLineStyle(context, rect, theLineStyle.get()), radius);
-        theLineStyle->strokePathInContext(context);
-    }
+    ChartRoundedRectDrawing::fillAndStrokeRoundedRect(context, rect, legend.swatchCornerRadius(), theFill, theLineStyle);
 }
 
 // --- Layer ----------------------------------------------------------------------------------------------
