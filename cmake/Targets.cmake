@@ -23,6 +23,7 @@ endfunction()
 # program together also shows state that one case leaves behind for the next.
 set(TRX_TEST_SHARDS 3 CACHE STRING "ctest shards per test program")
 set(TRX_CLOSED_PULSE_URL "https://127.0.0.1:9/aas.do" CACHE STRING "the analytics data endpoint of tests without a collector")
+set(TRX_CLOSED_BLACKBOX_URL "https://127.0.0.1:9" CACHE STRING "the crash-reporting settings endpoint of tests without a fake service")
 function(trx_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -37,6 +38,7 @@ function(trx_test name folder)
     # The analytics agent reports to a closed port of this machine unless a test starts a collector:
     # nothing waits on a name server.
     "TREVANOLIX_PULSE_DATA_URL=${TRX_CLOSED_PULSE_URL}"
+    "BlackboxAPIEndpoint=${TRX_CLOSED_BLACKBOX_URL}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

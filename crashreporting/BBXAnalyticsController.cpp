@@ -11,9 +11,9 @@
 #include "crashreporting/BBXAnalyticsMetadataEvent.h"
 #include "crashreporting/BBXAnalyticsTimestampGenerator.h"
 #include "crashreporting/BBXAnalyticsViewControllerTrackingController.h"
+#include "crashreporting/BBXContextAccessors.h"
 #include "crashreporting/BBXContextFacts.h"
 #include "crashreporting/BBXDebugMode.h"
-#include "crashreporting/BBXEventLogUpload.h"
 #include "crashreporting/BBXGzipFile.h"
 #include "crashreporting/BBXIdentity.h"
 #include "crashreporting/BBXSettings.h"
@@ -40,13 +40,6 @@ const char* const kLifecycleNotifications[] = {
 
 Repository::Path standardized(const Repository::Path& path) { return path.lexically_normal(); }
 
-// The application object; none inside an application extension.
-std::shared_ptr<UIApplication> sharedApplicationUnlessExtension()
-{
-    if (NSBundle::mainBundle()->objectForInfoDictionaryKey("NSExtension")) return nullptr;
-    return UIApplication::sharedApplication();
-}
-
 }  // namespace
 
 // --- Creation ---
@@ -63,7 +56,7 @@ std::shared_ptr<BBXAnalyticsController> BBXAnalyticsController::controllerWithSe
 
 bool BBXAnalyticsController::supported()
 {
-    return deviceMeetsMinimumRequirements() && !NSBundle::mainBundle()->objectForInfoDictionaryKey("NSExtension");
+    return deviceMeetsMinimumRequirements() && !BBXIsAppExtension();
 }
 
 BBXAnalyticsController::BBXAnalyticsController(PrivateTag, std::shared_ptr<BBXSettingsClient> settingsClient, std::string sessionIdentifier,
@@ -502,7 +495,7 @@ void BBXAnalyticsController::beginMaintenanceBackgroundTask()
         !snapshot().shouldFlushOnBackground) {
         return;
     }
-    std::shared_ptr<UIApplication> application = sharedApplicationUnlessExtension();
+    std::shared_ptr<UIApplication> application = BBXSharedApplication();
     if (!application) return;
     std::weak_ptr<BBXAnalyticsController> weak = weak_from_this();
     std::weak_ptr<UIApplication> weakApplication = application;
@@ -527,7 +520,7 @@ void BBXAnalyticsController::finishMaintenance(const Completion& completion)
     dispatch_sync(dispatch_get_main_queue(), [task] {
         saveLastMaintenanceDate(Clock::now());
         if (task == UIBackgroundTaskInvalid) return;
-        if (std::shared_ptr<UIApplication> application = sharedApplicationUnlessExtension()) application->endBackgroundTask(task);
+        if (std::shared_ptr<UIApplication> application = BBXSharedApplication()) application->endBackgroundTask(task);
     });
     completion(std::nullopt);
 }
@@ -651,7 +644,7 @@ void BBXAnalyticsController::transmitNextPackagedSessionFragment(const Completio
 void BBXAnalyticsController::transmitLogsForSessionFragmentDirectory(const Path& fragment, Completion completion)
 {
     const Repository::Paths logFiles = repository_.logFileURLsForSessionFragmentDirectory(fragment).value_or(Repository::Paths{});
-    BBXSubmitEventLogFilesAtPaths(*settingsClient_, logFiles, snapshot().analyticsURL, std::move(completion));
+    settingsClient_->submitEventLogFilesAtPaths(logFiles, snapshot().analyticsURL, std::move(completion));
 }
 
 // --- Pruning ---

@@ -186,6 +186,39 @@ void submitWorkers(BBXContext* context, BBXContextState* state, const BBXContext
     }
 }
 
+std::optional<std::string> textOf(const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; }
+
+// What the analytics event log's metadata reads of the context.
+BBXContextFacts::Metadata metadataOf(const BBXContext& context)
+{
+    const BBXHostInfo& host = context.host;
+    BBXContextFacts::Metadata m;
+    m.generator = textOf(context.generator);
+    m.apiKey = textOf(context.apiKey);
+    m.sessionIdentifier = textOf(context.sessionIdentifier);
+    m.startedAt = context.startedAt;
+    m.deviceIdentifier = textOf(host.deviceIdentifier);
+    m.vendorIdentifier = textOf(host.vendorIdentifier);
+    m.advertisingIdentifier = textOf(host.advertisingIdentifier);
+    m.installIdentifier = textOf(host.installIdentifier);
+    m.model = textOf(host.model);
+    m.machine = textOf(host.machine);
+    m.locale = textOf(host.locale);
+    m.osBuild = textOf(host.osBuild);
+    m.osVersion = textOf(host.osVersion);
+    m.platform = textOf(host.platform);
+    m.platformCode = host.platformCode;
+    m.processorCount = host.processorCount;
+    m.jailbroken = host.jailbroken != 0;
+    m.buildConfig = textOf(context.buildConfig);
+    m.buildCompiler = textOf(context.buildCompiler);
+    m.buildDebug = context.buildDebug != 0;
+    m.buildArc = context.buildArc != 0;
+    m.buildOSMax = context.buildOSMax;
+    m.buildOSMin = context.buildOSMin;
+    return m;
+}
+
 // What the agent's network side reads of the context.
 void installFactsSource()
 {
@@ -197,6 +230,7 @@ void installFactsSource()
         facts.conversionTrackingEnabled = context->conversionTrackingEnabled != 0;
         if (context->host.advertisingIdentifier) facts.conversionIdentifier = std::string(context->host.advertisingIdentifier);
         facts.conversionItemIdentifier = BBXConversionItemIdentifier();
+        facts.metadata = metadataOf(*context);
         return facts;
     });
 }

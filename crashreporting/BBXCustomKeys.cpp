@@ -104,6 +104,12 @@ void BBXContextSetDevelopmentPlatform(const char* name, const char* version)
     });
 }
 
+void BBXContextSetString(std::atomic<char*> BBXContextState::*slot, const char* value)
+{
+    if (!BBXContextIsInitialized()) return;
+    BBXContextStateUpdate([&](BBXContextState& state) { replace(state.*slot, copyOf(value)); });
+}
+
 void BBXCustomKeysRelease(BBXContextState& state)
 {
     BBXCustomKeyEntry* table = state.customKeys.exchange(nullptr);

@@ -25,5 +25,9 @@ void BBXContextSetUserField(BBXUserField field, const char* value);
 // The development platform's name and version the application gave; null clears.
 void BBXContextSetDevelopmentPlatform(const char* name, const char* version);
 
+// Replaces one string slot of the state (user fields, development platform, battery level) with a copy of
+// `value`; null clears it.
+void BBXContextSetString(std::atomic<char*> BBXContextState::*slot, const char* value);
+
 // Frees what the store holds (the context is being forgotten).
 void BBXCustomKeysRelease(BBXContextState& state);

@@ -15,6 +15,8 @@ public:
     // A record is about to be converted: the kit symbolicates it (on the context queue). On the
     // controller's queue.
     virtual void controllerWillProcessFile(BBXSDKController& controller, BBXCrashFile& file) {}
+    // Whether the running processes go into crash reports from now on.
+    virtual void controllerCollectProcesses(BBXSDKController& controller, bool collect) {}
     // The outbox is empty. On the main queue.
     virtual void controllerCompletedSubmissions(BBXSDKController& controller) {}
 };

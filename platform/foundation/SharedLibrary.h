@@ -74,12 +74,14 @@ std::unique_ptr<Table> loadSharedLibraryTable(const std::string& fileName, std::
 template <class Table>
 const Table* sharedLibraryTable(std::string* error, void (*prepare)(const Table&) = nullptr)
 {
-    static const auto loaded = [prepare] {
+    // Never destroyed: a transfer or a sound still running on another thread while the process exits keeps
+    // its table.
+    static const auto& loaded = *new auto([prepare] {
         std::pair<std::unique_ptr<Table>, std::string> result;
         result.first = loadSharedLibraryTable<Table>(Table::kFileName, &result.second);
         if (result.first && prepare) prepare(*result.first);
         return result;
-    }();
+    }());
     if (!loaded.first && error) *error = loaded.second;
     return loaded.first.get();
 }

@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXSDKController.h"
+#include "crashreporting/BBXSettingsClient.h"
+#include "crashreporting/Blackbox.h"
 #include "crashreporting/BBXFile.h"
 #include "crashreporting/BBXIdentity.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/crashreporting/CrashFilePaths.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestSupport.h"
 
 // The access rights of the mapping that holds `address` ("rw-p", "r--p", ...), from /proc/self/maps; empty
@@ -92,3 +96,13 @@ protected:
     BBXBuildEnvironment environment;
     BBXContextInitData data;
 };
+
+// Waits until the started kit's settings load has ended (the controller's queue has run what the start
+// queued, and no request of its client is in flight), so that nothing of one case runs into the next.
+inline void settleStartedKit(const std::shared_ptr<Blackbox>& kit)
+{
+    if (!kit || !kit->controller() || !kit->settingsClient()) return;
+    dispatch_sync(kit->controller()->queue(), [] {});
+    EXPECT_TRUE(runMainLoopUntil([&] { return kit->settingsClient()->webClient()->runningTransactionCount() == 0; }));
+    dispatch_sync(kit->controller()->queue(), [] {});
+}

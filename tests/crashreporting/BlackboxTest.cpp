@@ -1,0 +1,254 @@
+#include "crashreporting/Blackbox.h"
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "crashreporting/BBXAnalyticsController.h"
+#include "crashreporting/BBXContextFacts.h"
+#include "crashreporting/BBXMachException.h"
+#include "crashreporting/BBXSDKController.h"
+#include "crashreporting/BBXSettingsClient.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURL.h"
+#include "tests/crashreporting/CrashContextTestSupport.h"
+
+namespace {
+
+// The application's side of the kit: its answers, and what it was told.
+class Delegate : public BlackboxDelegate {
+public:
+    std::optional<std::vector<int>> deliveredSignals;   // empty: does not answer
+    std::vector<int> askedSignals;
+    int crashMarkerCalls = 0;
+
+    std::optional<bool> blackboxEnsureDeliveryOfUnixSignal(Blackbox&, int signal) override
+    {
+        askedSignals.push_back(signal);
+        if (!deliveredSignals) return std::nullopt;
+        return std::find(deliveredSignals->begin(), deliveredSignals->end(), signal) != deliveredSignals->end();
+    }
+    std::optional<std::string> blackboxIdentifierForConversionTracking(Blackbox&) override { return std::string("conversion-id"); }
+    void blackboxDidDetectCrashDuringPreviousExecution(Blackbox&) override { ++crashMarkerCalls; }
+};
+
+class BlackboxTest : public CrashContextTest {
+protected:
+    void TearDown() override
+    {
+        settleStartedKit(Blackbox::sharedInstance());
+        if (capturing) NSLogSetSink(previousSink);
+        CrashContextTest::TearDown();
+    }
+
+    void captureLog()
+    {
+        if (capturing) return;
+        capturing = true;
+        previousSink = NSLogSetSink([this](const std::string& line) { lines.push_back(line); });
+    }
+
+    // A new process on a data folder of its own, with a new delegate.
+    void relaunchForCase()
+    {
+        settleStartedKit(Blackbox::sharedInstance());
+        const std::filesystem::path bundle = Environment::bundleFolder();
+        Environment::resetAll();
+        Environment::setDataFolder(dataFolder() / ("run-" + std::to_string(++runs)));
+        Environment::setBundleFolder(bundle);
+        Clock::setManual(startDate());
+        delegate = std::make_shared<Delegate>();
+        lines.clear();
+    }
+    bool logged(const std::string& line) const { return std::count(lines.begin(), lines.end(), line) > 0; }
+
+    // The kit started as the launch starts it, with `delegate`.
+    std::shared_ptr<Blackbox> start()
+    {
+        auto kit = Blackbox::sharedInstance();
+        kit->setDelegate(delegate);
+        KitHost::with({kit});
+        return kit;
+    }
+
+    static std::string slot(const std::atomic<char*>& text)
+    {
+        std::string value;
+        BBXContextStateUpdate([&](BBXContextState&) { value = text.load() ? text.load() : "<none>"; });
+        return value;
+    }
+
+    std::vector<std::pair<std::string, std::string>> customKeys()
+    {
+        std::vector<std::pair<std::string, std::string>> entries;
+        BBXContextStateUpdate([&](BBXContextState& state) {
+            for (uint32_t i = 0; i < state.customKeyCount.load(); ++i) entries.emplace_back(state.customKeys.load()[i].key, state.customKeys.load()[i].value);
+        });
+        return entries;
+    }
+
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    std::vector<std::string> lines;
+    NSLogSink previousSink;
+    bool capturing = false;
+    int runs = 0;
+};
+
+TEST_F(BlackboxTest, TheStartUpPreparesTheFoldersTheContextAndTheClients)
+{
+    auto kit = start();
+    auto controller = kit->controller();
+    ASSERT_TRUE(controller);
+    for (const auto& folder : {controller->processingDirectory(), controller->preparedDirectory(), controller->sendableDirectory(),
+                               controller->invalidDirectory()}) {
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+    ASSERT_TRUE(BBXContextIsInitialized());
+    const BBXContext* context = BBXContextGet();
+    const std::string session = context->sessionIdentifier;
+    EXPECT_EQ(session.size(), 35u);
+    EXPECT_EQ(std::string(context->recordPath), (controller->crashFileDirectory() / (BBXCompactIdentifier(session) + ".bbxrecord")).string());
+    EXPECT_EQ(std::string(context->crashMarkerPath), (controller->crashFileDirectory() / "crash_marker").string());
+    EXPECT_EQ(std::string(context->apiKey), kit->apiKey());
+    EXPECT_EQ(std::string(context->host.advertisingIdentifier), "conversion-id");
+    EXPECT_EQ(std::string(context->buildConfig), "unknown");
+    EXPECT_EQ(BBXContextStateGet()->sessionLogPath, (controller->crashFileDirectory() / "session.bbxlog").string());
+    // The event log's metadata reads the same context.
+    const BBXContextFacts::Metadata metadata = BBXContextFacts::current().metadata;
+    EXPECT_EQ(metadata.sessionIdentifier, session);
+    EXPECT_EQ(metadata.apiKey, kit->apiKey());
+    EXPECT_EQ(metadata.generator, "Blackbox iOS SDK/2.2.5");
+    EXPECT_EQ(metadata.advertisingIdentifier, "conversion-id");
+    EXPECT_EQ(metadata.buildConfig, "unknown");
+    EXPECT_TRUE(metadata.machine && metadata.osVersion);
+
+    // The settings client talks to the endpoint of the environment, and the kit answers its questions.
+    ASSERT_TRUE(kit->settingsClient());
+    EXPECT_EQ(controller->settingsClient(), kit->settingsClient());
+    EXPECT_EQ(kit->settingsClient()->APIKey(), kit->apiKey());
+    EXPECT_EQ(kit->settingsClient()->bundleId(), "com.trevanolix.Trevanolix");
+    EXPECT_EQ(kit->identificationDictionary().at("ios_advertising_identifier"), Value("conversion-id"));
+    EXPECT_TRUE(kit->identificationDictionary().count("application_installation_uuid"));
+    EXPECT_TRUE(kit->analyticsController());
+    EXPECT_FALSE(kit->lastSessionWasCrash());
+}
+
+TEST_F(BlackboxTest, ACrashMarkerOfThePreviousRunIsNotedRemovedAndTold)
+{
+    for (const bool marker : {false, true}) {
+        SCOPED_TRACE(marker ? "marker" : "no marker");
+        relaunchForCase();
+        auto probe = std::make_shared<BBXSDKController>();
+        std::filesystem::create_directories(probe->crashFileDirectory());
+        if (marker) std::ofstream(probe->crashMarkerFilePath()) << "";
+        auto kit = start();
+        EXPECT_EQ(kit->lastSessionWasCrash(), marker);
+        EXPECT_FALSE(std::filesystem::exists(probe->crashMarkerFilePath()));
+        EXPECT_EQ(delegate->crashMarkerCalls, 0) << "told on the main queue, later";
+        NSRunLoop::mainRunLoop()->runFor(0.1);
+        EXPECT_EQ(delegate->crashMarkerCalls, marker ? 1 : 0);
+    }
+}
+
+TEST_F(BlackboxTest, SwitchesOfTheEnvironmentSkipCrashHandlingOrSubmission)
+{
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+        bool context;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"reporting off", "CrashReporting", "0", false, "[Blackbox] 'CrashReporting' set - reporting disabled"},
+        {"reporting on", "CrashReporting", "1", true, nullptr},
+        {"submission off", "CrashSubmission", "0", true, "[Blackbox] 'CrashSubmission' set - submission disabled"},
+    };
+    for (const Case& c : cases) {
+        relaunchForCase();
+        captureLog();
+        Blackbox::setDebugMode(true);
+        setenv(c.variable, c.value, 1);
+        auto kit = start();
+        unsetenv(c.variable);
+        EXPECT_EQ(BBXContextIsInitialized(), c.context) << "case " << c.name;
+        if (c.line) {
+            EXPECT_TRUE(logged(c.line)) << "case " << c.name;
+        }
+        EXPECT_TRUE(kit->settingsClient()) << "case " << c.name;
+    }
+}
+
+TEST_F(BlackboxTest, TheMachExceptionMaskFollowsTheDelegatesAnswers)
+{
+    auto kit = Blackbox::sharedInstance();
+    EXPECT_EQ(kit->machExceptionMask(), 0u) << "no delegate";
+    kit->setDelegate(delegate);
+    EXPECT_EQ(kit->machExceptionMask(), 0u) << "a delegate that does not answer";
+    delegate->askedSignals.clear();
+    delegate->deliveredSignals = std::vector<int>{SIGSEGV, SIGFPE};
+    EXPECT_EQ(kit->machExceptionMask(), BBXMachExceptionMaskForSignal(SIGSEGV) | BBXMachExceptionMaskForSignal(SIGFPE));
+    EXPECT_EQ(delegate->askedSignals, (std::vector<int>{SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP}));
+    delegate->deliveredSignals = std::vector<int>{SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
+    uint32_t all = 0;
+    for (int signal : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP}) all |= BBXMachExceptionMaskForSignal(signal);
+    EXPECT_EQ(kit->machExceptionMask(), all);
+    EXPECT_NE(all, 0u);
+}
+
+TEST_F(BlackboxTest, UserFieldsAndCustomKeysReachTheContext)
+{
+    Blackbox::setUserName("before");
+    Blackbox::setIntValue(1, "before");
+    start();
+    BBXContextState* state = BBXContextStateGet();
+    EXPECT_EQ(slot(state->userName), "<none>") << "set before the start";
+
+    Blackbox::setUserName(std::nullopt);
+    Blackbox::setUserEmail("a b@example.org");
+    Blackbox::setUserIdentifier("id/7");
+    Blackbox::setDevelopmentPlatformName("Unity");
+    EXPECT_EQ(slot(state->userName), "(null)");
+    EXPECT_EQ(slot(state->userEmail), "a%20b%40example.org");
+    EXPECT_EQ(slot(state->userIdentifier), "id%2F7");
+    EXPECT_EQ(slot(state->developmentPlatformName), "Unity");
+
+    Blackbox::setBoolValue(true, "bool");
+    Blackbox::setFloatValue(1.5f, "float");
+    Blackbox::setIntValue(-3, "int");
+    const NSURL url = *NSURL::URLWithString("https://example.org/a?x=1&y=2");
+    Blackbox::setObjectValue(url, "url");
+    Blackbox::setObjectValue(Value("plain text"), "text");
+    Blackbox::setObjectValue(Value(42), "number");
+    Blackbox::setObjectValue(std::nullopt, "nothing");
+    Blackbox::setObjectValue(Value("value"), "");
+    const auto keys = customKeys();
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"bool", "YES"},
+        {"float", "1.500000"},
+        {"int", "-3"},
+        {"url", "https%3A%2F%2Fexample.org%2Fa%3Fx%3D1%26y%3D2"},
+        {"text", "plain%20text"},
+        {"number", "42"}};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(BlackboxTest, ObserversKeepTheBackgroundFlag)
+{
+    start();
+    BBXContextState* state = BBXContextStateGet();
+    auto center = NSNotificationCenter::defaultCenter();
+    center->postNotificationName(UIApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(state->backgrounded, 1);
+    center->postNotificationName(UIApplicationWillEnterForegroundNotification);
+    EXPECT_EQ(state->backgrounded, 0);
+    EXPECT_NE(slot(state->batteryLevel), "<none>") << "gathered at the start";
+}
+
+}  // namespace
