@@ -212,6 +212,7 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
     EXPECT_LE(state.daySets(), after.daySets());
     if (!state.recordSets.empty()) {
         EXPECT_EQ(state.recordSets.back(), r.states.back().recordSets.back());
+        EXPECT_EQ(state.userSets, "") << "the stored day's sets are still in progress: done again, the day would be stored twice";
     }
     if (m.betweenLines) {
         EXPECT_EQ(state.day, after.day);
