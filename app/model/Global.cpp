@@ -24,7 +24,6 @@ struct Global::ArrayKey {
 
 namespace {
 
-constexpr size_t ExerciseCount = 5;
 // The day index after the last day of the programme.
 constexpr int32_t FinishedDay = 18;
 

@@ -24,6 +24,8 @@ class Global {
 public:
     // The app-group suite shared with the watch application.
     static constexpr const char* GroupSuiteName = "group.TrevanolixWatch";
+    // The number of exercises, the length of every per-exercise array.
+    static constexpr size_t ExerciseCount = 5;
 
     Global();
     ~Global();

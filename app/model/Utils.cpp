@@ -116,10 +116,58 @@ void Utils::createTrainingRecord(int32_t training, int32_t day)
     const std::string sets = global.userSetsForTraining(training);
     if (sets.empty()) return;
     const TrainingRecord record(Clock::now(), day, sets);
-    // The record is stored before the sets in progress are emptied: a process ending between the two
-    // keeps the day twice over rather than losing it, and a record that cannot be stored keeps the sets.
-    if (!DataController::instance().createTrainingRecord(record, training)) return;
-    global.setUserSets("", training);
+    // The record is stored before the sets in progress are emptied, so that a process ending between
+    // the two does not lose the day; the note lets the next start empty the sets then (else the day
+    // would be stored twice). A record that cannot be stored keeps the sets.
+    noteTrainingRecordInFlight(record, training);
+    const bool stored = DataController::instance().createTrainingRecord(record, training);
+    if (stored) global.setUserSets("", training);
+    noteTrainingRecordInFlight(std::nullopt, training);
+}
+
+namespace {
+
+constexpr const char* kRecordInFlightKey = "recordInFlight";
+
+}  // namespace
+
+void Utils::noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training)
+{
+    Global& global = Global::instance();
+    if (!record) {
+        global.setPrefsObject(Value(Value::Dictionary{}), kRecordInFlightKey);
+        return;
+    }
+    global.setPrefsObject(Value(Value::Dictionary{{"training", Value(training)},
+                                                  {"date", Value(record->date().timeIntervalSince1970())},
+                                                  {"day", Value(record->day())},
+                                                  {"sets", Value(record->sets())}}),
+                          kRecordInFlightKey);
+}
+
+void Utils::finishTrainingRecordInFlight()
+{
+    Global& global = Global::instance();
+    const Value note = global.prefsObjectForKey(kRecordInFlightKey, Value(Value::Dictionary{}));
+    const Value::Dictionary* fields = note.asDictionary();
+    if (!fields || fields->empty()) return;
+    auto field = [fields](const char* name) {
+        const auto it = fields->find(name);
+        return it == fields->end() ? Value() : it->second;
+    };
+    const Value training = field("training"), date = field("date"), day = field("day"), sets = field("sets");
+    if (training.isNumber() && date.isNumber() && day.isNumber() && sets.isString() && training.intValue() >= 0 &&
+        training.intValue() < int32_t(Global::ExerciseCount) && global.userSetsForTraining(training.intValue()) == *sets.asString()) {
+        // The database keeps whole seconds.
+        const NSDate noted = NSDate::dateWithTimeIntervalSince1970(date.doubleValue());
+        for (const TrainingRecord& stored : DataController::instance().selectTrainingRecordsByTraining(training.intValue())) {
+            if (stored.day() == day.intValue() && stored.sets() == *sets.asString() && std::fabs(stored.date().timeIntervalSinceDate(noted)) < 1) {
+                global.setUserSets("", training.intValue());
+                break;
+            }
+        }
+    }
+    noteTrainingRecordInFlight(std::nullopt, 0);
 }
 
 int32_t Utils::totalRepsForSets(std::string_view sets)

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/TrainingRecord.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/Value.h"
@@ -38,7 +39,18 @@ public:
     static void resetToDay(int32_t day, int32_t training);
     // Stores the workout done so far (Global's done-sets text) as a training record dated now, then
     // empties the text. An empty text stores nothing; when the record cannot be stored the text stays.
+    // The record is noted in the defaults while it is being stored (noteTrainingRecordInFlight), so
+    // that a process ending between the record's insert and the emptying of the text leaves a state
+    // finishTrainingRecordInFlight completes.
     static void createTrainingRecord(int32_t training, int32_t day);
+    // Notes in the standard defaults the record about to be stored for the exercise (one at a time: a
+    // new note replaces the old one); nullopt drops the note.
+    static void noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training);
+    // Run at start with the database open: when the previous process ended while storing a record,
+    // completes what it left. The record stored: the done-sets text it came from is emptied, so the
+    // day is not stored a second time; not stored: the text stays as the workout in progress. The note
+    // is dropped either way.
+    static void finishTrainingRecordInFlight();
     // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
     static int32_t totalRepsForSets(std::string_view sets);
     // The next occurrence of the reminder's weekday at its hour and minute (seconds 0), counted from

@@ -44,6 +44,7 @@ void MainTableViewController::viewDidLoad()
     Utils::setBGColor(*tableView());
     UtilsOS::setBackButton(*this);
     DataController::instance();
+    Utils::finishTrainingRecordInFlight();
 }
 
 void MainTableViewController::viewWillAppear(bool animated)

@@ -3,8 +3,8 @@
 // and a keychain entry's archive. The input is the bytes of each file in turn.
 //
 // Properties: any file is read or set aside without an exception or a sanitizer report; a file that
-// cannot be decoded is deleted; the take-over always ends with a new session and no session file left;
-// the index never names a block outside the agent's folder.
+// cannot be decoded is deleted; the take-over always ends with a new session, which alone the session
+// file then holds; the index never names a block outside the agent's folder.
 
 #include <filesystem>
 
@@ -39,7 +39,10 @@ void takeOverSession(std::string_view bytes)
     FuzzSupport::writeFile(path, bytes);
     const auto session = PulseSession::sessionWithApiKey(kApiKey, NSDate::date());
     FUZZ_CHECK(session != nullptr, "a launch always has a session");
-    FUZZ_CHECK(!fs::exists(path), "the session left behind is taken over or dropped");
+    // The file now holds the new session (or nothing), never what was left behind.
+    const auto saved = PulseUtil::safeUnarchiveObjectOfClassWithFile<PulseSession>(path);
+    FUZZ_CHECK(!fs::exists(path) || (saved && saved->startTime() == session->startTime()),
+               "the session left behind is taken over or dropped, and the file holds the new one");
     for (const Value& record : PulseSession::savedSessions(kApiKey)) FUZZ_CHECK(record.asData() != nullptr, "saved sessions are reports");
 }
 
@@ -96,10 +99,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::vector<std::pair<std::string, std::string>> seeds{{"current-session", read(PulseSession::currentSessionFilePath(kApiKey))}};
         PulseSession::setSavedSessions({Value(*session->data())}, kApiKey);
         seeds.emplace_back("saved-sessions", read(PulseSession::sessionsFilePath(kApiKey)));
-        PulseDataSenderIndex index;
-        index.setSentReportSuccessfully(true);
-        index.addBlockInfo(std::make_shared<PulseDataSenderBlockInfo>("3F2504E0-4F89-11D3-9A0C-0305E82C3301", 812, NSDate::date()), "Data_1_140");
-        index.addBlockInfo(std::make_shared<PulseDataSenderBlockInfo>("6BA7B810-9DAD-11D1-80B4-00C04FD430C8", 96, NSDate::date()), "Data_2_140");
+        const auto index = std::make_shared<PulseDataSenderIndex>();
+        index->setSentReportSuccessfully(true);
+        index->addBlockInfo(std::make_shared<PulseDataSenderBlockInfo>("3F2504E0-4F89-11D3-9A0C-0305E82C3301", 812, NSDate::date()), "Data_1_140");
+        index->addBlockInfo(std::make_shared<PulseDataSenderBlockInfo>("6BA7B810-9DAD-11D1-80B4-00C04FD430C8", 96, NSDate::date()), "Data_2_140");
         seeds.emplace_back("sender-index", read(PulseDataSenderIndex::filePath()));
         (void)shared->updateIfChangedCookieValue(Value::Data{'4', '2'}, Value::Data{'u', 'i', 'd'});
         shared->setPersistentGlobal("device", "a1b2");

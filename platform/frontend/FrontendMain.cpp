@@ -13,6 +13,7 @@
 #include "platform/frontend/FrontendOptions.h"
 #include "platform/frontend/ScriptDriver.h"
 #include "platform/frontend/WindowFrontend.h"
+#include "platform/graphics/CATransaction.h"
 #include "platform/system/SDLLibrary.h"
 #include "platform/ui/UIApplication.h"
 
@@ -74,6 +75,9 @@ int runHeadless(const FrontendOptions& options, ApplicationHost& host)
         }
     }
     Clock::setManual(options.now.value_or(Clock::now()));
+    // No frames are shown: a layer is drawn when a shot renders it, not at every change (a rest timer's
+    // ring changes twenty times a second).
+    CATransaction::setDrawsOnCommit(false);
     host.launch();
     ScriptDriver driver(host, std::cout, std::cerr);
     const int status = driver.run(options.scriptPath ? static_cast<std::istream&>(file) : std::cin);

@@ -698,5 +698,19 @@ void CATransaction::commit(CALayer& root)
             if (!s.markedInTree) break;
         }
     }
-    root.displayTree();
+    if (drawsOnCommit()) root.displayTree();
 }
+
+namespace {
+
+bool& drawsOnCommitFlag()
+{
+    static bool draws = true;
+    return draws;
+}
+
+}  // namespace
+
+void CATransaction::setDrawsOnCommit(bool draws) { drawsOnCommitFlag() = draws; }
+
+bool CATransaction::drawsOnCommit() { return drawsOnCommitFlag(); }

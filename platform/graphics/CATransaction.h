@@ -25,5 +25,12 @@ public:
     // passes; what a layout still marks after that stays marked but asks for no frame, so a layout
     // that always marks itself cannot keep frames coming. Marks outside the tree during the commit,
     // and marks made while drawing, ask for the next frame.
+    // Without drawing (see setDrawsOnCommit), only the layout pass runs.
     static void commit(CALayer& root);
+    // Whether commit() draws the marked layers (the default). A front end that shows no frames (the
+    // headless mode) turns it off: marked layers then stay marked and are drawn when something renders
+    // them (CALayer::renderInContext, a screenshot), showing the state of that moment. Kept across
+    // Environment::resetAll(), as it belongs to the front end, not to the application.
+    static void setDrawsOnCommit(bool draws);
+    static bool drawsOnCommit();
 };

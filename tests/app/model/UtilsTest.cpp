@@ -121,6 +121,58 @@ TEST_F(UtilsTest, TheDaysSetsStayUntilItsRecordIsStored)
     EXPECT_EQ(records[0].day(), 3);
 }
 
+// A process that ended while storing a day leaves the record noted; the next start completes the store
+// from what it finds. Stored, the day's sets are emptied (done again, the day would otherwise be stored a
+// second time); not stored, they stay in progress. An earlier record with the same sets is another
+// workout and changes nothing.
+TEST_F(UtilsTest, TheNextStartCompletesAStoreTheProcessLeftHalfDone)
+{
+    const std::string sets = "10, 12, 8";
+    struct Case {
+        const char* name;
+        bool inserted;        // the record reached the database
+        bool emptied;         // the sets were emptied too
+        bool earlierSame;     // an earlier workout of the day with the same sets is stored
+        std::string setsAfter;
+        size_t recordsAfter;
+    };
+    const Case cases[] = {
+        {"ended before the insert", false, false, false, sets, 0},
+        {"ended between the insert and the emptying", true, false, false, "", 1},
+        {"ended after the emptying", true, true, false, "", 1},
+        {"ended before the insert, the day done the same before", false, false, true, sets, 1},
+    };
+    for (const Case& c : cases) {
+        Environment::resetAll();
+        std::filesystem::remove(RawDatabase::path());
+        Global& global = Global::instance();
+        if (c.earlierSame) {
+            global.setUserSets(sets, 2);
+            Utils::createTrainingRecord(2, 5);
+            Clock::advanceTo(Clock::now().dateByAddingTimeInterval(3600));
+        }
+        global.setUserSets(sets, 2);
+        const TrainingRecord record(Clock::now(), 5, sets);
+        Utils::noteTrainingRecordInFlight(record, 2);
+        if (c.inserted) {
+            ASSERT_TRUE(DataController::instance().createTrainingRecord(record, 2)) << "case " << c.name;
+        }
+        if (c.emptied) global.setUserSets("", 2);
+
+        Environment::resetAll();   // the next start
+        Global& next = Global::instance();
+        next.loadDataDefaults();
+        Utils::finishTrainingRecordInFlight();
+        EXPECT_EQ(next.userSetsForTraining(2), c.setsAfter) << "case " << c.name;
+        EXPECT_EQ(DataController::instance().selectTrainingRecordsByTraining(2).size(), c.recordsAfter) << "case " << c.name;
+
+        // The note is gone: the same sets done again are a new workout.
+        next.setUserSets(sets, 2);
+        Utils::finishTrainingRecordInFlight();
+        EXPECT_EQ(next.userSetsForTraining(2), sets) << "case " << c.name;
+    }
+}
+
 TEST_F(UtilsTest, LocalizableListsEveryExerciseAndWeekday)
 {
     const Value dict = Utils::localizableDict();

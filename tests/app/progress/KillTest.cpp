@@ -182,8 +182,8 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
         ASSERT_TRUE(run.feed(lines[run.linesFed()])) << "case " << m.name;
     }
     ASSERT_TRUE(ScriptedProgram::killed(run.waitForEnd())) << "case " << m.name << ": " << run.errors();
+    // 0: killed while starting, before the first line.
     const size_t inFlight = m.betweenLines ? m.line : run.linesFed();
-    ASSERT_GE(inFlight, 1u) << "case " << m.name;
 
     // Started again on the same data, it shows the list.
     ScriptedProgram restart({data, dataFolder() / "restarted", std::nullopt, false});
@@ -193,9 +193,12 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
     ASSERT_EQ(restart.finish(), 0) << "case " << m.name << ": the restart failed: " << restart.errors();
 
     const ProgressState state = ProgressState::read(data);
-    const ProgressState& before = r.states[inFlight - 1];
+    // Before the first line: the empty data folder the day started from.
+    const fs::path empty = dataFolder() / "empty";
+    fs::create_directories(empty);
+    const ProgressState before = inFlight == 0 ? ProgressState::read(empty) : r.states[inFlight - 1];
     const ProgressState& after = r.states[inFlight];
-    SCOPED_TRACE("case " + m.name + " (line " + std::to_string(inFlight) + ": " + lines[inFlight - 1] + ")\n  found:  " +
+    SCOPED_TRACE("case " + m.name + " (line " + std::to_string(inFlight) + ": " + (inFlight == 0 ? "the start" : lines[inFlight - 1]) + ")\n  found:  " +
                  state.describe() + "\n  before: " + before.describe() + "\n  after:  " + after.describe());
 
     // The files open without being set aside.
@@ -212,6 +215,7 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
     EXPECT_LE(state.daySets(), after.daySets());
     if (!state.recordSets.empty()) {
         EXPECT_EQ(state.recordSets.back(), r.states.back().recordSets.back());
+        EXPECT_EQ(state.userSets, "") << "the stored day's sets are still in progress: done again, the day would be stored twice";
     }
     if (m.betweenLines) {
         EXPECT_EQ(state.day, after.day);

@@ -284,6 +284,38 @@ CGPixel centreOf(CALayer& root, CGPoint centre)
     return CGImageGetPixel(image, size_t(centre.x), size_t(centre.y));
 }
 
+// Without drawing on commit (the headless front end), commits only lay out: however often a layer is
+// marked, it is drawn once, when something renders it, and shows the state of that moment.
+TEST_F(Layer, WithoutDrawingOnCommitAMarkedLayerIsDrawnWhenRendered)
+{
+    CountingDelegate delegate;
+    auto root = layerWith(CGRectMake(0, 0, 40, 40));
+    auto child = layerWith(CGRectMake(5, 5, 20, 10));
+    child->setDelegate(&delegate);
+    root->setDelegate(&delegate);
+    root->addSublayer(child);
+    CATransaction::setDrawsOnCommit(false);
+    for (int frame = 0; frame < 20; ++frame) {
+        child->setNeedsDisplay();
+        root->setNeedsLayout();
+        CATransaction::commit(*root);
+    }
+    CATransaction::setDrawsOnCommit(true);
+    EXPECT_GT(delegate.layouts, 20);
+    EXPECT_EQ(delegate.draws, 0);
+    EXPECT_TRUE(child->needsDisplay());
+    EXPECT_FALSE(CATransaction::needsCommit());
+
+    delegate.fill = CGColorCreateGenericRGB(1, 0, 0, 1);
+    const CGPixel drawn = centreOf(*root, {15, 10});
+    EXPECT_EQ(delegate.draws, 1);
+    EXPECT_FALSE(child->needsDisplay());
+    EXPECT_GT(drawn.r, 200);   // the child's ellipse in the colour of the moment it was rendered
+    EXPECT_EQ(drawn.g, 0);
+    child->setDelegate(nullptr);
+    root->setDelegate(nullptr);
+}
+
 // What a layer drew is kept while it stays in the tree, also when it only moves (a reorder, a new
 // superlayer); one removed from the tree gives its drawing up, with its sublayers', and draws again when
 // it is shown again, looking as before.
