@@ -1,6 +1,8 @@
 // Themes: the registry of built-in themes, the graphs they build, their styling of frame and axes, and
 // their archives.
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 
 #include "framework/Source/ChartAxisSet.h"
 #include "framework/Source/ChartColor.h"
+#include "framework/Source/ChartLayer.h"
 #include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartPlotAreaFrame.h"
 #include "framework/Source/ChartPlotRange.h"
@@ -20,6 +23,9 @@
 #include "framework/Source/ChartXYPlotSpace.h"
 #include "platform/foundation/NSException.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/support/ReferenceImage.h"
+#include "platform/graphics/MainScreen.h"
+#include "platform/graphics/UIImage.h"
 
 namespace {
 
@@ -206,6 +212,20 @@ TEST_F(ChartThemeTest, ArchivesNameTheThemeAndDecodeAsANewThemeOfThatClass)
     EXPECT_EQ(kept->graphClass(), "ChartXYGraph");
     rootEntries(archive).asDictionary()->insert_or_assign("ChartTheme.name", Value("Neon"));
     EXPECT_FALSE(decoded<ChartTheme>(archive));
+}
+
+TEST_F(ChartThemeTest, TheGraphOfEveryThemeMatchesItsReference)
+{
+    MainScreen::setScale(1);
+    for (const std::string& name : kThemeNames) {
+        const std::shared_ptr<ChartGraph> graph = ChartTheme::themeNamed(name)->newGraph();
+        std::string file = name;
+        std::replace(file.begin(), file.end(), ' ', '-');
+        std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_TRUE(matchesReferenceImage(ChartPlatformSpecificLayerExtensions::imageOfLayer(*graph)->CGImage(),
+                                          "framework/theme-" + file + ".png"))
+            << "case " << name;
+    }
 }
 
 }  // namespace
