@@ -1,6 +1,7 @@
 #include "framework/Source/ChartCalendarFormatter.h"
 
 #include "framework/Source/ChartDefinitions.h"
+#include "framework/Source/ChartTimeFormatter.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDateComponents.h"
 #include "platform/foundation/NSException.h"
@@ -9,14 +10,6 @@
 namespace {
 
 const NSCodingRegistrar<ChartCalendarFormatter> registrar("ChartCalendarFormatter");
-
-std::shared_ptr<NSDateFormatter> mediumDateFormatter()
-{
-    auto formatter = std::make_shared<NSDateFormatter>();
-    formatter->setDateStyle(NSDateFormatterMediumStyle);
-    formatter->setTimeStyle(NSDateFormatterMediumStyle);
-    return formatter;
-}
 
 // Components with the one unit set to the count; a unit that names no component leaves them empty.
 NSDateComponents componentsForUnit(uint64_t unit, int64_t count)
@@ -48,7 +41,7 @@ NSDateComponents componentsForUnit(uint64_t unit, int64_t count)
 
 }  // namespace
 
-ChartCalendarFormatter::ChartCalendarFormatter() : ChartCalendarFormatter(mediumDateFormatter()) {}
+ChartCalendarFormatter::ChartCalendarFormatter() : ChartCalendarFormatter(ChartTimeFormatter::mediumDateFormatter()) {}
 
 ChartCalendarFormatter::ChartCalendarFormatter(std::shared_ptr<NSDateFormatter> aDateFormatter)
     : dateFormatter_(std::move(aDateFormatter))

@@ -5,10 +5,7 @@
 #include "framework/Source/ChartGradient.h"
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartMutableLineStyle.h"
-#include "framework/Source/ChartMutableTextStyle.h"
 #include "framework/Source/ChartPlotAreaFrame.h"
-#include "framework/Source/ChartXYAxis.h"
-#include "framework/Source/ChartXYAxisSet.h"
 
 namespace {
 
@@ -46,8 +43,5 @@ void ChartDarkGradientTheme::applyThemeToAxisSet(ChartAxisSet* axisSet)
 {
     const auto major = lineStyle(ChartColor::colorWithGenericGray(0.5), 2.0, 2);
     const auto minor = lineStyle(ChartColor::darkGrayColor(), 1.0, 2);
-    const auto labels = textStyle(ChartColor::whiteColor(), 14.0);
-    const auto minorLabels = textStyle(ChartColor::whiteColor(), 12.0);
-    for (const auto& axis : axisSet->axes())
-        if (axis) applyThemeToAxis(*axis, major, minor, labels, minorLabels);
+    applyThemeToEveryAxis(axisSet, major, minor, ChartColor::whiteColor());
 }

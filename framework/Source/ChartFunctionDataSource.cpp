@@ -7,6 +7,7 @@
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlot.h"
 #include "framework/Source/ChartPlotSpace.h"
+#include "framework/Source/ChartScatterPlot.h"
 #include "framework/Source/ChartUtilities.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -22,7 +23,8 @@ std::shared_ptr<ChartFunctionDataSource> ChartFunctionDataSource::dataSourceForP
 ChartFunctionDataSource::ChartFunctionDataSource(Passkey, const std::shared_ptr<ChartPlot>& plot, ChartDataSourceFunction function)
     : dataPlot_(plot), dataSourceFunction_(std::move(function))
 {
-    if (!plot) NSAssertionFailedParameter("plot", "ChartFunctionDataSource", __LINE__);
+    if (!std::dynamic_pointer_cast<ChartScatterPlot>(plot))
+        NSAssertionFailedParameter("[plot isKindOfClass:[ChartScatterPlot class]]", "ChartFunctionDataSource", __LINE__);
     if (!dataSourceFunction_) NSAssertionFailedParameter("function", "ChartFunctionDataSource", __LINE__);
 }
 

@@ -5,7 +5,7 @@
 // computing them all again, and a jump that leaves the sampled range starts over. It follows the plot's
 // bounds, its plot space's mapping and the replacement of the plot space.
 //
-// Made with dataSourceForPlot, which makes it the plot's data source (field 0 x, field 1 y, doubles).
+// Made with dataSourceForPlot for a scatter plot, which it serves as data source (x and y, doubles).
 // Neither it nor the plot owns the other: the creator keeps it, and it stops observing the plot when
 // destroyed. Main thread only.
 
@@ -23,8 +23,8 @@ using ChartDataSourceFunction = std::function<double(double)>;
 
 class ChartFunctionDataSource : public ChartPlotDataSource, public std::enable_shared_from_this<ChartFunctionDataSource> {
 public:
-    // initForPlot:withFunction: -- a null plot or an empty function fails the parameter assertion
-    // ("plot", "function"). The plot's cache becomes double precision, the data source is set on it and
+    // initForPlot:withFunction: -- a plot that is not a ChartScatterPlot, or an empty function, fails the
+    // parameter assertion ("[plot isKindOfClass:[ChartScatterPlot class]]", "function"). The plot's cache becomes double precision, the data source is set on it and
     // it is sampled at once.
     static std::shared_ptr<ChartFunctionDataSource> dataSourceForPlot(const std::shared_ptr<ChartPlot>& plot,
                                                                       ChartDataSourceFunction function);

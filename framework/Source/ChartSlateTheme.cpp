@@ -5,10 +5,7 @@
 #include "framework/Source/ChartGradient.h"
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartMutableLineStyle.h"
-#include "framework/Source/ChartMutableTextStyle.h"
 #include "framework/Source/ChartPlotAreaFrame.h"
-#include "framework/Source/ChartXYAxis.h"
-#include "framework/Source/ChartXYAxisSet.h"
 
 namespace {
 
@@ -35,8 +32,5 @@ void ChartSlateTheme::applyThemeToAxisSet(ChartAxisSet* axisSet)
 {
     const auto major = lineStyle(ChartColor::colorWithComponentRed(0.0, 0.25, 0.5, 1.0), 2.0, 2);
     const auto minor = lineStyle(ChartColor::blackColor(), 1.0, 2);
-    const auto labels = textStyle(ChartColor::blackColor(), 14.0);
-    const auto minorLabels = textStyle(ChartColor::blackColor(), 12.0);
-    for (const auto& axis : axisSet->axes())
-        if (axis) applyThemeToAxis(*axis, major, minor, labels, minorLabels);
+    applyThemeToEveryAxis(axisSet, major, minor, ChartColor::blackColor());
 }

@@ -7,15 +7,15 @@ namespace {
 
 const NSCodingRegistrar<ChartTimeFormatter> registrar("ChartTimeFormatter");
 
-std::shared_ptr<NSDateFormatter> mediumDateFormatter()
+}  // namespace
+
+std::shared_ptr<NSDateFormatter> ChartTimeFormatter::mediumDateFormatter()
 {
     auto formatter = std::make_shared<NSDateFormatter>();
     formatter->setDateStyle(NSDateFormatterMediumStyle);
     formatter->setTimeStyle(NSDateFormatterMediumStyle);
     return formatter;
 }
-
-}  // namespace
 
 ChartTimeFormatter::ChartTimeFormatter() : ChartTimeFormatter(mediumDateFormatter()) {}
 

@@ -21,6 +21,9 @@ public:
     // initWithCoder: -- the number formatter's keys, then "ChartTimeFormatter.*".
     explicit ChartTimeFormatter(NSCoder& coder);
 
+    // A new date formatter with the medium date and time styles (what init gives both date formatters).
+    static std::shared_ptr<NSDateFormatter> mediumDateFormatter();
+
     // A new formatter with copies of this one's date formatter and reference date.
     std::shared_ptr<ChartTimeFormatter> copy() const;
 

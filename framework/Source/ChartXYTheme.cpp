@@ -1,12 +1,14 @@
 #include "framework/Source/ChartXYTheme.h"
 
 #include "framework/Source/ChartAxis.h"
+#include "framework/Source/ChartAxisSet.h"
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartMutableLineStyle.h"
 #include "framework/Source/ChartMutableTextStyle.h"
 #include "framework/Source/ChartPlotRange.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/ChartXYAxis.h"
+#include "framework/Source/ChartXYAxisSet.h"
 #include "framework/Source/ChartXYPlotSpace.h"
 
 ChartXYTheme::ChartXYTheme() { setGraphClass("ChartXYGraph"); }
@@ -44,6 +46,29 @@ void ChartXYTheme::applyThemeToAxis(ChartAxis& axis, const std::shared_ptr<Chart
     axis.setLabelTextStyle(textStyle);
     axis.setMinorTickLabelTextStyle(minorTickTextStyle);
     axis.setTitleTextStyle(textStyle);
+}
+
+void ChartXYTheme::applyThemeToXYAxes(ChartAxisSet* axisSet, const std::shared_ptr<ChartLineStyle>& majorLineStyle,
+                                      const std::shared_ptr<ChartLineStyle>& minorLineStyle,
+                                      const std::shared_ptr<ChartColor>& textColor, bool xMinorTickLabelsAsLabels)
+{
+    auto* xyAxisSet = dynamic_cast<ChartXYAxisSet*>(axisSet);
+    if (!xyAxisSet) return;
+    const auto labels = textStyle(textColor, 14.0);
+    const auto minorLabels = textStyle(textColor, 12.0);
+    if (auto x = xyAxisSet->xAxis())
+        applyThemeToAxis(*x, majorLineStyle, minorLineStyle, labels, xMinorTickLabelsAsLabels ? labels : minorLabels);
+    if (auto y = xyAxisSet->yAxis()) applyThemeToAxis(*y, majorLineStyle, minorLineStyle, labels, minorLabels);
+}
+
+void ChartXYTheme::applyThemeToEveryAxis(ChartAxisSet* axisSet, const std::shared_ptr<ChartLineStyle>& majorLineStyle,
+                                         const std::shared_ptr<ChartLineStyle>& minorLineStyle,
+                                         const std::shared_ptr<ChartColor>& textColor)
+{
+    const auto labels = textStyle(textColor, 14.0);
+    const auto minorLabels = textStyle(textColor, 12.0);
+    for (const auto& axis : axisSet->axes())
+        if (axis) applyThemeToAxis(*axis, majorLineStyle, minorLineStyle, labels, minorLabels);
 }
 
 std::shared_ptr<ChartMutableLineStyle> ChartXYTheme::lineStyle(const std::shared_ptr<ChartColor>& color, CGFloat width,

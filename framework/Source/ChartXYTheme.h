@@ -32,6 +32,16 @@ protected:
                                  const std::shared_ptr<ChartLineStyle>& minorLineStyle,
                                  const std::shared_ptr<ChartTextStyle>& textStyle,
                                  const std::shared_ptr<ChartTextStyle>& minorTickTextStyle);
+    // The axis set's x and y axes (an XY axis set; another kind is left alone), labels in 14 and minor tick
+    // labels in 12 points of the colour; the x axis's minor tick labels take the 14-point style when
+    // `xMinorTickLabelsAsLabels`.
+    static void applyThemeToXYAxes(ChartAxisSet* axisSet, const std::shared_ptr<ChartLineStyle>& majorLineStyle,
+                                   const std::shared_ptr<ChartLineStyle>& minorLineStyle,
+                                   const std::shared_ptr<ChartColor>& textColor, bool xMinorTickLabelsAsLabels);
+    // Every axis of the set, in order, with 14-point labels and 12-point minor tick labels.
+    static void applyThemeToEveryAxis(ChartAxisSet* axisSet, const std::shared_ptr<ChartLineStyle>& majorLineStyle,
+                                      const std::shared_ptr<ChartLineStyle>& minorLineStyle,
+                                      const std::shared_ptr<ChartColor>& textColor);
     // A new line style (cap 0 butt, 1 round, 2 square) and a new text style.
     static std::shared_ptr<ChartMutableLineStyle> lineStyle(const std::shared_ptr<ChartColor>& color, CGFloat width,
                                                             int32_t cap = 0);

@@ -1,6 +1,5 @@
 // The function data source: how many samples a plot's width asks for, where they lie, how scrolling
-// adds only the new ones, the data range, and following the plot's bounds and plot space. The plot is
-// a two-field plot (x, y) as the scatter plot's first two fields.
+// adds only the new ones, the data range, and following the plot's bounds and plot space.
 
 #include <cmath>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "framework/Source/ChartFunctionDataSource.h"
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlotRange.h"
+#include "framework/Source/ChartScatterPlot.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/ChartXYPlotSpace.h"
 #include "platform/foundation/NSException.h"
@@ -20,7 +20,6 @@
 namespace {
 
 using chart_test::cachedText;
-using chart_test::TwoFieldPlot;
 
 std::shared_ptr<ChartPlotRange> range(double location, double length)
 {
@@ -34,7 +33,7 @@ protected:
     {
         space = std::make_shared<ChartXYPlotSpace>();
         space->setXRange(range(location, length));
-        plot = std::make_shared<TwoFieldPlot>(CGRectMake(0, 0, width, 50));
+        plot = std::make_shared<ChartScatterPlot>(CGRectMake(0, 0, width, 50));
         plot->setPlotSpace(space);
         source = ChartFunctionDataSource::dataSourceForPlot(plot, [this](double x) {
             ++calls;
@@ -43,7 +42,7 @@ protected:
     }
 
     std::shared_ptr<ChartXYPlotSpace> space;
-    std::shared_ptr<TwoFieldPlot> plot;
+    std::shared_ptr<ChartScatterPlot> plot;
     std::shared_ptr<ChartFunctionDataSource> source;
     int calls = 0;
 };
@@ -65,7 +64,7 @@ TEST_F(ChartFunctionDataSourceTest, TheWidthAndResolutionSetTheNumberOfSamples)
         EXPECT_EQ(plot->cachedDataCount(), c.records) << "case " << c.name;
         EXPECT_EQ(source->numberOfRecordsForPlot(plot.get()), c.records) << "case " << c.name;
     }
-    TwoFieldPlot other;
+    ChartScatterPlot other;
     EXPECT_EQ(source->numberOfRecordsForPlot(&other), 0u);
     EXPECT_EQ(plot->cachePrecision(), ChartPlotCachePrecisionDouble);
 }
@@ -134,7 +133,12 @@ TEST_F(ChartFunctionDataSourceTest, ResolutionChangesResampleAndBadResolutionsFa
         EXPECT_EQ(source->resolution(), 5.0);
     }
     EXPECT_THROW(ChartFunctionDataSource::dataSourceForPlot(plot, nullptr), NSException);
-    EXPECT_THROW(ChartFunctionDataSource::dataSourceForPlot(nullptr, [](double x) { return x; }), NSException);
+    try {
+        (void)ChartFunctionDataSource::dataSourceForPlot(std::make_shared<chart_test::TwoFieldPlot>(), [](double x) { return x; });
+        ADD_FAILURE() << "a plot that is not a scatter plot was taken";
+    } catch (const NSException& e) {
+        EXPECT_EQ(e.reason(), "Invalid parameter not satisfying: [plot isKindOfClass:[ChartScatterPlot class]]");
+    }
 }
 
 TEST_F(ChartFunctionDataSourceTest, ItFollowsTheBoundsAndAReplacedPlotSpaceUntilDestroyed)

@@ -1,11 +1,13 @@
 #pragma once
-// A small XY graph for the price and range plot tests: 240 x 160 points, no paddings, x from 0 to 10
+// Number arrays, line styles, and a small XY graph for the price and range plot tests: 240 x 160 points, no paddings, x from 0 to 10
 // and y from 0 to 100 unless a test changes them, drawn at one pixel per point.
 
 #include <memory>
+#include <vector>
 
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartLayer.h"
+#include "framework/Source/ChartMutableLineStyle.h"
 #include "framework/Source/ChartPlot.h"
 #include "framework/Source/ChartPlotAreaFrame.h"
 #include "framework/Source/ChartPlotRange.h"
@@ -16,6 +18,21 @@
 #include "platform/graphics/UIImage.h"
 
 namespace chart_test {
+
+inline ChartNumericData::NumberArray numbers(const std::vector<double>& values)
+{
+    ChartNumericData::NumberArray array;
+    for (double v : values) array.push_back(NSNumber::numberWithDouble(v));
+    return array;
+}
+
+inline std::shared_ptr<ChartMutableLineStyle> line(CGFloat width, const std::shared_ptr<ChartColor>& color)
+{
+    auto style = ChartMutableLineStyle::lineStyle();
+    style->setLineWidth(width);
+    style->setLineColor(color);
+    return style;
+}
 
 struct PriceGraph {
     PriceGraph()

@@ -28,21 +28,6 @@ using namespace chart_test;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-ChartNumericData::NumberArray numbers(std::vector<double> values)
-{
-    ChartNumericData::NumberArray array;
-    for (double v : values) array.push_back(NSNumber::numberWithDouble(v));
-    return array;
-}
-
-std::shared_ptr<ChartMutableLineStyle> line(CGFloat width, const std::shared_ptr<ChartColor>& color)
-{
-    auto style = ChartMutableLineStyle::lineStyle();
-    style->setLineWidth(width);
-    style->setLineColor(color);
-    return style;
-}
-
 bool inked(const CGContextRef& context, CGFloat x, CGFloat y) { return pixelAt(context, x, y).a > 200; }
 bool blank(const CGContextRef& context, CGFloat x, CGFloat y) { return pixelAt(context, x, y).a == 0; }
 
