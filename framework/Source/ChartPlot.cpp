@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "framework/Source/ChartFill.h"
 #include "framework/Source/ChartGraph.h"
@@ -166,6 +167,30 @@ void ChartPlot::deleteDataInIndexRange(NSRange indexRange)
     cachedDataCount_ -= indexRange.length;
     relabelIndexRange(NSMakeRange(indexRange.location, cachedDataCount_ - indexRange.location));
     setNeedsDisplay();
+}
+
+// --- Plot space ---------------------------------------------------------------------------------------------
+
+void ChartPlot::setPlotSpace(std::shared_ptr<ChartPlotSpace> newPlotSpace)
+{
+    if (newPlotSpace == plotSpace_) return;
+    std::shared_ptr<ChartPlotSpace> oldPlotSpace = std::exchange(plotSpace_, std::move(newPlotSpace));
+    // An observer may remove itself while it is told.
+    const auto observers = plotSpaceObservers_;
+    for (const auto& [token, observer] : observers) observer(oldPlotSpace, plotSpace_);
+}
+
+uint64_t ChartPlot::addPlotSpaceObserver(PlotSpaceObserver observer)
+{
+    const uint64_t token = nextPlotSpaceObserverToken_++;
+    plotSpaceObservers_.emplace_back(token, observer);
+    observer(nullptr, plotSpace_);
+    return token;
+}
+
+void ChartPlot::removePlotSpaceObserver(uint64_t token)
+{
+    std::erase_if(plotSpaceObservers_, [token](const auto& entry) { return entry.first == token; });
 }
 
 // --- Cache precision ------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // drawing); it holds its plot space. Main thread only, like every layer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -158,7 +159,17 @@ public:
     // --- Plot space and area ---
     // The plot space that maps the plot's data to the layer; set by the graph. Null when none.
     const std::shared_ptr<ChartPlotSpace>& plotSpace() const { return plotSpace_; }
-    void setPlotSpace(std::shared_ptr<ChartPlotSpace> newPlotSpace) { plotSpace_ = std::move(newPlotSpace); }
+    // A different plot space is told to the plot-space observers.
+    void setPlotSpace(std::shared_ptr<ChartPlotSpace> newPlotSpace);
+    // Hears every replacement of the plot space, with the old and the new one (either may be null), and
+    // once at once with (null, the current one). Runs on the main thread inside setPlotSpace; it must
+    // not outlive what it captures: remove it with the answered token. Copies and archives of the plot
+    // have no observers.
+    using PlotSpaceObserver =
+        std::function<void(const std::shared_ptr<ChartPlotSpace>& oldSpace, const std::shared_ptr<ChartPlotSpace>& newSpace)>;
+    uint64_t addPlotSpaceObserver(PlotSpaceObserver observer);
+    // An unknown token does nothing.
+    void removePlotSpaceObserver(uint64_t token);
     // The plot area of the graph's plot-area frame; null without a graph or frame.
     std::shared_ptr<ChartPlotArea> plotArea() const;
     // Whether drawn points are aligned to device pixels; a change redisplays.
@@ -329,4 +340,6 @@ private:
     std::optional<LabelAnnotations> labelAnnotations_;
     bool alignsPointsToPixels_ = true;
     bool drawLegendSwatchDecoration_ = true;
+    std::vector<std::pair<uint64_t, PlotSpaceObserver>> plotSpaceObservers_;
+    uint64_t nextPlotSpaceObserverToken_ = 1;
 };

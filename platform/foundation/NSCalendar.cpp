@@ -6,6 +6,7 @@
 #include <unicode/gregocal.h>
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSCoder.h"
 #include "platform/foundation/IcuSupport.h"
 
 struct NSCalendar::Impl {
@@ -15,6 +16,8 @@ struct NSCalendar::Impl {
 };
 
 namespace {
+
+const NSCodingRegistrar<NSCalendar> registrar("NSCalendar");
 
 std::atomic<int64_t>& userFirstWeekday()
 {
@@ -61,7 +64,8 @@ UCalendarDateFields fieldForUnit(NSCalendarUnit unit)
     case NSCalendarUnitWeekday: return UCAL_DATE;   // a weekday step is a day
     case NSCalendarUnitWeekdayOrdinal: return UCAL_WEEK_OF_YEAR;
     case NSCalendarUnitWeekOfMonth: return UCAL_WEEK_OF_YEAR;
-    case NSCalendarUnitWeekOfYear: return UCAL_WEEK_OF_YEAR;
+    case NSCalendarUnitWeekOfYear:
+    case NSCalendarUnitWeek: return UCAL_WEEK_OF_YEAR;
     case NSCalendarUnitYearForWeekOfYear: return UCAL_YEAR_WOY;
     case NSCalendarUnitQuarter:
     case NSCalendarUnitNanosecond: return UCAL_FIELD_COUNT;
@@ -93,7 +97,31 @@ NSCalendar::NSCalendar(NSLocale locale, std::shared_ptr<NSTimeZone> timeZone) : 
     impl_->calendar = makeCalendar(impl_->locale, *impl_->timeZone);
 }
 
+NSCalendar::NSCalendar(NSCoder& coder)
+    : NSCalendar(NSLocale(coder.decodeStringForKey("NS.locale").value_or("en_US")),
+                 NSTimeZone::timeZoneWithName(coder.decodeStringForKey("NS.timeZone").value_or("")))
+{
+    setFirstWeekday(coder.decodeIntegerForKey("NS.firstWeekday"));
+    setMinimumDaysInFirstWeek(coder.decodeIntegerForKey("NS.minimumDaysInFirstWeek"));
+}
+
 NSCalendar::~NSCalendar() = default;
+
+std::shared_ptr<NSCalendar> NSCalendar::copy() const
+{
+    auto copied = std::make_shared<NSCalendar>(locale(), timeZone());
+    copied->setFirstWeekday(firstWeekday());
+    copied->setMinimumDaysInFirstWeek(minimumDaysInFirstWeek());
+    return copied;
+}
+
+void NSCalendar::encodeWithCoder(NSCoder& coder) const
+{
+    coder.encodeString(locale().localeIdentifier(), "NS.locale");
+    coder.encodeString(timeZone()->name(), "NS.timeZone");
+    coder.encodeInteger(firstWeekday(), "NS.firstWeekday");
+    coder.encodeInteger(minimumDaysInFirstWeek(), "NS.minimumDaysInFirstWeek");
+}
 
 NSLocale NSCalendar::locale() const
 {
@@ -228,7 +256,7 @@ std::optional<NSDate> NSCalendar::dateByAddingComponents(const NSDateComponents&
     const double fraction = ms - std::floor(ms);
     cal.setTime(std::floor(ms), status);
     const NSCalendarUnit order[] = {NSCalendarUnitEra, NSCalendarUnitYear, NSCalendarUnitYearForWeekOfYear,
-                                    NSCalendarUnitMonth, NSCalendarUnitWeekOfYear, NSCalendarUnitWeekOfMonth,
+                                    NSCalendarUnitMonth, NSCalendarUnitWeekOfYear, NSCalendarUnitWeek, NSCalendarUnitWeekOfMonth,
                                     NSCalendarUnitWeekdayOrdinal, NSCalendarUnitDay, NSCalendarUnitWeekday,
                                     NSCalendarUnitHour, NSCalendarUnitMinute, NSCalendarUnitSecond};
     for (NSCalendarUnit unit : order) {

@@ -1,6 +1,7 @@
 #pragma once
 // NSCalendar: the Gregorian calendar (ICU) in a time zone, with the week rules of a locale. Weekdays
-// count 1 = Sunday ... 7 = Saturday whatever the first weekday is.
+// count 1 = Sunday ... 7 = Saturday whatever the first weekday is. Archivable: the locale, the time zone
+// (by name) and the week rules; copy() makes an independent calendar with the same settings.
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/NSCoding.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSDateComponents.h"
 #include "platform/foundation/NSLocale.h"
@@ -15,7 +17,7 @@
 
 inline constexpr const char* NSCalendarIdentifierGregorian = "gregorian";
 
-class NSCalendar {
+class NSCalendar : public NSCoding {
 public:
     // The user's calendar: current locale, default time zone, and the user's first weekday (the
     // locale's, unless set with setUserFirstWeekday). A new object each call, as on the platform.
@@ -27,9 +29,14 @@ public:
     static void setUserFirstWeekday(int64_t weekday);
 
     NSCalendar(NSLocale locale, std::shared_ptr<NSTimeZone> timeZone);
-    ~NSCalendar();
+    // initWithCoder: -- a zone name the database no longer knows falls back to the default zone.
+    explicit NSCalendar(NSCoder& coder);
+    ~NSCalendar() override;
     NSCalendar(const NSCalendar&) = delete;
     NSCalendar& operator=(const NSCalendar&) = delete;
+
+    // A new calendar with this one's locale, time zone, first weekday and minimum days in the first week.
+    std::shared_ptr<NSCalendar> copy() const;
 
     std::string calendarIdentifier() const { return NSCalendarIdentifierGregorian; }
     NSLocale locale() const;
@@ -56,6 +63,10 @@ public:
     std::optional<NSDate> dateByAddingUnit(NSCalendarUnit unit, int64_t value, NSDate date) const;
     // The first moment of the day of `date`.
     NSDate startOfDayForDate(NSDate date) const;
+
+    // "NS.locale", "NS.timeZone" (texts), "NS.firstWeekday", "NS.minimumDaysInFirstWeek".
+    std::string classForCoder() const override { return "NSCalendar"; }
+    void encodeWithCoder(NSCoder& coder) const override;
 
 private:
     struct Impl;

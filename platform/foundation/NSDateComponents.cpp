@@ -11,6 +11,7 @@ int64_t NSDateComponents::valueForComponent(NSCalendarUnit unit) const
     case NSCalendarUnitMinute: return minute_;
     case NSCalendarUnitSecond: return second_;
     case NSCalendarUnitNanosecond: return nanosecond_;
+    case NSCalendarUnitWeek: return week_;
     case NSCalendarUnitWeekday: return weekday_;
     case NSCalendarUnitWeekdayOrdinal: return weekdayOrdinal_;
     case NSCalendarUnitQuarter: return quarter_;
@@ -32,6 +33,7 @@ void NSDateComponents::setValue(int64_t value, NSCalendarUnit unit)
     case NSCalendarUnitMinute: minute_ = value; break;
     case NSCalendarUnitSecond: second_ = value; break;
     case NSCalendarUnitNanosecond: nanosecond_ = value; break;
+    case NSCalendarUnitWeek: week_ = value; break;
     case NSCalendarUnitWeekday: weekday_ = value; break;
     case NSCalendarUnitWeekdayOrdinal: weekdayOrdinal_ = value; break;
     case NSCalendarUnitQuarter: quarter_ = value; break;

@@ -16,6 +16,7 @@ enum NSCalendarUnit : uint64_t {
     NSCalendarUnitHour = 1u << 5,
     NSCalendarUnitMinute = 1u << 6,
     NSCalendarUnitSecond = 1u << 7,
+    NSCalendarUnitWeek = 1u << 8,   // the older name of a week step; adds as a week of the year
     NSCalendarUnitWeekday = 1u << 9,
     NSCalendarUnitWeekdayOrdinal = 1u << 10,
     NSCalendarUnitQuarter = 1u << 11,
@@ -43,6 +44,8 @@ public:
     void setSecond(int64_t v) { second_ = v; }
     int64_t nanosecond() const { return nanosecond_; }
     void setNanosecond(int64_t v) { nanosecond_ = v; }
+    int64_t week() const { return week_; }
+    void setWeek(int64_t v) { week_ = v; }
     int64_t weekday() const { return weekday_; }   // 1 = Sunday ... 7 = Saturday
     void setWeekday(int64_t v) { weekday_ = v; }
     int64_t weekdayOrdinal() const { return weekdayOrdinal_; }
@@ -69,6 +72,7 @@ private:
     int64_t minute_ = NSDateComponentUndefined;
     int64_t second_ = NSDateComponentUndefined;
     int64_t nanosecond_ = NSDateComponentUndefined;
+    int64_t week_ = NSDateComponentUndefined;
     int64_t weekday_ = NSDateComponentUndefined;
     int64_t weekdayOrdinal_ = NSDateComponentUndefined;
     int64_t quarter_ = NSDateComponentUndefined;

@@ -4,6 +4,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/NSCoder.h"
 
 struct NSDateFormatter::Impl {
     NSLocale locale = NSLocale::currentLocale();
@@ -16,6 +17,8 @@ struct NSDateFormatter::Impl {
 };
 
 namespace {
+
+const NSCodingRegistrar<NSDateFormatter> registrar("NSDateFormatter");
 
 icu::DateFormat::EStyle icuStyle(NSDateFormatterStyle style)
 {
@@ -68,7 +71,49 @@ NSDateFormatter::NSDateFormatter() : impl_(std::make_unique<Impl>())
     impl_->timeZone = NSTimeZone::defaultTimeZone();
 }
 
+NSDateFormatter::NSDateFormatter(NSCoder& coder) : NSDateFormatter()
+{
+    if (auto identifier = coder.decodeStringForKey("NS.locale")) impl_->locale = NSLocale(*identifier);
+    if (auto zone = NSTimeZone::timeZoneWithName(coder.decodeStringForKey("NS.timeZone").value_or("")))
+        impl_->timeZone = std::move(zone);
+    if (auto pattern = coder.decodeStringForKey("NS.dateFormat")) {
+        impl_->pattern = std::move(*pattern);
+        impl_->usesStyles = false;
+    } else {
+        auto style = [&](const char* key) {
+            const int64_t value = coder.decodeIntegerForKey(key);
+            return value >= NSDateFormatterNoStyle && value <= NSDateFormatterFullStyle ? NSDateFormatterStyle(value)
+                                                                                       : NSDateFormatterNoStyle;
+        };
+        impl_->dateStyle = style("NS.dateStyle");
+        impl_->timeStyle = style("NS.timeStyle");
+    }
+}
+
 NSDateFormatter::~NSDateFormatter() = default;
+
+std::shared_ptr<NSDateFormatter> NSDateFormatter::copy() const
+{
+    auto copied = std::make_shared<NSDateFormatter>();
+    std::lock_guard lock(mutex_);
+    copied->impl_->locale = impl_->locale;
+    copied->impl_->timeZone = impl_->timeZone;
+    copied->impl_->pattern = impl_->pattern;
+    copied->impl_->dateStyle = impl_->dateStyle;
+    copied->impl_->timeStyle = impl_->timeStyle;
+    copied->impl_->usesStyles = impl_->usesStyles;
+    return copied;
+}
+
+void NSDateFormatter::encodeWithCoder(NSCoder& coder) const
+{
+    std::lock_guard lock(mutex_);
+    coder.encodeString(impl_->locale.localeIdentifier(), "NS.locale");
+    coder.encodeString(impl_->timeZone->name(), "NS.timeZone");
+    if (!impl_->usesStyles) coder.encodeString(impl_->pattern, "NS.dateFormat");
+    coder.encodeInteger(impl_->dateStyle, "NS.dateStyle");
+    coder.encodeInteger(impl_->timeStyle, "NS.timeStyle");
+}
 
 std::string NSDateFormatter::localizedStringFromDate(NSDate date, NSDateFormatterStyle dateStyle,
                                                      NSDateFormatterStyle timeStyle)
