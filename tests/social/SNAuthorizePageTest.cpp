@@ -31,15 +31,11 @@ public:
     }
 };
 
-class SNAuthorizePageTest : public SNApiTest {
+class SNAuthorizePageTest : public SNScreenTest {
 protected:
     void SetUp() override
     {
-        SNApiTest::SetUp();
-        root = std::make_shared<UIViewController>();
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        SNScreenTest::SetUp();
         presenter = std::make_shared<PagePresenter>();
         presenter->host = root;
     }
@@ -48,7 +44,7 @@ protected:
         // Nothing of a page may be left loading for the next test.
         if (auto p = page()) p->webView()->stopLoading();
         runUntil([] { return NSURLSession::transfersInFlight() == 0; });
-        SNApiTest::TearDown();
+        SNScreenTest::TearDown();
     }
 
     std::shared_ptr<SNAuthorizeController> page() const
@@ -84,8 +80,6 @@ protected:
         runUntil([&] { return !page()->webView()->isHidden() || root->presentedViewController() == nullptr; }, 30, true);
     }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> root;
     std::shared_ptr<PagePresenter> presenter;
 };
 
