@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "social/SNAuthorizeController.h"
 #include "social/SNRequest.h"
 #include "social/SNSdk.h"
 #include "tests/social/SNTestSupport.h"
