@@ -280,6 +280,8 @@ protected:
     void setCachedDataType(ChartNumericDataType newDataType);
     // The layer delegate when it is a ChartPlotDelegate; null otherwise.
     ChartPlotDelegate* plotDelegate() const;
+    // Posts the notification with this plot as the object.
+    void postLegendNotification(const char* name);
 
 private:
     using FieldCache = std::map<uint64_t, std::shared_ptr<ChartMutableNumericData>>;
@@ -296,8 +298,6 @@ private:
                                                const NSTextAttributes* attributes, bool attributedLabels);
     // Puts the label into labelAnnotations at the index, adding or dropping the annotation as needed.
     void setLabelAnnotationAtIndex(uint64_t index, const std::shared_ptr<ChartLayer>& label);
-    // Posts the notification with this plot as the object.
-    void postLegendNotification(const char* name);
     // The data source's record count; 0 without one.
     uint64_t recordCountFromDataSource();
     // A mutable buffer of the numbers in the cache's terms; null for nil.
