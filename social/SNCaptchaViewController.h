@@ -28,7 +28,7 @@ public:
 
     void loadView() override;
     // Light content (1).
-    int64_t preferredStatusBarStyle() const { return 1; }
+    int64_t preferredStatusBarStyle() const override { return 1; }
 
 private:
     void captchaDidAnswered();

@@ -98,7 +98,7 @@ public:
     const std::shared_ptr<SNApiObject>& targetOwner() const { return targetOwner_; }
     const std::shared_ptr<SNPostSettings>& postSettings() const { return postSettings_; }
     bool isPrepared() const { return prepared_; }
-    int64_t preferredStatusBarStyle() const { return 1; }
+    int64_t preferredStatusBarStyle() const override { return 1; }
 
     // --- Platform callbacks ---
     void viewDidLoad() override;

@@ -25,7 +25,7 @@ public:
     const std::vector<std::string>& rows() const { return rows_; }
     // Stores the switch's state in its row's setting; friends only reloads the rows 0.3 s later.
     void switchChanged(UISwitch& control);
-    int64_t preferredStatusBarStyle() const { return 1; }
+    int64_t preferredStatusBarStyle() const override { return 1; }
 
     int64_t tableViewNumberOfRowsInSection(UITableView* tableView, int64_t section) override;
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* tableView, NSIndexPath indexPath) override;

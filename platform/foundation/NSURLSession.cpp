@@ -71,6 +71,12 @@ public:
 
     CURL* handle() const { return easy_; }
 
+    // When set before prepare(), a redirect is not followed: the transfer ends with it, its body kept
+    // aside, for the session to hand over to its delegate.
+    bool handsOverRedirects = false;
+    // The redirect's target as the server wrote it, when the transfer ended with a redirect it holds.
+    std::optional<std::string> heldRedirectLocation() const;
+
     // Sets every option; an error when the request cannot be sent at all.
     std::optional<NSError> prepare();
     // Turns curl's result into the response and the error.
@@ -126,7 +132,7 @@ std::optional<NSError> Transfer::prepare()
     curl().curl_easy_setopt(easy_, CURLOPT_URL, urlText_.c_str());
     curl().curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl().curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, handsOverRedirects ? 0L : 1L);
     curl().curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
     curl().curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl().curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -231,6 +237,16 @@ void Transfer::endOfHeaderBlock()
     setCookieLines_.clear();
 }
 
+std::optional<std::string> Transfer::heldRedirectLocation() const
+{
+    if (!handsOverRedirects) return std::nullopt;
+    if (status_ != 301 && status_ != 302 && status_ != 303 && status_ != 307 && status_ != 308) return std::nullopt;
+    for (const auto& [name, value] : fields_) {
+        if (NSString::lowercaseString(name) == "location" && !value.empty()) return value;
+    }
+    return std::nullopt;
+}
+
 NSURL Transfer::currentURL() const
 {
     char* effective = nullptr;
@@ -255,8 +271,9 @@ size_t Transfer::writeCallback(char* data, size_t size, size_t count, void* self
     auto* transfer = static_cast<Transfer*>(self);
     size_t n = size * count;
     if (transfer->cancelled_ && transfer->cancelled_->load()) return 0;
-    if (!transfer->responseDelivered_) transfer->makeResponse();
-    if (transfer->onData) {
+    const bool held = transfer->heldRedirectLocation().has_value();
+    if (!held && !transfer->responseDelivered_) transfer->makeResponse();
+    if (transfer->onData && !held) {
         transfer->onData(data, n);
     } else {
         transfer->body.insert(transfer->body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
@@ -278,7 +295,7 @@ int Transfer::progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t up
 
 void Transfer::finish(CURLcode code)
 {
-    if (status_ > 0 && headerComplete_ && !responseDelivered_) makeResponse();
+    if (status_ > 0 && headerComplete_ && !responseDelivered_ && !heldRedirectLocation()) makeResponse();
     else if (status_ > 0 && !response) response.emplace(currentURL(), int64_t(status_), fields_);
     if (cancelled_ && cancelled_->load()) {
         error = NSURLErrorMake(NSURLErrorCancelled, urlText_);
@@ -349,6 +366,10 @@ public:
     void invalidate();
     void complete(const std::shared_ptr<NSURLSessionDataTask>& task, Value::Data body,
                   std::optional<NSHTTPURLResponse> response, std::optional<NSError> error);
+    // A transfer that ended with a redirect: the delegate decides (see URLSessionTaskWillPerformHTTPRedirection).
+    void handOverRedirect(const std::shared_ptr<NSURLSessionDataTask>& task, Transfer& transfer, const std::string& location);
+    void redirectAnswered(const std::shared_ptr<NSURLSessionDataTask>& task, std::optional<NSURLRequest> next,
+                          const NSHTTPURLResponse& response, Value::Data body);
     void deliver(std::function<void()> work) const
     {
         if (queue) {
@@ -367,6 +388,13 @@ private:
     struct Running {
         std::shared_ptr<NSURLSessionDataTask> task;
         std::unique_ptr<Transfer> transfer;
+    };
+    // What answering a redirect needs, held by the delegate's handler.
+    struct RedirectReply {
+        std::shared_ptr<NSURLSessionCore> core;
+        std::shared_ptr<NSURLSessionDataTask> task;
+        NSHTTPURLResponse response;
+        Value::Data body;
     };
 
     void run();
@@ -436,7 +464,7 @@ void NSURLSessionCore::begin(const std::shared_ptr<NSURLSessionDataTask>& task)
         complete(task, {}, std::nullopt, NSURLErrorMake(NSURLErrorCancelled, task->request_.URL().absoluteString()));
         return;
     }
-    auto transfer = std::make_unique<Transfer>(task->request_, configuration, &task->cancelRequested_);
+    auto transfer = std::make_unique<Transfer>(task->currentRequest(), configuration, &task->cancelRequested_);
     std::weak_ptr<NSURLSessionDataTask> weak = task;
     bool hasCompletionHandler = false;
     {
@@ -444,6 +472,7 @@ void NSURLSessionCore::begin(const std::shared_ptr<NSURLSessionDataTask>& task)
         hasCompletionHandler = bool(task->completionHandler_);
     }
     bool reportsToDelegate = !hasCompletionHandler && delegate;
+    transfer->handsOverRedirects = reportsToDelegate;
     transfer->onResponse = [this, weak, reportsToDelegate](const NSHTTPURLResponse& response) {
         auto task = weak.lock();
         if (!task) return;
@@ -486,8 +515,10 @@ void NSURLSessionCore::begin(const std::shared_ptr<NSURLSessionDataTask>& task)
 void NSURLSessionCore::cancelCancelled(const std::vector<std::shared_ptr<NSURLSessionDataTask>>& tasks)
 {
     for (const auto& task : tasks) {
-        for (auto it = running_.begin(); it != running_.end(); ++it) {
+        bool found = false;
+        for (auto it = running_.begin(); it != running_.end() && !found; ++it) {
             if (it->second.task != task) continue;
+            found = true;
             curl().curl_multi_remove_handle(multi_, it->first);
             Running running = std::move(it->second);
             running_.erase(it);
@@ -495,6 +526,8 @@ void NSURLSessionCore::cancelCancelled(const std::vector<std::shared_ptr<NSURLSe
             complete(running.task, {}, running.transfer->response, running.transfer->error);
             break;
         }
+        // Not running: waiting for its delegate's answer to a redirect (or already over).
+        if (!found) complete(task, {}, task->response(), NSURLErrorMake(NSURLErrorCancelled, task->currentRequest().URL().absoluteString()));
     }
 }
 
@@ -525,6 +558,10 @@ void NSURLSessionCore::run()
             Running running = std::move(it->second);
             running_.erase(it);
             running.transfer->finish(code);
+            if (auto location = running.transfer->heldRedirectLocation(); location && !running.transfer->error && running.transfer->response) {
+                handOverRedirect(running.task, *running.transfer, *location);
+                continue;
+            }
             complete(running.task, std::move(running.transfer->body), running.transfer->response, running.transfer->error);
         }
         curl().curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
@@ -550,6 +587,68 @@ void NSURLSessionCore::run()
     std::lock_guard lock(mutex_);
     curl().curl_multi_cleanup(multi_);
     multi_ = nullptr;
+}
+
+void NSURLSessionCore::handOverRedirect(const std::shared_ptr<NSURLSessionDataTask>& task, Transfer& transfer,
+                                        const std::string& location)
+{
+    constexpr int kMaxRedirects = 16;
+    const NSHTTPURLResponse response = *transfer.response;
+    const NSURLRequest current = task->currentRequest();
+    auto target = NSURL::URLWithStringRelativeToURL(location, response.URL());
+    if (++task->redirects_ > kMaxRedirects || !target) {
+        complete(task, {}, response,
+                 NSURLErrorMake(target ? NSURLErrorHTTPTooManyRedirects : NSURLErrorBadServerResponse, current.URL().absoluteString()));
+        return;
+    }
+    NSMutableURLRequest next(current);
+    next.setURL(*target);
+    const int64_t status = response.statusCode();
+    if (status == 303 || ((status == 301 || status == 302) && current.HTTPMethod() == "POST")) {
+        next.setHTTPMethod("GET");
+        next.setHTTPBody(std::nullopt);
+        next.setValue(std::nullopt, "Content-Type");
+    }
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    RedirectReply reply{shared_from_this(), task, response, std::move(transfer.body)};
+    deliver([delegate = delegate, task, response, next = NSURLRequest(next), answered, reply = std::move(reply)] {
+        delegate->URLSessionTaskWillPerformHTTPRedirection(*task, response, next, [answered, reply](std::optional<NSURLRequest> chosen) {
+            if (answered->exchange(true)) return;
+            reply.core->redirectAnswered(reply.task, std::move(chosen), reply.response, reply.body);
+        });
+    });
+}
+
+void NSURLSessionCore::redirectAnswered(const std::shared_ptr<NSURLSessionDataTask>& task, std::optional<NSURLRequest> next,
+                                        const NSHTTPURLResponse& response, Value::Data body)
+{
+    if (task->cancelRequested_) {
+        complete(task, {}, response, NSURLErrorMake(NSURLErrorCancelled, task->currentRequest().URL().absoluteString()));
+        return;
+    }
+    if (!next) {
+        // Stopped: the redirect is the reply.
+        deliver([delegate = delegate, task, response] { delegate->URLSessionDataTaskDidReceiveResponse(*task, response); });
+        if (!body.empty()) {
+            task->bytesReceived_ += int64_t(body.size());
+            deliver([delegate = delegate, task, body] { delegate->URLSessionDataTaskDidReceiveData(*task, body); });
+        }
+        complete(task, {}, response, std::nullopt);
+        return;
+    }
+    {
+        std::lock_guard lock(task->mutex_);
+        task->redirected_ = std::move(next);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!invalidated_ && multi_) {
+            toStart_.push_back(task);
+            curl().curl_multi_wakeup(multi_);
+            return;
+        }
+    }
+    complete(task, {}, response, NSURLErrorMake(NSURLErrorCancelled, task->currentRequest().URL().absoluteString()));
 }
 
 namespace {
@@ -788,6 +887,12 @@ void NSURLSessionDataTask::cancel()
     } else {
         core_->cancel(shared_from_this());
     }
+}
+
+NSURLRequest NSURLSessionDataTask::currentRequest() const
+{
+    std::lock_guard lock(mutex_);
+    return redirected_ ? *redirected_ : request_;
 }
 
 NSURLSessionTaskState NSURLSessionDataTask::state() const

@@ -71,6 +71,17 @@ public:
     virtual void URLSessionDataTaskDidReceiveData(NSURLSessionDataTask& task, const Value::Data& data) {}
     virtual void URLSessionTaskDidSendBodyData(NSURLSessionDataTask& task, int64_t bytesSent, int64_t totalBytesSent,
                                                int64_t totalBytesExpectedToSend) {}
+    // A redirect of a task that reports to the delegate, before it is followed: the redirect's response
+    // and the request that would follow (its URL resolved; a 303, or a 301/302 after a POST, turned into
+    // a GET without body). Call completionHandler once, on any thread, with the request to send next, or
+    // with nullopt to stop: the task then ends with the redirect itself as its reply (response, body,
+    // completion without error). The task stays running until then. The default follows.
+    using RedirectHandler = std::function<void(std::optional<NSURLRequest> next)>;
+    virtual void URLSessionTaskWillPerformHTTPRedirection(NSURLSessionDataTask& task, const NSHTTPURLResponse& response,
+                                                          const NSURLRequest& request, RedirectHandler completionHandler)
+    {
+        completionHandler(request);
+    }
     // The end of the task: error is null on success (whatever the HTTP status).
     virtual void URLSessionTaskDidCompleteWithError(NSURLSessionDataTask& task, const NSError* error) {}
 };
@@ -147,6 +158,8 @@ public:
     NSURLSessionTaskState state() const;
     uint64_t taskIdentifier() const { return identifier_; }
     const NSURLRequest& originalRequest() const { return request_; }
+    // The request now being sent: the original one, or the last redirect the delegate let through.
+    NSURLRequest currentRequest() const;
     // The response once its header has arrived.
     std::optional<NSHTTPURLResponse> response() const;
     // The failure once the task has completed with one.
@@ -179,6 +192,8 @@ private:
     std::atomic<int64_t> bytesReceived_{0};
     std::atomic<int64_t> bytesSent_{0};
     std::atomic<bool> cancelRequested_{false};
+    std::optional<NSURLRequest> redirected_;   // the current request when a redirect was followed
+    int redirects_ = 0;                        // worker thread only
     bool counted_ = false;   // resumed and counted in transfersInFlight until it completes
 };
 

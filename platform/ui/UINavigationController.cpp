@@ -325,3 +325,21 @@ void UINavigationController::setDelegate(const std::shared_ptr<UINavigationContr
     delegate_ = delegate;
     delegateObservers_.notify();
 }
+
+int64_t UINavigationController::preferredStatusBarStyle() const
+{
+    auto top = topViewController();
+    return top ? top->preferredStatusBarStyle() : UIViewController::preferredStatusBarStyle();
+}
+
+uint64_t UINavigationController::supportedInterfaceOrientations() const
+{
+    auto top = topViewController();
+    return top ? top->supportedInterfaceOrientations() : UIViewController::supportedInterfaceOrientations();
+}
+
+int64_t UINavigationController::preferredInterfaceOrientationForPresentation() const
+{
+    auto top = topViewController();
+    return top ? top->preferredInterfaceOrientationForPresentation() : UIViewController::preferredInterfaceOrientationForPresentation();
+}

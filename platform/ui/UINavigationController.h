@@ -57,6 +57,10 @@ public:
     // Replaces the stack; the new top is shown (with the appearance calls when it changes).
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
     std::shared_ptr<UIViewController> topViewController() const;
+    // Those of the top controller (the defaults when the stack is empty).
+    int64_t preferredStatusBarStyle() const override;
+    uint64_t supportedInterfaceOrientations() const override;
+    int64_t preferredInterfaceOrientationForPresentation() const override;
     // The top controller, or what it presents.
     std::shared_ptr<UIViewController> visibleViewController() const;
 

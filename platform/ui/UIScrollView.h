@@ -37,6 +37,10 @@ public:
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled);
     bool isDragging() const { return dragging_; }
+    // Whether dragging past the content's edge springs back (kept for callers; dragging always stops at
+    // the edge here).
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
     // Scrolls the least so that rect (content coordinates) is visible.
     void scrollRectToVisible(CGRect rect, bool animated);
     const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
@@ -58,4 +62,5 @@ private:
     CGPoint dragStartOffset_;
     bool scrollEnabled_ = true;
     bool dragging_ = false;
+    bool bounces_ = true;
 };

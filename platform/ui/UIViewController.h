@@ -112,6 +112,16 @@ public:
     // A bar button titled "Edit" / "Done" that toggles editing. Made on first use.
     std::shared_ptr<UIBarButtonItem> editButtonItem();
 
+    // --- Status bar and orientations ---
+    // Read by whoever shows the status bar (the stand-in draws none). 0: the dark default; 1: light
+    // content.
+    virtual int64_t preferredStatusBarStyle() const { return 0; }
+    // A mask with the bit (1 << orientation) of each UIInterfaceOrientation allowed; by default all but
+    // upside down (26).
+    virtual uint64_t supportedInterfaceOrientations() const { return 26; }
+    // A UIInterfaceOrientation; portrait (1) by default.
+    virtual int64_t preferredInterfaceOrientationForPresentation() const { return 1; }
+
     // --- Child controllers ---
 
     std::shared_ptr<UIViewController> parentViewController() const { return parent_.lock(); }

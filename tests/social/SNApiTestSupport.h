@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+#include "social/SNAuthorizeController.h"
 #include "social/SNRequest.h"
 #include "social/SNSdk.h"
 #include "tests/social/SNTestSupport.h"
@@ -81,4 +85,20 @@ protected:
     }
 
     std::unique_ptr<FakeSNApiServer> api;
+};
+
+// The same with a visible window whose root screen the client's screens are presented over.
+class SNScreenTest : public SNApiTest {
+protected:
+    void SetUp() override
+    {
+        SNApiTest::SetUp();
+        root = std::make_shared<UIViewController>();
+        window = std::make_shared<UIWindow>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIViewController> root;
 };

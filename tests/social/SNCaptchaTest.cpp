@@ -31,15 +31,11 @@ public:
     }
 };
 
-class SNCaptchaTest : public SNApiTest {
+class SNCaptchaTest : public SNScreenTest {
 protected:
     void SetUp() override
     {
-        SNApiTest::SetUp();
-        root = std::make_shared<UIViewController>();
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        SNScreenTest::SetUp();
         // The captcha's picture, a small PNG of the server's.
         auto c = CGBitmapContextCreate(nullptr, 120, 40, 8, 0, CGColorSpaceCreateDeviceRGB(),
                                        kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
@@ -51,8 +47,6 @@ protected:
         });
     }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> root;
 };
 
 TEST_F(SNCaptchaTest, TheAnswerTypedOnTheCaptchaScreenSendsTheCallAgain)

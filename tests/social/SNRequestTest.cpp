@@ -276,10 +276,18 @@ TEST_F(SNApiTest, ACaptchaIsAnsweredAndTheCallSentAgainSigned)
     EXPECT_EQ(call.value("captcha_key"), "xk7p");
 }
 
-TEST_F(SNApiTest, AValidationEndsTheCallAsCanceledUntilItsPageExists)
+TEST_F(SNApiTest, AValidationWaitsForItsPageAndEndsAsCanceledWhenItIsCancelled)
 {
     api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
-    auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}));
+    auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}), false);
+    ASSERT_TRUE(runUntil([&] { return delegate->presented != nullptr; }));
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(delegate->presented);
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(outcome->count(), 0u);
+    auto page = std::dynamic_pointer_cast<SNAuthorizeController>(navigation->topViewController());
+    ASSERT_NE(page, nullptr);
+    page->cancelAuthorization();
+    finish(outcome);
     ASSERT_EQ(outcome->errors.size(), 1u);
     EXPECT_EQ(outcome->error().code, SN_CANCELED);
 }

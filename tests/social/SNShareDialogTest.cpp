@@ -42,15 +42,11 @@ std::shared_ptr<SNObject> upload(const std::shared_ptr<UIImage>& image)
     return SNUploadImage::uploadImageWithImage(image, SNImageParameters::jpegImageWithQuality(0.9f));
 }
 
-class SNShareDialogTest : public SNApiTest {
+class SNShareDialogTest : public SNScreenTest {
 protected:
     void SetUp() override
     {
-        SNApiTest::SetUp();
-        root = std::make_shared<UIViewController>();
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        SNScreenTest::SetUp();
         // The client's stored login, as a signed-in user has it.
         signIn(api->account().secret)->saveTokenToDefaults(SNSdk::AccessTokenDefaultsKey);
     }
@@ -58,7 +54,7 @@ protected:
     void TearDown() override
     {
         for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
-        SNApiTest::TearDown();
+        SNScreenTest::TearDown();
     }
 
     // A dialog as the application fills it, presented and prepared (the owner looked up).
@@ -88,8 +84,6 @@ protected:
         return alerts.empty() ? std::string() : alerts.back()->message();
     }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> root;
 };
 
 TEST_F(SNShareDialogTest, DonePostsTheTextAndTheLinkToTheUsersOwnWallAndCloses)

@@ -52,6 +52,62 @@ FakeSNApiServer::FakeSNApiServer(TestHTTPSServer& server, Account account) : ser
         }
     }
     server_.on("POST", "/upload", [this](const TestHTTPSServer::Request& request) { return handleUpload(request); });
+    server_.on("GET", "/authorize", [this](const TestHTTPSServer::Request& request) { return handleAuthorize(request); });
+}
+
+void FakeSNApiServer::setLoginAnswer(LoginAnswer answer)
+{
+    std::lock_guard lock(mutex_);
+    loginAnswer_ = answer;
+}
+
+std::optional<std::string> FakeSNApiServer::checkAuthorize(const TestHTTPSServer::Request& request) const
+{
+    auto param = [&](const char* name) {
+        auto it = request.params.find(name);
+        return it == request.params.end() ? std::string() : it->second;
+    };
+    if (param("act") == "validate") return param("hash").empty() ? std::optional<std::string>("hash") : std::nullopt;
+    const std::string redirect = param("redirect_uri");
+    if (param("client_id") != account_.appId) return "client_id";
+    if (param("scope").empty()) return "scope";
+    if (redirect != server_.origin() + "/blank.html" && redirect != "sn" + account_.appId + "://authorize") return "redirect_uri";
+    const std::string display = param("display");
+    if (display != "mobile" && display != "page" && display != "popup") return "display";
+    if (param("v") != "5.23") return "v";
+    if (param("response_type") != "token") return "response_type";
+    if (param("revoke") != "0" && param("revoke") != "1") return "revoke";
+    return std::nullopt;
+}
+
+TestHTTPSServer::Reply FakeSNApiServer::handleAuthorize(const TestHTTPSServer::Request& request)
+{
+    if (auto failure = takeFailure("authorize")) return failureReply(*failure, Call{});
+    const std::vector<std::pair<std::string, std::string>> cookie = {{"Set-Cookie", std::string(kLoginCookie) + "; Path=/; Secure; HttpOnly"}};
+    if (auto bad = checkAuthorize(request)) {
+        return TestHTTPSServer::Reply{400, "<html>invalid request: " + *bad + "</html>", "text/html", cookie};
+    }
+    LoginAnswer answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = loginAnswer_;
+    }
+    if (answer == LoginAnswer::Form) {
+        return TestHTTPSServer::Reply{200, "<html><form method=\"post\"><input name=\"email\"></form></html>", "text/html", cookie};
+    }
+    const bool validation = request.params.count("act") && request.params.at("act") == "validate";
+    const std::string target = validation ? server_.origin() + "/blank.html" : request.params.at("redirect_uri");
+    std::string fragment;
+    if (answer == LoginAnswer::Denial) {
+        fragment = validation ? "fail=1" : "error=access_denied&error_reason=user_denied&error_description=User%20denied%20your%20request";
+    } else {
+        fragment = (validation ? "success=1&" : "") + std::string("access_token=") + account_.accessToken +
+                   "&expires_in=0&user_id=" + std::to_string(account_.userId);
+        if (account_.secret) fragment += "&secret=" + *account_.secret;
+    }
+    auto headers = cookie;
+    headers.emplace_back("Location", target + "#" + fragment);
+    return TestHTTPSServer::Reply{302, "<html>moved</html>", "text/html", headers};
 }
 
 void FakeSNApiServer::failNext(const std::string& method, Failure failure, int times)
@@ -190,7 +246,7 @@ TestHTTPSServer::Reply FakeSNApiServer::failureReply(const Failure& failure, con
             (*error.get("error"))["captcha_sid"] = Value("548734");
             (*error.get("error"))["captcha_img"] = Value(server_.origin() + "/captcha.png?sid=548734");
         } else if (failure.code == 17) {
-            (*error.get("error"))["redirect_uri"] = Value(server_.origin() + "/validate?hash=1");
+            (*error.get("error"))["redirect_uri"] = Value(server_.origin() + "/authorize?act=validate&hash=1");
         }
         return json(error);
     }

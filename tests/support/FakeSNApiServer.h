@@ -6,6 +6,13 @@
 // server, whose POST handler reads the multipart body ("file1", its file name and type, JPEG or PNG
 // bytes) and answers the members the save step passes on.
 //
+// The login host's "/authorize" checks what the client's login page asks for (client id, scope, the
+// redirect address, display, version, response type, revoke) and answers with a redirect carrying the
+// outcome in its fragment: the account's token, a denial, or, for the validation address the API gives
+// with error 17 ("/authorize?act=validate..."), "success" to the login host's "/blank.html". Or it shows a
+// form that needs the user (no redirect). Every answer sets a cookie for the host, as the network's
+// pages do.
+//
 // Per test, any call can instead get an API error (with a captcha or a validation address), a status,
 // a body that is not JSON, a slow reply or a dropped connection, for the next N calls of that method.
 //
@@ -31,7 +38,13 @@ public:
         std::string accessToken = "T0K3N";
         std::optional<std::string> secret = std::string("s3cr3t");
         int64_t userId = 42;
+        std::string appId = "4871203";
     };
+
+    // How "/authorize" answers a request that passes its checks.
+    enum class LoginAnswer { Token, Denial, Form };
+    // The cookie every "/authorize" answer sets (host only, path "/").
+    static constexpr const char* kLoginCookie = "remixsid=f00d";
 
     // One call as the server received it.
     struct Call {
@@ -68,11 +81,13 @@ public:
     explicit FakeSNApiServer(TestHTTPSServer& server);
     FakeSNApiServer(TestHTTPSServer& server, Account account);
 
-    // The next `times` calls of `method` ("users.get", or "upload" for the photo POST) get the failure
+    // The next `times` calls of `method` ("users.get", "upload" for the photo POST, "authorize" for the
+    // login page: a status or a dropped connection) get the failure
     // instead of their answer.
     void failNext(const std::string& method, Failure failure, int times = 1);
     // Forgets the failures not given out yet.
     void clearFailures();
+    void setLoginAnswer(LoginAnswer answer);
     // What users.get answers for a user id other than the account's (the owner of another wall).
     void setOtherUser(Value user);
 
@@ -89,6 +104,8 @@ public:
 private:
     TestHTTPSServer::Reply handle(const std::string& method, const TestHTTPSServer::Request& request);
     TestHTTPSServer::Reply handleUpload(const TestHTTPSServer::Request& request);
+    TestHTTPSServer::Reply handleAuthorize(const TestHTTPSServer::Request& request);
+    std::optional<std::string> checkAuthorize(const TestHTTPSServer::Request& request) const;
     std::optional<Failure> takeFailure(const std::string& method);
     int64_t check(const Call& call) const;
     Value answer(const Call& call);
@@ -102,5 +119,6 @@ private:
     std::vector<Upload> uploads_;
     std::map<std::string, std::vector<Failure>> failures_;
     Value otherUser_;
+    LoginAnswer loginAnswer_ = LoginAnswer::Token;
     int64_t nextId_ = 100;
 };

@@ -385,3 +385,76 @@ TEST_F(NSURLSessionTest, CookiesSetByTheServerGoBackToIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NSURLSessionTest, ADelegateDecidesEachRedirectBeforeItIsFollowed)
+{
+    server->on("POST", "/form", [](const auto&) { return TestHTTPSServer::Reply{303, "see other", "text/plain", {{"Location", "/result"}}}; });
+    server->on("GET", "/result", [](const TestHTTPSServer::Request& r) {
+        return TestHTTPSServer::Reply{200, r.method + " body=" + r.body, "text/plain", {}};
+    });
+    server->on("GET", "/old", [](const auto&) { return TestHTTPSServer::Reply{302, "moved", "text/plain", {{"Location", "/hello"}}}; });
+
+    struct Decider : NSURLSessionDelegate {
+        enum { Follow, Stop, Hold } choice = Follow;
+        std::vector<std::string> events;
+        std::string body;
+        RedirectHandler held;
+        void URLSessionTaskWillPerformHTTPRedirection(NSURLSessionDataTask&, const NSHTTPURLResponse& response, const NSURLRequest& next,
+                                                      RedirectHandler answer) override
+        {
+            events.push_back("redirect " + std::to_string(response.statusCode()) + " to " + next.HTTPMethod() + " " + next.URL().path() +
+                             (next.HTTPBody() ? " with body" : ""));
+            if (choice == Hold) held = std::move(answer);
+            else answer(choice == Follow ? std::optional<NSURLRequest>(next) : std::nullopt);
+        }
+        void URLSessionDataTaskDidReceiveResponse(NSURLSessionDataTask&, const NSHTTPURLResponse& r) override
+        {
+            events.push_back("response " + std::to_string(r.statusCode()));
+        }
+        void URLSessionDataTaskDidReceiveData(NSURLSessionDataTask&, const Value::Data& data) override { body += text(data); }
+        void URLSessionTaskDidCompleteWithError(NSURLSessionDataTask&, const NSError* error) override
+        {
+            events.push_back(error ? "error " + std::to_string(error->code) : "complete");
+        }
+    };
+    auto decider = std::make_shared<Decider>();
+    TestQueue queue;
+    auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration(), decider, queue.poster());
+    auto finished = [&] { return !decider->events.empty() && (decider->events.back() == "complete" || decider->events.back().starts_with("error")); };
+
+    NSMutableURLRequest post(url("/form"));
+    post.setHTTPMethod("POST");
+    post.setHTTPBody("a=1");
+    auto task = session->dataTaskWithRequest(post);
+    task->resume();
+    ASSERT_TRUE(queue.runUntil(finished));
+    EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 303 to GET /result", "response 200", "complete"}));
+    EXPECT_EQ(decider->body, "GET body=");
+    EXPECT_EQ(task->currentRequest().URL().path(), "/result");
+
+    // Stopped: the redirect is the reply.
+    decider->events.clear();
+    decider->body.clear();
+    decider->choice = Decider::Stop;
+    session->dataTaskWithURL(url("/old"))->resume();
+    ASSERT_TRUE(queue.runUntil(finished));
+    EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 302 to GET /hello", "response 302", "complete"}));
+    EXPECT_EQ(decider->body, "moved");
+
+    // Cancelled while the delegate thinks it over: it ends at once, and a late answer changes nothing.
+    decider->events.clear();
+    decider->choice = Decider::Hold;
+    auto waiting = session->dataTaskWithURL(url("/old"));
+    waiting->resume();
+    ASSERT_TRUE(queue.runUntil([&] { return bool(decider->held); }));
+    waiting->cancel();
+    ASSERT_TRUE(queue.runUntil(finished));
+    decider->held(std::nullopt);
+    EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 302 to GET /hello", "error -999"}));
+    EXPECT_EQ(waiting->state(), NSURLSessionTaskState::Completed);
+    EXPECT_EQ(NSURLSession::transfersInFlight(), 0);
+}
+
+}  // namespace
