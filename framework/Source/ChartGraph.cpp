@@ -390,6 +390,7 @@ void ChartGraph::setLegend(const std::shared_ptr<ChartLegend>& newLegend)
     if (newLegend == legend_) return;
     legend_ = newLegend;
     if (legend_) {
+        legend_->setGraph(std::static_pointer_cast<ChartGraph>(sharedLayer()));
         if (!legendAnnotation_) {
             legendAnnotation_ =
                 makeAnnotation(std::static_pointer_cast<ChartLayer>(sharedLayer()), legend_, legendDisplacement_, legendAnchor_);

@@ -146,7 +146,7 @@ public:
     // --- Legend ---
     const std::shared_ptr<ChartLegend>& legend() const { return legend_; }
     // Shows the legend in an annotation anchored to the graph (made on the first legend); null removes
-    // the annotation.
+    // the annotation. The legend belongs to this graph from then on.
     void setLegend(const std::shared_ptr<ChartLegend>& newLegend);
     ChartRectAnchor legendAnchor() const { return legendAnchor_; }
     void setLegendAnchor(ChartRectAnchor newAnchor);

@@ -182,14 +182,29 @@ void NSOperationQueue::setName(std::string name)
 
 void NSOperationQueue::startReadyOperations()
 {
-    std::vector<std::shared_ptr<NSOperation>> toStart;
+    // Operations are asked whether they are ready outside the queue's lock: an operation may hold its
+    // own lock while it announces a change, and the announcement comes back into this queue.
+    std::vector<std::shared_ptr<NSOperation>> waiting;
     {
         std::lock_guard lock(mutex_);
         if (suspended_) return;
         for (auto& op : operations_) {
+            if (std::find(started_.begin(), started_.end(), op.get()) == started_.end()) waiting.push_back(op);
+        }
+    }
+    std::vector<std::shared_ptr<NSOperation>> ready;
+    for (auto& op : waiting) {
+        if (op->isReady()) ready.push_back(std::move(op));
+    }
+    std::vector<std::shared_ptr<NSOperation>> toStart;
+    {
+        std::lock_guard lock(mutex_);
+        if (suspended_) return;
+        for (auto& op : ready) {
             if (maxConcurrent_ >= 0 && int64_t(started_.size()) >= maxConcurrent_) break;
+            // Another caller may have started it meanwhile, or it may have left the queue.
             if (std::find(started_.begin(), started_.end(), op.get()) != started_.end()) continue;
-            if (!op->isReady()) continue;
+            if (std::find(operations_.begin(), operations_.end(), op) == operations_.end()) continue;
             started_.push_back(op.get());
             toStart.push_back(op);
         }
@@ -209,14 +224,19 @@ void NSOperationQueue::startReadyOperations()
 
 void NSOperationQueue::operationFinished(const NSOperation* operation)
 {
-    std::shared_ptr<NSOperation> released;
+    std::shared_ptr<NSOperation> held;
     {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(operations_.begin(), operations_.end(),
                                [&](const std::shared_ptr<NSOperation>& op) { return op.get() == operation; });
-        if (it == operations_.end() || !(*it)->isFinished()) {
-            // Not finished: a cancellation, which may have made it ready.
-        } else {
+        if (it != operations_.end()) held = *it;
+    }
+    // Not finished: a cancellation, which may have made it ready. Asked outside the lock, as above.
+    if (held && held->isFinished()) {
+        std::shared_ptr<NSOperation> released;
+        std::lock_guard lock(mutex_);
+        auto it = std::find(operations_.begin(), operations_.end(), held);
+        if (it != operations_.end()) {
             released = std::move(*it);
             operations_.erase(it);
             --unfinishedOperations();

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -131,6 +133,58 @@ TEST_F(OperationQueueTest, TheMainQueueRunsOperationsOnTheMainRunLoop)
     other->addOperations({NSBlockOperation::blockOperationWithBlock([&] { seen = NSOperationQueue::currentQueue(); })},
                          true);
     EXPECT_EQ(other, seen);
+}
+
+// An operation that, each time it is asked about its state, checks from another thread that its queue
+// can still be used: operations may take their own locks in those readings while another thread holds
+// that lock and reports a change into the queue, so the queue must not ask them under its own lock.
+class QueueProbingOperation : public NSOperation {
+public:
+    std::weak_ptr<NSOperationQueue> queue;
+    mutable std::atomic<int> readings{0};
+    mutable std::atomic<int> readingsUnderTheQueuesLock{0};
+
+    bool isReady() const override
+    {
+        probe();
+        return NSOperation::isReady();
+    }
+    bool isFinished() const override
+    {
+        probe();
+        return NSOperation::isFinished();
+    }
+
+private:
+    void probe() const
+    {
+        auto q = queue.lock();
+        if (!q) return;
+        ++readings;
+        auto answered = std::make_shared<std::promise<void>>();
+        auto answer = answered->get_future();
+        std::thread([q, answered] {
+            (void)q->operationCount();
+            answered->set_value();
+        }).detach();
+        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) ++readingsUnderTheQueuesLock;
+    }
+};
+
+TEST_F(OperationQueueTest, TheQueueAsksItsOperationsAboutTheirStateOutsideItsOwnLock)
+{
+    auto queue = std::make_shared<NSOperationQueue>();
+    auto first = std::make_shared<QueueProbingOperation>();
+    auto second = std::make_shared<QueueProbingOperation>();
+    second->addDependency(first);
+    first->queue = queue;
+    second->queue = queue;
+    queue->addOperations({second, first}, false);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(second->isFinished());
+    EXPECT_GT(first->readings.load() + second->readings.load(), 0);
+    EXPECT_EQ(0, first->readingsUnderTheQueuesLock.load());
+    EXPECT_EQ(0, second->readingsUnderTheQueuesLock.load());
 }
 
 }  // namespace
