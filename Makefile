@@ -45,6 +45,7 @@ $(BENCH_DIR)/CMakeCache.txt:
 bench: deps $(BENCH_DIR)/CMakeCache.txt
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@echo "== bench/scatter-bench.sh"; sh bench/scatter-bench.sh $(BENCH_DIR)/bench/scatter_png
 
 $(FUZZ_DIR)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_TESTS=OFF -DTRX_FUZZ=ON

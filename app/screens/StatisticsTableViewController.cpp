@@ -5,8 +5,24 @@
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
 #include "app/screens/StatisticsCell.h"
+#include "framework/Source/ChartColor.h"
+#include "framework/Source/ChartFill.h"
+#include "framework/Source/ChartMutableLineStyle.h"
+#include "framework/Source/ChartMutableTextStyle.h"
+#include "framework/Source/ChartPlotAreaFrame.h"
+#include "framework/Source/ChartPlotRange.h"
+#include "framework/Source/ChartPlotSymbol.h"
+#include "framework/Source/ChartScatterPlot.h"
+#include "framework/Source/ChartUtilities.h"
+#include "framework/Source/ChartXYAxis.h"
+#include "framework/Source/ChartXYAxisSet.h"
+#include "framework/Source/ChartXYGraph.h"
+#include "framework/Source/ChartXYPlotSpace.h"
+#include "framework/iPhoneOnly/ChartGraphHostingView.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSDecimalNumber.h"
+#include "platform/foundation/NSNumberFormatter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -49,6 +65,12 @@ void StatisticsTableViewController::viewDidLoad()
     for (const TrainingRecord& record : records_) recordTotalReps_.push_back(Utils::totalRepsForSets(record.sets()));
     computeRange();
     showChartView(false);
+}
+
+void StatisticsTableViewController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    initPlot();
 }
 
 void StatisticsTableViewController::viewDidUnload()
@@ -152,4 +174,143 @@ void StatisticsTableViewController::tableViewCommitEditingStyleForRowAtIndexPath
         if (auto bar = toolbar()) bar->setHidden(true);
     }
     computeRange();
+    resetPlotRanges();
+    if (auto theGraph = graph()) theGraph->reloadData();
+}
+
+// --- Chart ------------------------------------------------------------------------------------------------
+
+void StatisticsTableViewController::initPlot()
+{
+    configureHost();
+    configureGraph();
+    configurePlots();
+    configureAxes();
+}
+
+void StatisticsTableViewController::configureHost()
+{
+    auto chart = chartView();
+    if (!chart) return;
+    // The previous appearance's chart goes, graph and all: stacked ones would pile up and keep listening.
+    if (hostView_) {
+        hostView_->setHostedGraph(nullptr);
+        hostView_->removeFromSuperview();
+    }
+    hostView_ = std::make_shared<ChartGraphHostingView>(chart->bounds());
+    chart->addSubview(hostView_);
+}
+
+void StatisticsTableViewController::configureGraph()
+{
+    if (!hostView_) return;
+    auto theGraph = ChartGraph::create<ChartXYGraph>(hostView_->bounds());
+    hostView_->setHostedGraph(theGraph);
+    theGraph->setPaddingLeft(10.0);
+    theGraph->setPaddingTop(10.0);
+    theGraph->setPaddingRight(10.0);
+    theGraph->setPaddingBottom(10.0);
+    theGraph->plotAreaFrame()->setPaddingLeft(18.0);
+    theGraph->plotAreaFrame()->setPaddingBottom(30.0);
+}
+
+std::shared_ptr<ChartXYGraph> StatisticsTableViewController::graph() const
+{
+    return hostView_ ? std::dynamic_pointer_cast<ChartXYGraph>(hostView_->hostedGraph()) : nullptr;
+}
+
+void StatisticsTableViewController::configurePlots()
+{
+    auto theGraph = graph();
+    if (!theGraph) return;
+    theGraph->plotAreaFrame()->setMasksToBorder(false);
+    auto plot = std::make_shared<ChartScatterPlot>();
+    plot->setDataSource(std::dynamic_pointer_cast<ChartPlotDataSource>(shared_from_this()));
+    const auto color = ChartColor::colorWithCGColor(Utils::colorForTraining(training())->CGColor());
+    theGraph->addPlot(plot, theGraph->defaultPlotSpace());
+    resetPlotRanges();
+
+    auto line = plot->dataLineStyle()->mutableCopy();
+    line->setLineWidth(1.0);
+    line->setLineColor(color);
+    plot->setDataLineStyle(line);
+
+    auto symbol = ChartPlotSymbol::ellipsePlotSymbol();
+    symbol->setFill(ChartFill::fillWithColor(color));
+    auto outline = ChartMutableLineStyle::lineStyle();
+    outline->setLineColor(color);
+    symbol->setLineStyle(outline);
+    symbol->setSize(CGSizeMake(2.0, 2.0));
+    plot->setPlotSymbol(symbol);
+}
+
+void StatisticsTableViewController::resetPlotRanges()
+{
+    auto theGraph = graph();
+    auto space = theGraph ? std::dynamic_pointer_cast<ChartXYPlotSpace>(theGraph->defaultPlotSpace()) : nullptr;
+    if (!space) return;
+    const auto n = int32_t(records_.size());
+    space->setXRange(std::make_shared<ChartPlotRange>(ChartDecimalFromInt(0), ChartDecimalFromInt(n >= 3 ? n + 1 : 4)));
+    int32_t yLength = std::min(minY_, int32_t(50)) + maxY_;
+    // No records (or only empty days) would give a range without length.
+    if (yLength <= 0) yLength = 50;
+    space->setYRange(std::make_shared<ChartPlotRange>(ChartDecimalFromInt(0), ChartDecimalFromInt(yLength)));
+}
+
+void StatisticsTableViewController::configureAxes()
+{
+    auto theGraph = graph();
+    auto axes = theGraph ? std::dynamic_pointer_cast<ChartXYAxisSet>(theGraph->axisSet()) : nullptr;
+    if (!axes) return;
+    auto titleStyle = ChartMutableTextStyle::textStyle();
+    titleStyle->setColor(ChartColor::whiteColor());
+    titleStyle->setFontName("HelveticaNeue");
+    titleStyle->setFontSize(13.0);
+    auto labelStyle = std::make_shared<ChartMutableTextStyle>();
+    labelStyle->setColor(ChartColor::whiteColor());
+    labelStyle->setFontName("HelveticaNeue");
+    labelStyle->setFontSize(11.0);
+    auto axisLine = ChartMutableLineStyle::lineStyle();
+    axisLine->setLineWidth(1.0);
+    axisLine->setLineColor(ChartColor::whiteColor());
+    auto gridLine = ChartMutableLineStyle::lineStyle();
+    gridLine->setLineColor(ChartColor::whiteColor());
+    gridLine->setLineWidth(0.2);
+    auto formatter = std::make_shared<NSNumberFormatter>();
+    formatter->setNumberStyle(NSNumberFormatterDecimalStyle);
+
+    const std::pair<std::shared_ptr<ChartXYAxis>, std::pair<const char*, CGFloat>> both[] = {
+        {axes->xAxis(), {"day", 20.0}}, {axes->yAxis(), {"reps_count", -20.0}}};
+    for (const auto& [axis, title] : both) {
+        axis->setTitle(NSLocalizedString(title.first));
+        axis->setTitleTextStyle(titleStyle);
+        axis->setTitleOffset(title.second);
+        axis->setAxisLineStyle(axisLine);
+        axis->setMajorGridLineStyle(gridLine);
+        axis->setLabelingPolicy(ChartAxisLabelingPolicyAutomatic);
+        axis->setLabelTextStyle(labelStyle);
+        axis->setMinorTickLineStyle(nullptr);
+        axis->setMajorTickLineStyle(axisLine);
+        axis->setTickDirection(ChartSignNegative);
+        axis->setLabelFormatter(formatter);
+    }
+}
+
+uint64_t StatisticsTableViewController::numberOfRecordsForPlot(ChartPlot*)
+{
+    return records_.size();
+}
+
+std::optional<std::shared_ptr<NSNumber>> StatisticsTableViewController::numberForPlot(ChartPlot*, uint64_t field,
+                                                                                      uint64_t recordIndex)
+{
+    const auto n = int64_t(records_.size());
+    const auto i = int64_t(recordIndex);
+    if (field == ChartScatterPlotFieldY) {
+        const int64_t j = n - 1 - i;   // the oldest record at the left
+        if (j < 0 || j >= n) return NSDecimalNumber::decimalNumberWithDecimal(ChartDecimalFromInt(0));
+        return NSNumber::numberWithInt(recordTotalReps_[size_t(j)]);
+    }
+    if (field == ChartScatterPlotFieldX && i < n) return NSNumber::numberWithUnsignedInteger(recordIndex + 1);
+    return NSDecimalNumber::decimalNumberWithDecimal(ChartDecimalFromInt(0));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // StatisticsTableViewController: the finished training days of one exercise, newest first, as a list
 // (date, week and day, total repetitions, the sets) whose rows can be deleted by swiping or in editing
-// mode, or as a chart of the totals; a segmented control on the toolbar switches between them. The
-// chart view stays empty until the statistics chart draws into it.
+// mode, or as a line chart of the totals per day, oldest first; a segmented control on the toolbar
+// switches between them. The chart is built again at every appearance (in either mode), in place of the
+// previous one, and follows a deletion at once.
 //
 // A deleted row leaves the list only when the database has deleted its record; the exercise's records
 // are then exported for the watch application at once.
@@ -18,9 +19,12 @@
 
 #include "app/model/TrainingRecord.h"
 #include "app/screens/TrainingScreen.h"
+#include "framework/Source/ChartPlotDataSource.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
+class ChartGraphHostingView;
+class ChartXYGraph;
 class UIControl;
 class UILabel;
 class UISegmentedControl;
@@ -29,7 +33,8 @@ class UIToolbar;
 class StatisticsTableViewController : public UIViewController,
                                       public UITableViewDataSource,
                                       public UITableViewDelegate,
-                                      public TrainingScreen {
+                                      public TrainingScreen,
+                                      public ChartPlotDataSource {
 public:
     StatisticsTableViewController() = default;
 
@@ -52,6 +57,16 @@ public:
     int32_t minY() const { return minY_; }
     int32_t maxY() const { return maxY_; }
 
+    // --- Chart ---
+    // The chart's hosting view inside chartView; null before the first appearance.
+    const std::shared_ptr<ChartGraphHostingView>& hostView() const { return hostView_; }
+    // Builds the chart: a new hosting view (in place of the previous one) with an XY graph, one scatter
+    // plot of the totals in the exercise's colour, and white axes.
+    void initPlot();
+    // The plot's records: one per finished day; x is the day's place from 1 (oldest) on, y its total.
+    uint64_t numberOfRecordsForPlot(ChartPlot* plot) override;
+    std::optional<std::shared_ptr<NSNumber>> numberForPlot(ChartPlot* plot, uint64_t field, uint64_t recordIndex) override;
+
     // --- Actions wired by the scene ---
     // Segment 0 shows the list, segment 1 the chart.
     void segmentedControlChanged(UIControl* sender);
@@ -62,6 +77,8 @@ public:
 
     // --- UIViewController ---
     void viewDidLoad() override;
+    // Builds the chart (initPlot).
+    void viewDidAppear(bool animated) override;
     void viewDidUnload() override;
     void setEditing(bool editing, bool animated) override;
 
@@ -75,6 +92,15 @@ public:
 private:
     // minY and maxY over recordTotalReps.
     void computeRange();
+    void configureHost();
+    void configureGraph();
+    void configurePlots();
+    void configureAxes();
+    // The plot space's ranges from the records: x 0 to n + 1 (0 to 4 below three records), y 0 to
+    // min(minY, 50) + maxY (0 to 50 when that is not above 0).
+    void resetPlotRanges();
+    // The hosted graph; null before the first appearance.
+    std::shared_ptr<ChartXYGraph> graph() const;
 
     std::weak_ptr<UILabel> noRecordsLabel_;
     std::weak_ptr<UITableView> tableView_;
@@ -86,4 +112,5 @@ private:
     std::vector<int32_t> recordTotalReps_;
     int32_t minY_ { -1 };
     int32_t maxY_ { 0 };
+    std::shared_ptr<ChartGraphHostingView> hostView_;
 };

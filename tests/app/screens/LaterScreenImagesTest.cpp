@@ -60,6 +60,20 @@ TEST_F(LaterScreenImagesTest, StatisticsList)
     EXPECT_TRUE(looksLike("statistics_list"));
 }
 
+// The chart segment: the totals of five days, oldest at the left, in the exercise's colour on white axes.
+TEST_F(LaterScreenImagesTest, StatisticsChart)
+{
+    DataController& data = DataController::instance();
+    const double start = startDate().timeIntervalSinceReferenceDate();
+    const char* days[] = {"10, 12, 8, 8, 11", "12, 14, 10, 10, 15", "13, 15, 11, 11, 17", "8, 9, 7", "15, 17, 13, 13, 19"};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(NSDate{start - (9 - i) * 86400.0}, i, days[i]), 1));
+    ASSERT_TRUE(open<StatisticsTableViewController>("StatisticsTableViewController", 1));
+    tapText("Chart");
+    run(0.5);
+    EXPECT_TRUE(looksLike("statistics_chart"));
+}
+
 // Edit insets each row by the minus circle and narrows it, so the totals keep their place at the right;
 // the minus then slides left with the row as the delete button comes in.
 TEST_F(LaterScreenImagesTest, StatisticsListInEditModeBeforeAndAfterTheMinus)

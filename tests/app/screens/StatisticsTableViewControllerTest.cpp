@@ -3,6 +3,12 @@
 #include "app/model/DataController.h"
 #include "app/screens/StatisticsCell.h"
 #include "app/screens/StatisticsTableViewController.h"
+#include "framework/Source/ChartPlotRange.h"
+#include "framework/Source/ChartScatterPlot.h"
+#include "framework/Source/ChartUtilities.h"
+#include "framework/Source/ChartXYGraph.h"
+#include "framework/Source/ChartXYPlotSpace.h"
+#include "framework/iPhoneOnly/ChartGraphHostingView.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILabel.h"
@@ -78,6 +84,23 @@ protected:
         ASSERT_EQ(table->indexPathForRowShowingDeleteConfirmation(), (NSIndexPath{0, row}));
         tapText("Delete");
         run(0.5);
+    }
+
+    // "x 0+4 y 0+100": the chart's plot ranges as location+length.
+    std::string chartRanges()
+    {
+        auto graph = screen->hostView() ? screen->hostView()->hostedGraph() : nullptr;
+        auto space = graph ? std::dynamic_pointer_cast<ChartXYPlotSpace>(graph->defaultPlotSpace()) : nullptr;
+        if (!space) return "no chart";
+        auto text = [](const ChartPlotRange& r) {
+            return std::to_string(ChartDecimalInt32Value(r.location())) + "+" + std::to_string(ChartDecimalInt32Value(r.length()));
+        };
+        return "x " + text(*space->xRange()) + " y " + text(*space->yRange());
+    }
+    std::shared_ptr<ChartScatterPlot> chartPlot()
+    {
+        auto graph = screen->hostView()->hostedGraph();
+        return std::dynamic_pointer_cast<ChartScatterPlot>(graph->allPlots().at(0));
     }
 
     bool offersEditing() { return screen->navigationItem()->rightBarButtonItem() == screen->editButtonItem(); }
@@ -181,6 +204,79 @@ TEST_F(StatisticsScreenTest, DeletingARowDeletesItsRecordAndExportsTheRestForThe
     EXPECT_EQ(AppGroup::entry("exportDBs", kPushups), Value(""));
     // Other exercises keep theirs.
     EXPECT_EQ(DataController::instance().selectTrainingRecordsByTraining(kDips).size(), 1u);
+}
+
+TEST_F(StatisticsScreenTest, TheChartRangesFollowTheRecords)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sets;   // one record per entry, oldest first
+        std::string ranges;
+    } cases[] = {
+        {"no records: y up to 50", {}, "x 0+4 y 0+50"},
+        {"only empty days", {"0", "0"}, "x 0+4 y 0+50"},
+        {"one record", {"12, 8"}, "x 0+4 y 0+40"},
+        {"two records", {"20", "30"}, "x 0+4 y 0+50"},
+        {"three records, 20 to 80", {"20", "50", "80"}, "x 0+4 y 0+100"},
+        {"five records, 60 to 90", {"60", "70", "90", "80", "75"}, "x 0+6 y 0+140"},
+    };
+    for (const Case& c : cases) {
+        DataController& data = DataController::instance();
+        for (const TrainingRecord& record : data.selectTrainingRecordsByTraining(kPushups))
+            ASSERT_TRUE(data.deleteTrainingRecordsByTraining(kPushups, record.recordID()));
+        for (size_t i = 0; i < c.sets.size(); ++i)
+            ASSERT_TRUE(data.createTrainingRecord(TrainingRecord(day(int(i)), int32_t(i), c.sets[i]), kPushups));
+        open();
+        EXPECT_EQ(chartRanges(), c.ranges) << "case " << c.name;
+    }
+}
+
+TEST_F(StatisticsScreenTest, ThePlotShowsTheTotalsOldestFirstAndFollowsADeletion)
+{
+    addRecords();
+    open();
+    auto plot = chartPlot();
+    ASSERT_TRUE(plot);
+    plot->reloadDataIfNeeded();
+    // Newest first in the list (61, 5, 30): the oldest at x = 1.
+    EXPECT_EQ(plot->xValues().size(), 3u);
+    EXPECT_EQ(plot->cachedDoubleForField(0, 0), 1);
+    EXPECT_EQ(plot->cachedDoubleForField(0, 2), 3);
+    EXPECT_EQ(plot->cachedDoubleForField(1, 0), 30);
+    EXPECT_EQ(plot->cachedDoubleForField(1, 2), 61);
+    // Past the records, and other fields, answer zero.
+    EXPECT_EQ(screen->numberForPlot(plot.get(), 1, 3).value()->doubleValue(), 0);
+    EXPECT_EQ(screen->numberForPlot(plot.get(), 0, 3).value()->doubleValue(), 0);
+    EXPECT_EQ(screen->numberForPlot(plot.get(), 2, 0).value()->doubleValue(), 0);
+    EXPECT_EQ(chartRanges(), "x 0+4 y 0+66");
+
+    swipeAndDelete(0);   // the 61
+    plot->reloadDataIfNeeded();
+    EXPECT_EQ(chartRanges(), "x 0+4 y 0+35");
+    EXPECT_EQ(plot->cachedDataCount(), 2u);
+    EXPECT_EQ(plot->cachedDoubleForField(1, 1), 5);
+    swipeAndDelete(0);
+    swipeAndDelete(0);
+    EXPECT_EQ(chartRanges(), "x 0+4 y 0+50");
+    EXPECT_EQ(plot->cachedDataCount(), 0u);
+}
+
+TEST_F(StatisticsScreenTest, EachAppearanceReplacesTheChart)
+{
+    addRecords();
+    open();
+    auto first = screen->hostView();
+    ASSERT_TRUE(first);
+    std::weak_ptr<ChartGraph> firstGraph = first->hostedGraph();
+    for (int i = 0; i < 3; ++i) {
+        screen->viewDidAppear(false);
+        run(0.1);
+    }
+    EXPECT_NE(screen->hostView(), first);
+    EXPECT_EQ(screen->chartView()->subviews().size(), 1u);
+    EXPECT_EQ(screen->chartView()->subviews().front(), screen->hostView());
+    EXPECT_TRUE(firstGraph.expired()) << "the old graph is gone";
+    EXPECT_EQ(screen->hostView()->frame(), screen->chartView()->bounds());
 }
 
 TEST_F(StatisticsScreenTest, ARecordTheDatabaseCannotDeleteStaysInTheList)
