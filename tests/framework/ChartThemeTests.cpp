@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,12 @@
 
 #include "framework/Source/ChartAxisSet.h"
 #include "framework/Source/ChartColor.h"
+#include "framework/Source/ChartFunctionDataSource.h"
 #include "framework/Source/ChartLayer.h"
 #include "framework/Source/ChartLineStyle.h"
 #include "framework/Source/ChartPlotAreaFrame.h"
 #include "framework/Source/ChartPlotRange.h"
+#include "framework/Source/ChartScatterPlot.h"
 #include "framework/Source/ChartTextStyle.h"
 #include "framework/Source/ChartTheme.h"
 #include "framework/Source/ChartXYAxis.h"
@@ -77,6 +81,11 @@ TEST_F(ChartThemeTest, EveryBuiltInThemeBuildsAStyledXYGraph)
 {
     for (const std::string& name : kThemeNames) {
         const std::shared_ptr<ChartGraph> graph = ChartTheme::themeNamed(name)->newGraph();
+        // One scatter plot across the theme's ranges (x and y from -1 to 0), sampled from a function.
+        auto plot = std::make_shared<ChartScatterPlot>();
+        graph->addPlot(plot);
+        auto source = ChartFunctionDataSource::dataSourceForPlot(
+            plot, [](double x) { return -0.5 + 0.4 * std::sin(4.0 * std::numbers::pi * x); });
         ASSERT_TRUE(std::dynamic_pointer_cast<ChartXYGraph>(graph)) << "case " << name;
         EXPECT_TRUE(CGRectEqualToRect(graph->bounds(), CGRectMake(0, 0, 200, 200))) << "case " << name;
         EXPECT_EQ(graph->paddingLeft(), 60.0);
@@ -219,6 +228,11 @@ TEST_F(ChartThemeTest, TheGraphOfEveryThemeMatchesItsReference)
     MainScreen::setScale(1);
     for (const std::string& name : kThemeNames) {
         const std::shared_ptr<ChartGraph> graph = ChartTheme::themeNamed(name)->newGraph();
+        // One scatter plot across the theme's ranges (x and y from -1 to 0), sampled from a function.
+        auto plot = std::make_shared<ChartScatterPlot>();
+        graph->addPlot(plot);
+        auto source = ChartFunctionDataSource::dataSourceForPlot(
+            plot, [](double x) { return -0.5 + 0.4 * std::sin(4.0 * std::numbers::pi * x); });
         std::string file = name;
         std::replace(file.begin(), file.end(), ' ', '-');
         std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return char(std::tolower(c)); });
