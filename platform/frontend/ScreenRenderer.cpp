@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/frontend/ScreenViews.h"
+#include "platform/graphics/CATransaction.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/MainScreen.h"
 #include "platform/graphics/PNGEncoder.h"
@@ -21,7 +22,12 @@ ScreenRenderer::ScreenRenderer(CGFloat scale) : scale_(scale > 0 ? scale : MainS
 void ScreenRenderer::drawWindows(const CGContextRef& ctx)
 {
     for (UIWindow* window : ScreenViews::shownWindows()) {
+        // Where commits lay out without drawing (the headless mode), this one draws the marked layers, as
+        // every commit of a shown window would have.
+        const bool drawsOnCommit = CATransaction::drawsOnCommit();
+        CATransaction::setDrawsOnCommit(true);
         window->layoutAndDisplayIfNeeded();
+        CATransaction::setDrawsOnCommit(drawsOnCommit);
         CGContextSaveGState(ctx);
         const CGRect frame = window->frame();
         const CGRect bounds = window->bounds();
