@@ -858,7 +858,12 @@ NSURLSessionDataTask::NSURLSessionDataTask(std::shared_ptr<NSURLSessionCore> cor
 {
 }
 
-NSURLSessionDataTask::~NSURLSessionDataTask() = default;
+NSURLSessionDataTask::~NSURLSessionDataTask()
+{
+    // A task that goes away without completing (its session dropped while a delegate still had to
+    // answer for it) no longer counts as a transfer in flight.
+    if (counted_) --transfersInFlightCount();
+}
 
 void NSURLSessionDataTask::resume()
 {
