@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,14 +22,15 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/TestSupport.h"
 
-// Collects the log lines written while it lives.
+// Collects the log lines written while it lives. A line logged on another thread may reach the sink
+// just after the capture is gone: the lines are shared with the sink, not held by the capture alone.
 class LogCapture {
 public:
     LogCapture()
     {
-        previous_ = NSLogSetSink([this](const std::string& line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
+        previous_ = NSLogSetSink([state = state_](const std::string& line) {
+            std::lock_guard lock(state->mutex);
+            state->lines.push_back(line);
         });
     }
     ~LogCapture() { NSLogSetSink(previous_); }
@@ -37,8 +39,8 @@ public:
 
     std::vector<std::string> lines() const
     {
-        std::lock_guard lock(mutex_);
-        return lines_;
+        std::lock_guard lock(state_->mutex);
+        return state_->lines;
     }
     bool contains(const std::string& part) const
     {
@@ -47,13 +49,16 @@ public:
     }
     void clear()
     {
-        std::lock_guard lock(mutex_);
-        lines_.clear();
+        std::lock_guard lock(state_->mutex);
+        state_->lines.clear();
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     NSLogSink previous_;
 };
 
