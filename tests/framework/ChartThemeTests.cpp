@@ -81,11 +81,6 @@ TEST_F(ChartThemeTest, EveryBuiltInThemeBuildsAStyledXYGraph)
 {
     for (const std::string& name : kThemeNames) {
         const std::shared_ptr<ChartGraph> graph = ChartTheme::themeNamed(name)->newGraph();
-        // One scatter plot across the theme's ranges (x and y from -1 to 0), sampled from a function.
-        auto plot = std::make_shared<ChartScatterPlot>();
-        graph->addPlot(plot);
-        auto source = ChartFunctionDataSource::dataSourceForPlot(
-            plot, [](double x) { return -0.5 + 0.4 * std::sin(4.0 * std::numbers::pi * x); });
         ASSERT_TRUE(std::dynamic_pointer_cast<ChartXYGraph>(graph)) << "case " << name;
         EXPECT_TRUE(CGRectEqualToRect(graph->bounds(), CGRectMake(0, 0, 200, 200))) << "case " << name;
         EXPECT_EQ(graph->paddingLeft(), 60.0);

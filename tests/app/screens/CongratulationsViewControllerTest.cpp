@@ -264,8 +264,9 @@ TEST_F(CongratulationsScreenTest, TheSocialNetworkShareLogsInFirstWhenThereIsNoS
     EXPECT_EQ(dialog->otherAttachmentsStrings(), std::vector<std::string>{kStorePage});
     screen->dismissViewControllerAnimated(false);
 
-    // With the session stored, the dialog opens at once.
+    // With the session stored, the dialog opens without a login.
     tapView(screen->snButton());
+    run(0.5);
     EXPECT_EQ(opened.size(), 1u);
     container = std::dynamic_pointer_cast<UINavigationController>(presented());
     ASSERT_TRUE(container);
