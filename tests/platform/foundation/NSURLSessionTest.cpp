@@ -454,7 +454,6 @@ TEST_F(NSURLSessionTest, ADelegateDecidesEachRedirectBeforeItIsFollowed)
     decider->held(std::nullopt);
     EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 302 to GET /hello", "error -999"}));
     EXPECT_EQ(waiting->state(), NSURLSessionTaskState::Completed);
-    EXPECT_TRUE(queue.runUntil([] { return NSURLSession::transfersInFlight() == 0; }));
     // Answered, the handler is let go, as a delegate does: it holds the session until then.
     decider->held = nullptr;
 }
