@@ -6,6 +6,12 @@
 
 #include "crashreporting/BBXUTF8.h"
 
+// The optimising gcc build takes the optional values the recursive parser below hands back for
+// uninitialized once it has inlined the recursion; they are not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 // Runs in a signal handler.
