@@ -327,11 +327,18 @@ void CGContext::paint(const Operation& op, CGRect deviceBounds, bool foldsAlpha)
         IntRect shifted = outward(CGRectMake(cx0 - offset.width, cy0 - offset.height, cx1 - cx0, cy1 - cy0));
         IntRect region = unite(clip, shifted);
         region = {region.x0 - margin, region.y0 - margin, region.x1 + margin, region.y1 + margin};
+        bool shadowShows = true;
         if (!CGRectIsNull(deviceBounds)) {
             IntRect shape = outward(deviceBounds);
-            region = intersect(region, {shape.x0 - margin, shape.y0 - margin, shape.x1 + margin, shape.y1 + margin});
+            const IntRect shaded = {shape.x0 - margin, shape.y0 - margin, shape.x1 + margin, shape.y1 + margin};
+            region = intersect(region, shaded);
+            // The shadow lands offset from the shape: none of it inside the clip, none to blur.
+            shadowShows = !intersect(shaded, shifted).empty();
         }
-        if (!region.empty()) {
+        if (!shadowShows) {
+            prepare(cr_, CAIRO_OPERATOR_OVER);
+            op(cr_, foldsAlpha ? state_.alpha : 1);
+        } else if (!region.empty()) {
             const int w = region.x1 - region.x0, h = region.y1 - region.y0;
             cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
             cairo_surface_set_device_offset(scratch, -region.x0, -region.y0);
