@@ -320,8 +320,10 @@ void CGContext::paint(const Operation& op, CGRect deviceBounds, bool foldsAlpha)
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
         const CGFloat scale = baseScale();
         CGSize offset = CGSizeApplyAffineTransform(state_.shadowOffset, CGAffineTransformMake(base_.a, base_.b, base_.c, base_.d, 0, 0));
-        // Blur beyond a screen's size looks the same as a screen's size; it keeps the sizes bounded.
-        const double sigma = std::min<double>(state_.shadowBlur * scale / 2, 2000);
+        // The blur is bounded (a deviation of 256 device pixels, a spread of three times that around the
+        // shape): beyond it a shadow is a faint haze that looks the same, and the scratch surfaces and the
+        // passes over them grow with the square of the spread.
+        const double sigma = std::min<double>(state_.shadowBlur * scale / 2, 256);
         const int margin = int(std::ceil(3 * sigma)) + 1;
         IntRect clip = outward(CGRectMake(cx0, cy0, cx1 - cx0, cy1 - cy0));
         IntRect shifted = outward(CGRectMake(cx0 - offset.width, cy0 - offset.height, cx1 - cx0, cy1 - cy0));
