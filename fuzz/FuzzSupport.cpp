@@ -127,9 +127,12 @@ void writeSeeds(const fs::path& folder, const std::vector<std::pair<std::string,
     std::exit(0);
 }
 
-bool sameValue(const Value& a, const Value& b)
+bool sameValue(const Value& a, const Value& b, double dateTolerance)
 {
     if (a.type() != b.type()) return false;
+    if (const NSDate* date = a.asDate()) {
+        return std::abs(date->timeIntervalSinceReferenceDate() - b.asDate()->timeIntervalSinceReferenceDate()) <= dateTolerance;
+    }
     if (a.isReal()) {
         const double x = a.doubleValue();
         const double y = b.doubleValue();
@@ -137,13 +140,15 @@ bool sameValue(const Value& a, const Value& b)
     }
     if (const auto* array = a.asArray()) {
         const auto& other = *b.asArray();
-        return array->size() == other.size() && std::equal(array->begin(), array->end(), other.begin(), sameValue);
+        return array->size() == other.size() &&
+               std::equal(array->begin(), array->end(), other.begin(),
+                          [&](const Value& x, const Value& y) { return sameValue(x, y, dateTolerance); });
     }
     if (const auto* dict = a.asDictionary()) {
         const auto& other = *b.asDictionary();
         return dict->size() == other.size() &&
                std::equal(dict->begin(), dict->end(), other.begin(),
-                          [](const auto& x, const auto& y) { return x.first == y.first && sameValue(x.second, y.second); });
+                          [&](const auto& x, const auto& y) { return x.first == y.first && sameValue(x.second, y.second, dateTolerance); });
     }
     return a == b;
 }

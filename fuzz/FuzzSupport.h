@@ -68,8 +68,9 @@ std::optional<std::filesystem::path> seedFolder();
 [[noreturn]] void writeSeeds(const std::filesystem::path& folder,
                              const std::vector<std::pair<std::string, std::string>>& seeds);
 
-// Value equality under which a NaN real equals itself (a property list may hold one).
-bool sameValue(const Value& a, const Value& b);
+// Value equality under which a NaN real equals itself (a property list may hold one), and dates may
+// differ by up to `dateTolerance` seconds.
+bool sameValue(const Value& a, const Value& b, double dateTolerance = 0);
 
 // Stops the run with the message on standard error (libFuzzer then saves the input as a crash).
 [[noreturn]] void fail(const std::string& message);

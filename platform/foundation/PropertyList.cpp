@@ -123,7 +123,10 @@ Value fromNode(plist_t node, std::string& damage)
         int32_t sec = 0;
         int32_t usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        return Value(NSDate{double(sec) + double(usec) / 1e6});
+        // The library hands out the whole seconds cut toward zero and the fraction without its sign: a
+        // date before 2001 has its fraction below the whole second. (Within the one second before 2001
+        // the sign is lost: such a date reads as the same fraction after.)
+        return Value(NSDate{sec < 0 ? double(sec) - double(usec) / 1e6 : double(sec) + double(usec) / 1e6});
     }
     case PLIST_UID: {
         uint64_t uid = 0;
@@ -159,7 +162,8 @@ Value fromNode(plist_t node, std::string& damage)
 }
 
 // Builds the libplist tree; empty pointer and *reason set for what a property list cannot hold.
-PlistPtr toNode(const Value& value, std::string& reason)
+// `wholeSeconds`: dates go in as their whole second (the earlier one), as the XML form writes them.
+PlistPtr toNode(const Value& value, std::string& reason, bool wholeSeconds)
 {
     switch (value.type()) {
     case Value::Type::Null:
@@ -183,7 +187,7 @@ PlistPtr toNode(const Value& value, std::string& reason)
     case Value::Type::Date: {
         const double t = value.asDate()->timeIntervalSinceReferenceDate();
         double whole = std::floor(t);
-        int64_t usec = std::llround((t - whole) * 1e6);
+        int64_t usec = wholeSeconds ? 0 : std::llround((t - whole) * 1e6);
         if (usec >= 1000000) {
             whole += 1;
             usec -= 1000000;
@@ -197,7 +201,7 @@ PlistPtr toNode(const Value& value, std::string& reason)
     case Value::Type::Array: {
         PlistPtr array(plist_new_array());
         for (const Value& item : *value.asArray()) {
-            PlistPtr child = toNode(item, reason);
+            PlistPtr child = toNode(item, reason, wholeSeconds);
             if (!child) return nullptr;
             plist_array_append_item(array.get(), child.release());
         }
@@ -213,7 +217,7 @@ PlistPtr toNode(const Value& value, std::string& reason)
                 reason = "a key holds a NUL character";
                 return nullptr;
             }
-            PlistPtr child = toNode(item, reason);
+            PlistPtr child = toNode(item, reason, wholeSeconds);
             if (!child) return nullptr;
             plist_dict_set_item(node.get(), key.c_str(), child.release());
         }
@@ -275,7 +279,9 @@ std::optional<Value> fromFile(const std::filesystem::path& path, NSError* error)
 std::optional<std::string> toXML(const Value& value, NSError* error)
 {
     std::string reason;
-    PlistPtr root = toNode(value, reason);
+    // The XML form writes no fraction of a second, and rounds a date before 2001 the other way than one
+    // after it; cutting every date to its earlier second first reads back the same on both sides.
+    PlistPtr root = toNode(value, reason, true);
     if (!root) {
         setError(error, writeError(reason));
         return std::nullopt;
@@ -300,7 +306,7 @@ std::optional<std::string> toXML(const Value& value, NSError* error)
 std::optional<Value::Data> toBinary(const Value& value, NSError* error)
 {
     std::string reason;
-    PlistPtr root = toNode(value, reason);
+    PlistPtr root = toNode(value, reason, false);
     if (!root) {
         setError(error, writeError(reason));
         return std::nullopt;

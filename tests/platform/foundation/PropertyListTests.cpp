@@ -54,9 +54,12 @@ TEST_F(PropertyListTest, XMLAndBinaryRoundTripEveryType)
 
 TEST_F(PropertyListTest, DatesKeepFractionsInBinaryAndWholeSecondsInXML)
 {
-    const Value date(NSDate{462398400.25});
-    EXPECT_EQ(date, PropertyList::fromData(std::span<const uint8_t>(*PropertyList::toBinary(date))));
-    EXPECT_EQ(Value(NSDate{462398400}), PropertyList::fromData(*PropertyList::toXML(date)));
+    // XML keeps the earlier whole second on both sides of 2001.
+    for (const auto& [t, second] : {std::pair{462398400.25, 462398400.0}, {-1234.5, -1235.0}, {-1.75, -2.0}, {-7.0, -7.0}}) {
+        const Value date(NSDate{t});
+        EXPECT_EQ(date, PropertyList::fromData(std::span<const uint8_t>(*PropertyList::toBinary(date)))) << t;
+        EXPECT_EQ(Value(NSDate{second}), PropertyList::fromData(*PropertyList::toXML(date))) << t;
+    }
 }
 
 TEST_F(PropertyListTest, ArchiveReferencesTravelAsCFUIDDictionaries)
