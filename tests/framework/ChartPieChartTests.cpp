@@ -8,6 +8,7 @@
 
 #include "framework/Source/ChartAxisSet.h"
 #include "framework/Source/ChartFill.h"
+#include "framework/Source/ChartFillColor.h"
 #include "framework/Source/ChartLegend.h"
 #include "framework/Source/ChartLegendEntry.h"
 #include "framework/Source/ChartMutableLineStyle.h"
@@ -23,6 +24,7 @@
 #include "platform/graphics/UIImage.h"
 #include "tests/framework/ChartDrawingSupport.h"
 #include "tests/framework/ChartPlotSupport.h"
+#include "tests/support/RaisesException.h"
 #include "tests/support/ReferenceImage.h"
 
 namespace {
@@ -34,12 +36,20 @@ class SliceSource : public ChartPieChartDataSource {
 public:
     std::vector<double> widths;
     std::vector<CGFloat> offsets;
+    // Per-slice fills when set (a null colour answers nil: the default colour).
+    std::vector<std::shared_ptr<ChartColor>> fills;
     uint64_t numberOfRecordsForPlot(ChartPlot*) override { return widths.size(); }
     std::optional<double> doubleForPlot(ChartPlot*, uint64_t, uint64_t index) override { return widths.at(index); }
     std::optional<CGFloat> radialOffsetForPieChart(ChartPieChart*, uint64_t index) override
     {
         if (offsets.empty()) return std::nullopt;
         return offsets.at(index);
+    }
+    std::optional<std::shared_ptr<ChartFill>> sliceFillForPieChart(ChartPieChart*, uint64_t index) override
+    {
+        if (fills.empty()) return std::nullopt;
+        const auto& color = fills.at(index);
+        return color ? ChartFill::fillWithColor(color) : nullptr;
     }
     std::optional<std::optional<std::string>> legendTitleForPieChart(ChartPieChart*, uint64_t index) override
     {
@@ -156,6 +166,9 @@ TEST_F(ChartPieChartTest, AnglesFollowTheDirectedSpan)
     EXPECT_NEAR(-0.75 * kPi, chart->medianAngleForPieSliceIndex(2), 1e-12) << "the third slice starts where the first ended";
     EXPECT_TRUE(std::isnan(chart->medianAngleForPieSliceIndex(1)));
     EXPECT_EQ(2u, chart->pieSliceIndexAtAngle(kPi));
+    EXPECT_TRUE(raisesException([&] { (void)chart->medianAngleForPieSliceIndex(3); }, NSInternalInconsistencyException,
+                                "Invalid parameter not satisfying: idx < sampleCount"));
+    EXPECT_EQ("0.25 nan 0.75", cachedText(*chart, ChartPieChartFieldSliceWidthNormalized)) << "the chart keeps its data";
 
     EXPECT_TRUE(nearColor(ChartPieChart::defaultPieSliceColorForIndex(13)->cgColor(), ChartRGBAColor{1.1, 1.1, 0.1, 1.0}))
         << "default colour 13, not clamped";
@@ -225,7 +238,111 @@ TEST_F(ChartPieChartTest, TapsThroughTheGraphHitTheRingUnderThem)
     EXPECT_FALSE(tap(30, -kPi / 2));
     EXPECT_TRUE(tap(30, kPi / 2 + 0.1));
     EXPECT_EQ(std::vector<uint64_t>{2}, taps.seen);
+
+    // Clockwise from pi/2 to 0 is the quarter between them, not the other three.
+    chart->setSliceDirection(ChartPieDirectionClockwise);
+    chart->setStartAngle(kPi / 2);
+    chart->setEndAngle(0);
+    taps.seen.clear();
+    EXPECT_FALSE(tap(30, -kPi / 4));
+    EXPECT_FALSE(tap(30, kPi));
+    EXPECT_TRUE(tap(30, kPi / 16));
+    EXPECT_EQ(std::vector<uint64_t>{2}, taps.seen) << "the last half of the quarter";
+
+    // An exploded slice is hit where it was moved to; its old place holds nothing.
+    chart->setEndAngle(NAN);
+    chart->setPieInnerRadius(0);
+    sources.back()->offsets = {10, 0, 0};
+    chart->reloadData();
+    taps.seen.clear();
+    EXPECT_TRUE(tap(45, kPi / 4)) << "beyond the rim, within the moved slice";
+    EXPECT_FALSE(tap(5, kPi / 4)) << "behind the moved slice";
+    EXPECT_EQ(std::vector<uint64_t>{0}, taps.seen);
     chart->setDelegate(nullptr);
+}
+
+TEST_F(ChartPieChartTest, SlicesTakeFillsAndOffsetsFromTheSourceAndFollowEdits)
+{
+    auto chart = addChart({});
+    SliceSource& source = *sources.back();
+    source.widths = {1, 1, 2};
+    source.offsets = {0, 5, 0};
+    source.fills = {ChartColor::blueColor(), nullptr, ChartColor::blueColor()};
+    chart->reloadData();
+    auto legend = ChartLegend::legendWithPlots({chart});
+    ASSERT_EQ(3u, legend->legendEntries().size());
+
+    auto colorOf = [&](uint64_t index) -> std::shared_ptr<ChartColor> {
+        auto fill = std::dynamic_pointer_cast<ChartFillColor>(chart->sliceFillForIndex(index));
+        return fill ? fill->fillColor() : nullptr;
+    };
+    ASSERT_NE(nullptr, colorOf(1));
+    EXPECT_TRUE(nearColor(colorOf(1)->cgColor(), ChartRGBAColor{0, 1, 0, 1})) << "nil: the default colour of slice 1";
+    EXPECT_TRUE(nearColor(colorOf(2)->cgColor(), ChartRGBAColor{0, 0, 1, 1}));
+    EXPECT_EQ((std::vector<CGFloat>{0, 5, 0}), chart->sliceRadialOffsets());
+
+    // A record inserted before the offset one: offsets, widths and the legend move with it.
+    source.widths = {1, 4, 1, 2};
+    source.offsets = {0, 0, 5, 0};
+    source.fills = {ChartColor::blueColor(), ChartColor::redColor(), nullptr, ChartColor::blueColor()};
+    chart->insertDataAtIndex(1, 1);
+    EXPECT_EQ((std::vector<CGFloat>{0, 0, 5, 0}), chart->sliceRadialOffsets());
+    EXPECT_EQ("0.125 0.5 0.125 0.25", cachedText(*chart, ChartPieChartFieldSliceWidthNormalized));
+    EXPECT_EQ(4u, legend->legendEntries().size());
+
+    source.widths = {1, 2};
+    chart->deleteDataInIndexRange(NSRange{1, 2});
+    EXPECT_EQ((std::vector<CGFloat>{0, 0}), chart->sliceRadialOffsets());
+    EXPECT_EQ("0.333333 0.666667", cachedText(*chart, ChartPieChartFieldSliceWidthNormalized));
+    EXPECT_EQ("0.333333 1", cachedText(*chart, ChartPieChartFieldSliceWidthSum));
+    EXPECT_EQ(2u, legend->legendEntries().size());
+
+    // Widths given directly are normalized too; an entry that is no fill leaves its slice unfilled.
+    chart->setSliceWidths(ChartNumericData::NumberArray{NSNumber::numberWithDouble(3), NSNumber::numberWithDouble(1)});
+    EXPECT_EQ("0.75 0.25", cachedText(*chart, ChartPieChartFieldSliceWidthNormalized));
+    chart->setSliceFills({ChartMutableLineStyle::lineStyle(), ChartPlot::nilData()});
+    EXPECT_EQ(nullptr, chart->sliceFillForIndex(0));
+    EXPECT_NE(nullptr, colorOf(1));
+
+    EXPECT_EQ(nullptr, chart->plotRangeForCoordinate(ChartCoordinateX));
+    EXPECT_EQ(nullptr, chart->plotRangeForCoordinate(ChartCoordinateY));
+}
+
+TEST_F(ChartPieChartTest, ArchivesAndCopiesItsSettings)
+{
+    auto chart = std::make_shared<ChartPieChart>(CGRectMake(0, 0, 50, 50));
+    chart->setPieRadius(-30);
+    chart->setPieInnerRadius(-12);
+    chart->setStartAngle(0.5);
+    chart->setEndAngle(2.5);
+    chart->setSliceDirection(ChartPieDirectionCounterClockwise);
+    chart->setCenterAnchor(CGPointMake(0.25, 0.75));
+    auto border = ChartMutableLineStyle::lineStyle();
+    border->setLineWidth(3);
+    chart->setBorderLineStyle(border);
+    chart->setOverlayFill(ChartFill::fillWithColor(ChartColor::redColor()));
+    chart->setLabelRotationRelativeToRadius(true);
+    EXPECT_EQ(30, chart->pieRadius()) << "radii are stored as absolute values";
+
+    auto decoded = archivedAndDecoded<ChartPieChart>(chart);
+    ASSERT_NE(nullptr, decoded);
+    const ChartPieChart copy(*chart, CALayer::InitWithLayer{});
+    for (const ChartPieChart* c : std::vector<const ChartPieChart*>{decoded.get(), &copy}) {
+        EXPECT_EQ(30, c->pieRadius());
+        EXPECT_EQ(12, c->pieInnerRadius());
+        EXPECT_EQ(0.5, c->startAngle());
+        EXPECT_EQ(2.5, c->endAngle());
+        EXPECT_EQ(ChartPieDirectionCounterClockwise, c->sliceDirection());
+        EXPECT_EQ(CGPointMake(0.25, 0.75), c->centerAnchor());
+        ASSERT_NE(nullptr, c->borderLineStyle());
+        EXPECT_EQ(3, c->borderLineStyle()->lineWidth());
+        EXPECT_NE(nullptr, c->overlayFill());
+        EXPECT_TRUE(c->labelRotationRelativeToRadius());
+        EXPECT_EQ(10, c->labelOffset());
+    }
+    EXPECT_TRUE(ChartPieChart::needsDisplayForKey("centerAnchor"));
+    EXPECT_TRUE(ChartPieChart::needsDisplayForKey("labelOffset"));
+    EXPECT_FALSE(ChartPieChart::needsDisplayForKey("sliceDirection"));
 }
 
 TEST_F(ChartPieChartTest, DrawsARingAnExplodedSliceUnderTheOverlayAndLabels)
