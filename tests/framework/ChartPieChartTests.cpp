@@ -123,6 +123,7 @@ TEST_F(ChartPieChartTest, WidthsAreNormalizedInTheCachePrecision)
         {"1, 1, 2", {1, 1, 2}, ChartPlotCachePrecisionDouble, "0.25 0.25 0.5", "0.25 0.5 1"},
         {"a NaN width", {1, NAN, 3}, ChartPlotCachePrecisionDouble, "0.25 nan 0.75", "0.25 0.25 1"},
         {"decimals", {1, NAN, 3}, ChartPlotCachePrecisionDecimal, "0.25 nan 0.75", "0.25 0.25 1"},
+        {"all decimal widths 0", {0, 0}, ChartPlotCachePrecisionDecimal, "nan nan", "nan nan"},
     };
     for (const Case& c : cases) {
         auto chart = std::make_shared<ChartPieChart>(CGRectMake(0, 0, 200, 100));
