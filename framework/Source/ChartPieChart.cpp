@@ -329,15 +329,10 @@ void ChartPieChart::reloadDataInIndexRange(NSRange indexRange)
     ChartPieChartDataSource* pieSource = pieDataSource();
     if (!pieSource) return;
     const uint64_t end = NSMaxRange(indexRange);
+    // The range forms first; else the per-record forms.
     auto fills = pieSource->sliceFillsForPieChart(this, indexRange);
     if (!fills) {
-        std::vector<ChartPlotCacheEntry> array;
-        for (uint64_t i = indexRange.location; i < end; ++i) {
-            auto answer = pieSource->sliceFillForPieChart(this, i);
-            if (!answer) break;   // the source does not answer this form
-            array.push_back(*answer ? ChartPlotCacheEntry(*answer) : nilData());
-        }
-        if (array.size() == indexRange.length && indexRange.length > 0) fills = std::move(array);
+        fills = cacheEntriesForRange(indexRange, [&](uint64_t i) { return pieSource->sliceFillForPieChart(this, i); });
     }
     if (fills) cacheArray(*fills, "sliceFills", indexRange.location);
 
