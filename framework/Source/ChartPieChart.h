@@ -61,6 +61,7 @@ public:
     CGPoint centerAnchor() const { return centerAnchor_; }
     void setCenterAnchor(CGPoint newAnchor);
     const std::shared_ptr<ChartLineStyle>& borderLineStyle() const { return borderLineStyle_; }
+    // Stored as a copy; redisplays and asks the legend to redraw.
     void setBorderLineStyle(const std::shared_ptr<ChartLineStyle>& newStyle);
     // Stored as a copy; no redisplay of its own.
     const std::shared_ptr<ChartFill>& overlayFill() const { return overlayFill_; }
@@ -75,6 +76,8 @@ public:
     void setSliceWidths(const ChartPlotNumbers& widths);
     const std::vector<ChartPlotCacheEntry>* sliceFills() const { return cachedArrayForKey("sliceFills"); }
     void setSliceFills(std::vector<ChartPlotCacheEntry> fills);
+    // Points each slice is pushed out along its median angle (missing: 0). Loaded with the records and
+    // moved with insertions and deletions; setting them redisplays and relayouts the labels.
     const std::vector<CGFloat>& sliceRadialOffsets() const { return radialOffsets_; }
     void setSliceRadialOffsets(std::vector<CGFloat> offsets);
     // The slice's own fill, else one of its default colour.
@@ -85,7 +88,8 @@ public:
     CGFloat angularSpan() const;
     // The angle a fraction of the total width reaches.
     CGFloat radiansForPieSliceValue(CGFloat fraction) const;
-    // The slice containing the angle; NSNotFound when none.
+    // The slice containing the angle, the widths counted as fractions of a whole turn whatever the end
+    // angle; NSNotFound when none.
     uint64_t pieSliceIndexAtAngle(CGFloat angle);
     // The middle angle of the slice; NaN for a NaN width or no records. An index past the records raises
     // NSInternalInconsistencyException ("idx < sampleCount").
