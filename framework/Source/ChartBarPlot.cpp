@@ -167,20 +167,13 @@ void ChartBarPlot::reloadBarStylesInIndexRange(NSRange indexRange)
     ChartBarPlotDataSource* source = barDataSource();
     if (!source) return;
     // The range form first; else the per-record form, a nil answer standing as nilData.
-    auto perRecord = [&](auto ask) -> std::optional<std::vector<ChartPlotCacheEntry>> {
-        std::vector<ChartPlotCacheEntry> array;
-        for (uint64_t i = indexRange.location; i < indexRange.location + indexRange.length; ++i) {
-            auto answer = ask(i);
-            if (!answer) return std::nullopt;   // the source does not answer this form
-            array.push_back(*answer ? ChartPlotCacheEntry(*answer) : nilData());
-        }
-        return array;
-    };
     auto fills = source->barFillsForBarPlot(this, indexRange);
-    if (!fills) fills = perRecord([&](uint64_t i) { return source->barFillForBarPlot(this, i); });
+    if (!fills) fills = cacheEntriesForRange(indexRange, [&](uint64_t i) { return source->barFillForBarPlot(this, i); });
     if (fills) cacheArray(*fills, "barFills", indexRange.location);
     auto styles = source->barLineStylesForBarPlot(this, indexRange);
-    if (!styles) styles = perRecord([&](uint64_t i) { return source->barLineStyleForBarPlot(this, i); });
+    if (!styles) {
+        styles = cacheEntriesForRange(indexRange, [&](uint64_t i) { return source->barLineStyleForBarPlot(this, i); });
+    }
     if (styles) cacheArray(*styles, "barLineStyles", indexRange.location);
     if (source->answersLegendTitleForBarPlot() || source->answersBarFillForBarPlot())
         postLegendNotification(ChartLegendNeedsRedrawForPlotNotification);

@@ -293,6 +293,21 @@ protected:
     ChartPlotDelegate* plotDelegate() const;
     // Posts the notification with this plot as the object.
     void postLegendNotification(const char* name);
+    // One cache entry per record of the range from a data source's per-record answer (an optional
+    // object pointer): a null object is stored as nilData. Empty when the source does not answer (its
+    // first answer is an empty optional).
+    template <class Ask>
+    static std::optional<std::vector<ChartPlotCacheEntry>> cacheEntriesForRange(NSRange indexRange, Ask ask)
+    {
+        std::vector<ChartPlotCacheEntry> entries;
+        entries.reserve(indexRange.length);
+        for (uint64_t i = indexRange.location; i < indexRange.location + indexRange.length; ++i) {
+            auto answer = ask(i);
+            if (!answer) return std::nullopt;
+            entries.push_back(*answer ? ChartPlotCacheEntry(*answer) : nilData());
+        }
+        return entries;
+    }
 
 private:
     using FieldCache = std::map<uint64_t, std::shared_ptr<ChartMutableNumericData>>;

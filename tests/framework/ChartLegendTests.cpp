@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/Source/ChartBarPlot.h"
 #include "framework/Source/ChartFill.h"
 #include "framework/Source/ChartLegend.h"
 #include "framework/Source/ChartLegendDelegate.h"
 #include "framework/Source/ChartLegendEntry.h"
 #include "framework/Source/ChartMutableLineStyle.h"
 #include "framework/Source/ChartMutableTextStyle.h"
+#include "framework/Source/ChartPieChart.h"
+#include "framework/Source/ChartPieChartDataSource.h"
 #include "framework/Source/ChartPlot.h"
 #include "framework/Source/ChartPlotDelegate.h"
 #include "framework/Source/ChartXYGraph.h"
@@ -347,6 +350,53 @@ TEST_F(ChartLegendTest, DrawsEntryFillsBordersSwatchesAndTitles)
     EXPECT_TRUE(matchesReferenceImage(ChartPlatformSpecificLayerExtensions::imageOfLayer(*legend)->CGImage(),
                                       "framework/legend.png"));
     fruit->setDelegate(nullptr);
+}
+
+// Four titled slices.
+class SlicesSource : public ChartPieChartDataSource {
+public:
+    uint64_t numberOfRecordsForPlot(ChartPlot*) override { return 4; }
+    std::optional<double> doubleForPlot(ChartPlot*, uint64_t, uint64_t index) override { return double(index + 1); }
+    std::optional<std::optional<std::string>> legendTitleForPieChart(ChartPieChart*, uint64_t index) override
+    {
+        return "slice " + std::to_string(index);
+    }
+    bool answersLegendTitleForPieChart() const override { return true; }
+};
+
+TEST_F(ChartLegendTest, DrawsTheSwatchesOfABarPlotAndOfPieSlices)
+{
+    MainScreen::setScale(1);
+    auto bars = ChartBarPlot::tubularBarPlotWithColor(ChartColor::colorWithComponentRed(0.2, 0.6, 0.3, 1), false);
+    bars->setTitle("bars");
+    bars->setBarCornerRadius(5);
+    auto slices = std::make_shared<SlicesSource>();
+    auto pie = std::make_shared<ChartPieChart>();
+    pie->setDataSource(slices);
+    auto border = ChartMutableLineStyle::lineStyle();
+    border->setLineColor(ChartColor::darkGrayColor());
+    border->setLineWidth(2);
+    pie->setBorderLineStyle(border);
+
+    auto legend = ChartLegend::legendWithPlots({bars, pie});
+    legend->setFill(ChartFill::fillWithColor(ChartColor::whiteColor()));
+    legend->setBorderLineStyle(ChartMutableLineStyle::lineStyle());
+    legend->setEntryFill(ChartFill::fillWithColor(ChartColor::colorWithComponentRed(1, 0.95, 0.8, 1)));
+    auto entryBorder = ChartMutableLineStyle::lineStyle();
+    entryBorder->setLineColor(ChartColor::brownColor());
+    legend->setEntryBorderLineStyle(entryBorder);
+    legend->setEntryCornerRadius(3);
+    legend->setEntryPaddingLeft(2);
+    legend->setEntryPaddingRight(2);
+    legend->setEntryPaddingTop(2);
+    legend->setEntryPaddingBottom(2);
+    legend->setSwatchSize(CGSizeMake(16, 16));
+    legend->setSwatchCornerRadius(4);
+    legend->layoutIfNeeded();
+    EXPECT_EQ((std::vector<std::string>{"bars@0,0", "slice 0@0,1", "slice 1@0,2", "slice 2@1,0", "slice 3@1,1"}),
+              cells(*legend));
+    EXPECT_TRUE(matchesReferenceImage(ChartPlatformSpecificLayerExtensions::imageOfLayer(*legend)->CGImage(),
+                                      "framework/legend-plots.png"));
 }
 
 }  // namespace
