@@ -1,7 +1,8 @@
 #include "platform/foundation/NSUUID.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -23,8 +24,15 @@ int hexDigit(char c)
 NSUUID NSUUID::UUID()
 {
     NSUUID made;
-    // The generator fails only when it cannot be seeded; an identifier that may repeat is not one.
-    if (RAND_bytes(made.bytes_.data(), int(made.bytes_.size())) != 1) throw std::runtime_error("no random bytes");
+    // Straight from the kernel's generator (it blocks only until it is seeded, early in the boot): a
+    // generator of our own would be seeded first, which costs a start more than the identifiers do.
+    size_t filled = 0;
+    while (filled < made.bytes_.size()) {
+        const ssize_t got = getrandom(made.bytes_.data() + filled, made.bytes_.size() - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw std::runtime_error("no random bytes");
+        filled += size_t(got);
+    }
     made.bytes_[6] = uint8_t((made.bytes_[6] & 0x0f) | 0x40);   // version 4
     made.bytes_[8] = uint8_t((made.bytes_[8] & 0x3f) | 0x80);   // the variant of RFC 4122
     return made;

@@ -486,6 +486,42 @@ cairo_filter_t filterFor(CGContext* c, bool interpolate)
     return c->state().interpolation == kCGInterpolationHigh ? CAIRO_FILTER_BEST : CAIRO_FILTER_GOOD;
 }
 
+// Surfaces of at most this many pixels are checked for being of one colour before they are drawn.
+constexpr int kSmallSurfacePixels = 16;
+
+// A small image surface of one colour throughout that `cr` draws in `rect` at least as large as its
+// pixels, as one pixel of that colour (caller destroys), or null. Enlarged, a single colour samples as
+// itself everywhere, whatever the filter; and cairo paints a one-pixel surface as a plain colour
+// instead of filtering every pixel it covers (a 1-point image stretched over a view).
+cairo_surface_t* singlePixelOf(cairo_surface_t* surface, cairo_t* cr, CGRect rect)
+{
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (w * h <= 1 || w * h > kSmallSurfacePixels || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) return nullptr;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (std::hypot(m.xx, m.yx) * rect.size.width < w || std::hypot(m.xy, m.yy) * rect.size.height < h) return nullptr;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(data) & mask;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if ((row[x] & mask) != first) return nullptr;
+    }
+    cairo_surface_t* pixel = cairo_image_surface_create(format, 1, 1);
+    if (cairo_surface_status(pixel) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixel);
+        return nullptr;
+    }
+    cairo_surface_flush(pixel);
+    *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(pixel)) = *reinterpret_cast<const uint32_t*>(data);
+    cairo_surface_mark_dirty(pixel);
+    return pixel;
+}
+
 void drawSurface(CGContext* c, CGRect rect, cairo_surface_t* surface, bool flipped, bool interpolate, bool tiled)
 {
     rect = CGRectStandardize(rect);
@@ -494,7 +530,10 @@ void drawSurface(CGContext* c, CGRect rect, cairo_surface_t* surface, bool flipp
     CGRect bounds = tiled ? CGRectNull : CGRectApplyAffineTransform(rect, c->state().ctm);
     c->paint(
         [surface, rect, flipped, filter, tiled](cairo_t* cr, CGFloat alpha) {
-            cairo_pattern_t* pattern = placedPattern(surface, rect, flipped);
+            const bool images = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE
+                             && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+            cairo_surface_t* pixel = !tiled && images ? singlePixelOf(surface, cr, rect) : nullptr;
+            cairo_pattern_t* pattern = placedPattern(pixel ? pixel : surface, rect, flipped);
             cairo_pattern_set_filter(pattern, filter);
             cairo_pattern_set_extend(pattern, tiled ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
             cairo_set_source(cr, pattern);
@@ -505,6 +544,7 @@ void drawSurface(CGContext* c, CGRect rect, cairo_surface_t* surface, bool flipp
             }
             cairo_paint_with_alpha(cr, alpha);
             cairo_pattern_destroy(pattern);
+            if (pixel) cairo_surface_destroy(pixel);
         },
         bounds);
 }

@@ -1,8 +1,15 @@
 #pragma once
 // Lays out attributed text with pango for measuring and drawing (NSStringDrawing.h). Internal to
 // platform/graphics.
+//
+// Laid-out text is kept in a small cache shared by the process: a label measured and drawn, or drawn
+// again unchanged, is laid out once. The cache follows the fonts in use (a new font set or a
+// registered font file empties it) and is emptied by Environment::resetAll.
 
 #include <pango/pango.h>
+
+#include <memory>
+#include <vector>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/NSAttributedString.h"
@@ -16,7 +23,6 @@ public:
     // otherwise lines break only at line ends. heightLimit > 0 keeps only the lines that fit in it
     // (the last one truncated when truncateLastLine is set).
     TextLayout(const NSAttributedString& text, CGFloat width, CGFloat heightLimit, bool truncateLastLine);
-    ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
@@ -28,17 +34,16 @@ public:
     // each aligned within rect's width by the paragraph alignment.
     void draw(const CGContextRef& context, CGRect rect) const;
 
-private:
+    // One visible line of the laid-out text.
     struct Line {
         PangoLayoutLine* line;
         CGFloat x, width;       // logical extent within the layout
         CGFloat top, height;    // logical extent below the layout's top
         CGFloat baseline;
     };
+    // The text as pango laid it out; never changed once made, so layouts of equal text share one.
+    struct Shaped;
 
-    PangoLayout* layout_ = nullptr;
-    std::vector<Line> lines_;
-    NSTextAlignment alignment_ = NSTextAlignmentNatural;
-    bool clips_ = false;
-    bool empty_ = true;
+private:
+    std::shared_ptr<const Shaped> shaped_;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -245,6 +246,54 @@ TEST_F(Text, DrawnTextMatchesTheReference)
     CGImageRef image = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
     UIGraphicsEndImageContext();
     EXPECT_TRUE(matchesReferenceImage(image, "platform/graphics/text.png", 16, 0.01));
+}
+
+// Text laid out once is kept for the next time it is measured or drawn: each of these differs from the
+// first text in one thing only, and must draw differently from it, however recently that was drawn.
+TEST_F(Text, TextLaidOutAgainFollowsEveryAttribute)
+{
+    const std::string words = "Some words to wrap";
+    auto draw = [](const std::string& text, CGRect box, const NSTextAttributes& attributes) {
+        UIGraphicsBeginImageContextWithOptions({200, 60}, false, 1);
+        NSStringDrawing::drawInRect(text, box, attributes);
+        CGContextRef c = UIGraphicsGetCurrentContext();
+        const auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(c));
+        std::vector<uint8_t> pixels(data, data + CGBitmapContextGetBytesPerRow(c) * CGBitmapContextGetHeight(c));
+        UIGraphicsEndImageContext();
+        return pixels;
+    };
+    const CGRect box = CGRectMake(0, 0, 200, 60);
+    const NSTextAttributes base = withFont(UIFont::systemFontOfSize(14));
+    const std::vector<uint8_t> first = draw(words, box, base);
+    EXPECT_EQ(draw(words, box, base), first);
+
+    auto changed = [&](auto change) {
+        NSTextAttributes a = base;
+        change(a);
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        CGRect box;
+        NSTextAttributes attributes;
+    };
+    const Case cases[] = {
+        {"colour", words, box, changed([](NSTextAttributes& a) { a.foregroundColor = UIColor::redColor(); })},
+        {"alpha", words, box, changed([](NSTextAttributes& a) { a.foregroundColor = UIColor::colorWithWhite(0, 0.5); })},
+        {"size", words, box, changed([](NSTextAttributes& a) { a.font = UIFont::systemFontOfSize(15); })},
+        {"weight", words, box, changed([](NSTextAttributes& a) { a.font = UIFont::boldSystemFontOfSize(14); })},
+        {"alignment", words, box, withFont(UIFont::systemFontOfSize(14), NSLineBreakByWordWrapping, NSTextAlignmentRight)},
+        {"line breaks", words, CGRectMake(0, 0, 70, 60), withFont(UIFont::systemFontOfSize(14), NSLineBreakByTruncatingTail)},
+        {"width", words, CGRectMake(0, 0, 70, 60), base},
+        {"height", words, CGRectMake(0, 0, 70, 18), base},
+        {"text", "Some words to wrap.", box, base},
+    };
+    for (const Case& c : cases) {
+        (void)draw(c.text, c.box, c.attributes);
+        EXPECT_NE(draw(c.text, c.box, c.attributes), first) << "case " << c.name;
+        EXPECT_EQ(draw(words, box, base), first) << "case " << c.name;
+    }
 }
 
 }  // namespace
