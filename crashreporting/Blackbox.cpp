@@ -8,6 +8,7 @@
 #include "crashreporting/BBXAnalyticsController.h"
 #include "crashreporting/BBXAnalyticsIdentifierGenerator.h"
 #include "crashreporting/BBXAnalyticsTimestampGenerator.h"
+#include "crashreporting/BBXAppIconController.h"
 #include "crashreporting/BBXBinaryImages.h"
 #include "crashreporting/BBXContextAccessors.h"
 #include "crashreporting/BBXConversionTracking.h"
@@ -186,6 +187,7 @@ void Blackbox::runStartup(const std::string& apiKey, double delay, const BBXBuil
     controller_ = std::make_shared<BBXSDKController>();
     controller_->setDelegate(std::static_pointer_cast<BBXSDKControllerDelegate>(shared_from_this()));
     if (!controller_->setup()) return;
+    appIconController_ = std::make_shared<BBXAppIconController>();
 
     const std::string sessionIdentifier = BBXUUID::generateWithSegmentData(installHash)->stringValue();
     if (switchedOff(kCrashReportingSwitch)) {
@@ -457,6 +459,20 @@ uint32_t Blackbox::deviceState() { return BBXDeviceState(); }
 int32_t Blackbox::deliveryMechanism() { return BBXDeliveryMechanism(); }
 std::optional<Value::Array> Blackbox::eventArray() { return BBXConversionEvents(); }
 void Blackbox::removeInstallEventKey() { BBXRemoveInstallEventKey(); }
+
+std::optional<std::string> Blackbox::iconDataHash()
+{
+    std::shared_ptr<BBXIcon> icon = appIconController_ ? appIconController_->applicationIcon() : nullptr;
+    if (!icon) return std::nullopt;
+    return icon->dataHash();
+}
+
+std::optional<BBXAppIconDescription> Blackbox::appIcon()
+{
+    std::shared_ptr<BBXIcon> icon = appIconController_ ? appIconController_->applicationIcon() : nullptr;
+    if (!icon) return std::nullopt;
+    return BBXAppIconDescription{icon->dataHash(), icon->prerendered(), icon->size().width, icon->size().height, icon->data()};
+}
 
 Value::Dictionary Blackbox::identificationDictionary()
 {

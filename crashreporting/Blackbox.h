@@ -33,6 +33,7 @@
 #include "platform/foundation/Value.h"
 
 class BBXAnalyticsController;
+class BBXAppIconController;
 class BBXSDKController;
 class BBXSettingsClient;
 class BBXStackFrame;
@@ -137,6 +138,7 @@ public:
     const std::shared_ptr<BBXSDKController>& controller() const { return controller_; }
     const std::shared_ptr<BBXSettingsClient>& settingsClient() const { return settingsClient_; }
     const std::shared_ptr<BBXAnalyticsController>& analyticsController() const { return analyticsController_; }
+    const std::shared_ptr<BBXAppIconController>& appIconController() const { return appIconController_; }
     const dispatch_queue_t& queue() const { return queue_; }
 
     // --- Report controller callbacks ---
@@ -159,6 +161,9 @@ public:
     Value::Dictionary identificationDictionary() override;
     std::optional<Value::Array> eventArray() override;
     void removeInstallEventKey() override;
+    // The icon controller's application icon; empty before the start-up or without an icon.
+    std::optional<std::string> iconDataHash() override;
+    std::optional<BBXAppIconDescription> appIcon() override;
 
 private:
     void runStartup(const std::string& apiKey, double delay, const BBXBuildEnvironment& environment);
@@ -175,6 +180,7 @@ private:
     std::shared_ptr<BBXSDKController> controller_;
     std::shared_ptr<BBXSettingsClient> settingsClient_;
     std::shared_ptr<BBXAnalyticsController> analyticsController_;
+    std::shared_ptr<BBXAppIconController> appIconController_;
     std::shared_ptr<NSTimer> thirtySecondTimer_;   // main queue
     std::vector<std::shared_ptr<NSNotificationObserverToken>> observers_;
     std::string apiKey_;

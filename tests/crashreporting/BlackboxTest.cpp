@@ -17,6 +17,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/graphics/PNGEncoder.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
 
 namespace {
@@ -249,6 +250,28 @@ TEST_F(BlackboxTest, ObserversKeepTheBackgroundFlag)
     center->postNotificationName(UIApplicationWillEnterForegroundNotification);
     EXPECT_EQ(state->backgrounded, 0);
     EXPECT_NE(slot(state->batteryLevel), "<none>") << "gathered at the start";
+}
+
+TEST_F(BlackboxTest, TheBundlesIconGoesWithTheSettingsAndConfigureRequests)
+{
+    changeBundle([](Value&) {});
+    const std::vector<uint32_t> pixels(144 * 144, 0x808000);
+    ASSERT_TRUE(PNGEncoder::writeRGB(dataFolder() / "bundle" / "Icon-72@2x.png", reinterpret_cast<const uint8_t*>(pixels.data()), 144, 144, 144 * 4));
+    auto kit = start();
+    ASSERT_TRUE(kit->appIconController());
+    const std::optional<std::string> hash = kit->iconDataHash();
+    ASSERT_TRUE(hash);
+    EXPECT_NE(kit->settingsClient()->settingsPath().find("&icon_hash=" + *hash), std::string::npos);
+    std::map<std::string, std::string> fields;
+    for (const Value& record : kit->settingsClient()->configureRequest(false)->formFields()) {
+        const Value* value = record.get("value");
+        fields[record.get("field")->stringValue()] = value && value->isString() ? value->stringValue() : "<bytes>";
+    }
+    EXPECT_EQ(fields["app[icon][hash]"], *hash);
+    EXPECT_EQ(fields["app[icon][width]"], "144");
+    EXPECT_EQ(fields["app[icon][height]"], "144");
+    EXPECT_EQ(fields["app[icon][prerendered]"], "false");
+    EXPECT_EQ(fields["app[icon][data]"], "<bytes>");
 }
 
 }  // namespace
