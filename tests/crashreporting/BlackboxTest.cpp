@@ -263,7 +263,8 @@ TEST_F(BlackboxTest, TheBundlesIconGoesWithTheSettingsAndConfigureRequests)
     ASSERT_TRUE(hash);
     EXPECT_NE(kit->settingsClient()->settingsPath().find("&icon_hash=" + *hash), std::string::npos);
     std::map<std::string, std::string> fields;
-    for (const Value& record : kit->settingsClient()->configureRequest(false)->formFields()) {
+    const auto request = kit->settingsClient()->configureRequest(false);
+    for (const Value& record : request->formFields()) {
         const Value* value = record.get("value");
         fields[record.get("field")->stringValue()] = value && value->isString() ? value->stringValue() : "<bytes>";
     }
