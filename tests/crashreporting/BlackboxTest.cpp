@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXAnalyticsController.h"
+#include "crashreporting/BBXBetaClient.h"
+#include "crashreporting/BBXBetaController.h"
+#include "crashreporting/BBXSettings.h"
 #include "crashreporting/BBXContextFacts.h"
 #include "crashreporting/BBXMachException.h"
 #include "crashreporting/BBXSDKController.h"
@@ -19,6 +22,9 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/PNGEncoder.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
+#include "tests/support/TestHTTPSServer.h"
+#include "platform/foundation/NSURLSession.h"
+#include "platform/foundation/NSJSONSerialization.h"
 
 namespace {
 
@@ -273,6 +279,56 @@ TEST_F(BlackboxTest, TheBundlesIconGoesWithTheSettingsAndConfigureRequests)
     EXPECT_EQ(fields["app[icon][height]"], "144");
     EXPECT_EQ(fields["app[icon][prerendered]"], "false");
     EXPECT_EQ(fields["app[icon][data]"], "<bytes>");
+}
+
+TEST_F(BlackboxTest, OnlyATestBuildChecksForUpdatesAfterTheSettingsAndOnEachReturn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Value&)> change;
+        bool beta;
+    };
+    const Case cases[] = {
+        {"not signed for distribution", [](Value&) {}, false},
+        {"application extension",
+         [](Value& info) {
+             info["BlackboxSignedForDistribution"] = Value(true);
+             info["NSExtension"] = Value(Value::Dictionary{{"NSExtensionPointIdentifier", Value("com.example.widget")}});
+         },
+         false},
+        {"test build", [](Value& info) { info["BlackboxSignedForDistribution"] = Value(true); }, true},
+    };
+    for (const Case& c : cases) {
+        relaunchForCase();
+        changeBundle(c.change);
+        auto kit = start();
+        EXPECT_EQ(bool(kit->betaController()), c.beta) << "case " << c.name;
+        EXPECT_EQ(bool(kit->betaClient()), c.beta) << "case " << c.name;
+    }
+    // The last case is the test build: its first settings start the check, later ones change nothing, and
+    // each return to the foreground checks again once the (empty) suspension is over.
+    auto kit = Blackbox::sharedInstance();
+    auto beta = kit->betaController();
+    ASSERT_TRUE(beta);
+    EXPECT_EQ(beta->betaClient(), kit->betaClient());
+    TestHTTPSServer server(dataFolder() / "tls");
+    NSURLSessionConfiguration::setDefaultTrustAnchorFile(server.certificateFile());
+    server.on("GET", "/check", [](const TestHTTPSServer::Request&) { return TestHTTPSServer::Reply{200, "{}", "application/json", {}}; });
+    const Value::Dictionary betaSection{{"update_endpoint", Value(server.origin() + "/check")}, {"update_suspend_duration", Value(0)}};
+    auto first = std::make_shared<BBXSettings>("", Value::Dictionary{{"settings_version", Value(2)}, {"beta", Value(betaSection)}});
+    kit->controllerDidLoadSettings(first);
+    kit->controllerDidLoadSettings(std::make_shared<BBXSettings>("", Value::Dictionary{{"settings_version", Value(2)}}));
+    EXPECT_EQ(beta->settings(), first);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(server.requests()[0].header("X-BLACKBOX-API-KEY"), kit->apiKey());
+    EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
+    dispatch_sync(beta->queue(), [] {});
+    NSRunLoop::mainRunLoop()->runFor(0.1);
+    EXPECT_FALSE(beta->checksSuspended());
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillEnterForegroundNotification);
+    EXPECT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
+    dispatch_sync(beta->queue(), [] {});
 }
 
 }  // namespace
