@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crashreporting/BBXVersion.h"
+#include "crashreporting/BBXWebClient/BBXWebClient.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -149,4 +150,14 @@ BBXClientBase::HashedKey BBXClientBase::newHashedKeyWithSeed(std::string_view se
     HashedKey key{};
     std::memcpy(key.data(), digest.data(), key.size());
     return key;
+}
+
+std::string BBXClientBase::buildQuery() const
+{
+    auto escape = BBXWebClient::escapeURLString;
+    std::string query = NSString::format("build_version=%@", escape(bundleVersion()));
+    if (std::string display = shortBundleVersion(); !display.empty()) query += NSString::format("&display_version=%@", escape(display));
+    if (std::string instance = instanceIdentifier(); !instance.empty()) query += NSString::format("&instance=%@", escape(instance));
+    query += NSString::format("&source=%@", sourceString());
+    return query;
 }

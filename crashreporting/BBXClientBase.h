@@ -55,6 +55,9 @@ public:
     std::string instanceIdentifier() const;
     // The delivery mechanism as decimal text.
     std::string sourceString() const;
+    // The query that identifies the build to an endpoint, without "?": "build_version=...", then
+    // "&display_version=..." and "&instance=..." when there are such, then "&source=...".
+    std::string buildQuery() const;
     // The encrypted identification dictionary; empty when it is empty.
     std::optional<Value::Data> identificationData() const;
 

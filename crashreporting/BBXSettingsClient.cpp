@@ -26,10 +26,7 @@ std::string BBXSettingsClient::settingsPath() const
     std::string path = "/spi/v2/platforms";
     path += NSString::format("/%s/apps", "ios");
     path += NSString::format("/%@/settings", escape(bundleId()));
-    path += NSString::format("?build_version=%@", escape(bundleVersion()));
-    if (std::string display = shortBundleVersion(); !display.empty()) path += NSString::format("&display_version=%@", escape(display));
-    if (std::string instance = instanceIdentifier(); !instance.empty()) path += NSString::format("&instance=%@", escape(instance));
-    path += NSString::format("&source=%@", sourceString());
+    path += "?" + buildQuery();
     // The hash is hex digits; it goes as it is.
     if (std::optional<std::string> icon = ask(&BBXClientDelegate::iconDataHash)) path += NSString::format("&icon_hash=%@", *icon);
     return path;

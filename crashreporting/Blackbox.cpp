@@ -8,6 +8,9 @@
 #include "crashreporting/BBXAnalyticsController.h"
 #include "crashreporting/BBXAnalyticsIdentifierGenerator.h"
 #include "crashreporting/BBXAnalyticsTimestampGenerator.h"
+#include "crashreporting/BBXAppIconController.h"
+#include "crashreporting/BBXBetaClient.h"
+#include "crashreporting/BBXBetaController.h"
 #include "crashreporting/BBXBinaryImages.h"
 #include "crashreporting/BBXContextAccessors.h"
 #include "crashreporting/BBXConversionTracking.h"
@@ -186,6 +189,7 @@ void Blackbox::runStartup(const std::string& apiKey, double delay, const BBXBuil
     controller_ = std::make_shared<BBXSDKController>();
     controller_->setDelegate(std::static_pointer_cast<BBXSDKControllerDelegate>(shared_from_this()));
     if (!controller_->setup()) return;
+    appIconController_ = std::make_shared<BBXAppIconController>();
 
     const std::string sessionIdentifier = BBXUUID::generateWithSegmentData(installHash)->stringValue();
     if (switchedOff(kCrashReportingSwitch)) {
@@ -197,6 +201,7 @@ void Blackbox::runStartup(const std::string& apiKey, double delay, const BBXBuil
     }
     lastSessionWasCrash_ = false;
     createSettingsClient();
+    if (BBXBetaDistributionEnabled()) createBetaController();
     if (BBXAnalyticsController::supported()) createAnalyticsController(sessionIdentifier);
     checkForCrashMarker();
     if (switchedOff(kCrashSubmissionSwitch)) BBXDebugLog("[Blackbox] '%@' set - submission disabled", kCrashSubmissionSwitch);
@@ -213,6 +218,14 @@ void Blackbox::createSettingsClient()
     settingsClient_->setDelegate(std::static_pointer_cast<BBXClientDelegate>(shared_from_this()));
     settingsClient_->setSDKKitVersions(SDKKitVersions_);
     controller_->setSettingsClient(settingsClient_);
+}
+
+void Blackbox::createBetaController()
+{
+    betaClient_ = std::make_shared<BBXBetaClient>();
+    betaClient_->setDelegate(std::static_pointer_cast<BBXClientDelegate>(shared_from_this()));
+    betaController_ = std::make_shared<BBXBetaController>();
+    betaController_->setBetaClient(betaClient_);
 }
 
 void Blackbox::createAnalyticsController(const std::string& sessionIdentifier)
@@ -383,7 +396,11 @@ void Blackbox::setupNotifications()
     observe(UIApplicationDidChangeStatusBarOrientationNotification,
             [] { writeDeviceState(&BBXContextState::interfaceOrientation, statusBarOrientation()); });
     observe(UIApplicationDidEnterBackgroundNotification, [] { writeFlag(&BBXContextState::backgrounded, true); });
-    observe(UIApplicationWillEnterForegroundNotification, [] { writeFlag(&BBXContextState::backgrounded, false); });
+    observe(UIApplicationWillEnterForegroundNotification, [weak] {
+        writeFlag(&BBXContextState::backgrounded, false);
+        auto self = weak.lock();
+        if (self && self->betaController_) self->betaController_->applicationWillEnterForeground();
+    });
 }
 
 void Blackbox::startProcessListTimer()
@@ -409,6 +426,10 @@ void Blackbox::controllerDidLoadSettings(const std::shared_ptr<BBXSettings>& set
     BBXCustomKeySetMaximumCount(settings->maxCustomKeyValuePairs());
     settingsLoaded_ = true;
     if (analyticsController_) analyticsController_->setSettings(settings);
+    if (BBXBetaDistributionEnabled() && betaController_ && !betaController_->settings()) {
+        betaController_->setSettings(settings);
+        betaController_->checkForUpdate();
+    }
 }
 
 void Blackbox::controllerWillProcessFile(BBXSDKController&, BBXCrashFile& file)
@@ -457,6 +478,20 @@ uint32_t Blackbox::deviceState() { return BBXDeviceState(); }
 int32_t Blackbox::deliveryMechanism() { return BBXDeliveryMechanism(); }
 std::optional<Value::Array> Blackbox::eventArray() { return BBXConversionEvents(); }
 void Blackbox::removeInstallEventKey() { BBXRemoveInstallEventKey(); }
+
+std::optional<std::string> Blackbox::iconDataHash()
+{
+    std::shared_ptr<BBXIcon> icon = appIconController_ ? appIconController_->applicationIcon() : nullptr;
+    if (!icon) return std::nullopt;
+    return icon->dataHash();
+}
+
+std::optional<BBXAppIconDescription> Blackbox::appIcon()
+{
+    std::shared_ptr<BBXIcon> icon = appIconController_ ? appIconController_->applicationIcon() : nullptr;
+    if (!icon) return std::nullopt;
+    return BBXAppIconDescription{icon->dataHash(), icon->prerendered(), icon->size().width, icon->size().height, icon->data()};
+}
 
 Value::Dictionary Blackbox::identificationDictionary()
 {

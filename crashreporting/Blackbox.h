@@ -1,8 +1,8 @@
 #pragma once
 // Blackbox: the crash-reporting kit, one per process. The loader (KitHost) or the application starts it
 // once at launch; its start-up prepares the report folders, the crash context with its handlers, the
-// settings client, the analytics event log and the report pipeline, and checks the crash marker of the
-// previous run. A second start is ignored (logged).
+// settings client, the update check of test builds (with beta distribution), the analytics event log
+// and the report pipeline, and checks the crash marker of the previous run. A second start is ignored (logged).
 //
 // Afterwards the kit is the agent's face: the application attaches user fields, custom keys and
 // recorded exceptions to the next crash report; observers keep the device state in the crash context;
@@ -33,6 +33,9 @@
 #include "platform/foundation/Value.h"
 
 class BBXAnalyticsController;
+class BBXAppIconController;
+class BBXBetaClient;
+class BBXBetaController;
 class BBXSDKController;
 class BBXSettingsClient;
 class BBXStackFrame;
@@ -137,6 +140,10 @@ public:
     const std::shared_ptr<BBXSDKController>& controller() const { return controller_; }
     const std::shared_ptr<BBXSettingsClient>& settingsClient() const { return settingsClient_; }
     const std::shared_ptr<BBXAnalyticsController>& analyticsController() const { return analyticsController_; }
+    const std::shared_ptr<BBXAppIconController>& appIconController() const { return appIconController_; }
+    // Only with beta distribution enabled.
+    const std::shared_ptr<BBXBetaController>& betaController() const { return betaController_; }
+    const std::shared_ptr<BBXBetaClient>& betaClient() const { return betaClient_; }
     const dispatch_queue_t& queue() const { return queue_; }
 
     // --- Report controller callbacks ---
@@ -159,11 +166,15 @@ public:
     Value::Dictionary identificationDictionary() override;
     std::optional<Value::Array> eventArray() override;
     void removeInstallEventKey() override;
+    // The icon controller's application icon; empty before the start-up or without an icon.
+    std::optional<std::string> iconDataHash() override;
+    std::optional<BBXAppIconDescription> appIcon() override;
 
 private:
     void runStartup(const std::string& apiKey, double delay, const BBXBuildEnvironment& environment);
     void createSettingsClient();
     void createAnalyticsController(const std::string& sessionIdentifier);
+    void createBetaController();
     void gatherInitialNotificationData();
     void setupNotifications();
     void startProcessListTimer();
@@ -175,6 +186,9 @@ private:
     std::shared_ptr<BBXSDKController> controller_;
     std::shared_ptr<BBXSettingsClient> settingsClient_;
     std::shared_ptr<BBXAnalyticsController> analyticsController_;
+    std::shared_ptr<BBXAppIconController> appIconController_;
+    std::shared_ptr<BBXBetaClient> betaClient_;
+    std::shared_ptr<BBXBetaController> betaController_;
     std::shared_ptr<NSTimer> thirtySecondTimer_;   // main queue
     std::vector<std::shared_ptr<NSNotificationObserverToken>> observers_;
     std::string apiKey_;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXAnalyticsController.h"
+#include "crashreporting/BBXBetaClient.h"
+#include "crashreporting/BBXBetaController.h"
+#include "crashreporting/BBXSettings.h"
 #include "crashreporting/BBXContextFacts.h"
 #include "crashreporting/BBXMachException.h"
 #include "crashreporting/BBXSDKController.h"
@@ -17,7 +20,11 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/graphics/PNGEncoder.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
+#include "tests/support/TestHTTPSServer.h"
+#include "platform/foundation/NSURLSession.h"
+#include "platform/foundation/NSJSONSerialization.h"
 
 namespace {
 
@@ -249,6 +256,79 @@ TEST_F(BlackboxTest, ObserversKeepTheBackgroundFlag)
     center->postNotificationName(UIApplicationWillEnterForegroundNotification);
     EXPECT_EQ(state->backgrounded, 0);
     EXPECT_NE(slot(state->batteryLevel), "<none>") << "gathered at the start";
+}
+
+TEST_F(BlackboxTest, TheBundlesIconGoesWithTheSettingsAndConfigureRequests)
+{
+    changeBundle([](Value&) {});
+    const std::vector<uint32_t> pixels(144 * 144, 0x808000);
+    ASSERT_TRUE(PNGEncoder::writeRGB(dataFolder() / "bundle" / "Icon-72@2x.png", reinterpret_cast<const uint8_t*>(pixels.data()), 144, 144, 144 * 4));
+    auto kit = start();
+    ASSERT_TRUE(kit->appIconController());
+    const std::optional<std::string> hash = kit->iconDataHash();
+    ASSERT_TRUE(hash);
+    EXPECT_NE(kit->settingsClient()->settingsPath().find("&icon_hash=" + *hash), std::string::npos);
+    std::map<std::string, std::string> fields;
+    const auto request = kit->settingsClient()->configureRequest(false);
+    for (const Value& record : request->formFields()) {
+        const Value* value = record.get("value");
+        fields[record.get("field")->stringValue()] = value && value->isString() ? value->stringValue() : "<bytes>";
+    }
+    EXPECT_EQ(fields["app[icon][hash]"], *hash);
+    EXPECT_EQ(fields["app[icon][width]"], "144");
+    EXPECT_EQ(fields["app[icon][height]"], "144");
+    EXPECT_EQ(fields["app[icon][prerendered]"], "false");
+    EXPECT_EQ(fields["app[icon][data]"], "<bytes>");
+}
+
+TEST_F(BlackboxTest, OnlyATestBuildChecksForUpdatesAfterTheSettingsAndOnEachReturn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Value&)> change;
+        bool beta;
+    };
+    const Case cases[] = {
+        {"not signed for distribution", [](Value&) {}, false},
+        {"application extension",
+         [](Value& info) {
+             info["BlackboxSignedForDistribution"] = Value(true);
+             info["NSExtension"] = Value(Value::Dictionary{{"NSExtensionPointIdentifier", Value("com.example.widget")}});
+         },
+         false},
+        {"test build", [](Value& info) { info["BlackboxSignedForDistribution"] = Value(true); }, true},
+    };
+    for (const Case& c : cases) {
+        relaunchForCase();
+        changeBundle(c.change);
+        auto kit = start();
+        EXPECT_EQ(bool(kit->betaController()), c.beta) << "case " << c.name;
+        EXPECT_EQ(bool(kit->betaClient()), c.beta) << "case " << c.name;
+    }
+    // The last case is the test build: its first settings start the check, later ones change nothing, and
+    // each return to the foreground checks again once the (empty) suspension is over.
+    auto kit = Blackbox::sharedInstance();
+    auto beta = kit->betaController();
+    ASSERT_TRUE(beta);
+    EXPECT_EQ(beta->betaClient(), kit->betaClient());
+    TestHTTPSServer server(dataFolder() / "tls");
+    NSURLSessionConfiguration::setDefaultTrustAnchorFile(server.certificateFile());
+    server.on("GET", "/check", [](const TestHTTPSServer::Request&) { return TestHTTPSServer::Reply{200, "{}", "application/json", {}}; });
+    const Value::Dictionary betaSection{{"update_endpoint", Value(server.origin() + "/check")}, {"update_suspend_duration", Value(0)}};
+    auto first = std::make_shared<BBXSettings>("", Value::Dictionary{{"settings_version", Value(2)}, {"beta", Value(betaSection)}});
+    kit->controllerDidLoadSettings(first);
+    kit->controllerDidLoadSettings(std::make_shared<BBXSettings>("", Value::Dictionary{{"settings_version", Value(2)}}));
+    EXPECT_EQ(beta->settings(), first);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(server.requests()[0].header("X-BLACKBOX-API-KEY"), kit->apiKey());
+    EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
+    dispatch_sync(beta->queue(), [] {});
+    NSRunLoop::mainRunLoop()->runFor(0.1);
+    EXPECT_FALSE(beta->checksSuspended());
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillEnterForegroundNotification);
+    EXPECT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
+    dispatch_sync(beta->queue(), [] {});
 }
 
 }  // namespace
