@@ -66,8 +66,29 @@ protected:
 
     void TearDown() override
     {
-        settleStartedKit(Blackbox::sharedInstance());
+        settle();
         CrashReportingNetworkTest::TearDown();
+    }
+
+    // Whether the kit's requests are all answered.
+    static bool kitQuiet()
+    {
+        auto client = Blackbox::sharedInstance()->settingsClient();
+        return !client || client->webClient()->runningTransactionCount() == 0;
+    }
+
+    // Until every queue and the kit's requests are quiet twice in a row, the clock standing still: nothing
+    // of a run (a maintenance upload, a settings reload) is left in flight when its process state goes.
+    void settle()
+    {
+        int quietPasses = 0;
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] {
+                quietPasses = dispatch_background_work_idle() && kitQuiet() ? quietPasses + 1 : 0;
+                return quietPasses >= 2;
+            },
+            std::chrono::seconds(60)))
+            << "the kit did not settle";
     }
 
     // Activated, an update to register, reports and event logs collected, all on the local service.
@@ -86,21 +107,21 @@ protected:
     // A run of the application on a data folder of its own: the process state of the last one is gone.
     void newRun(const std::string& name)
     {
-        settleStartedKit(Blackbox::sharedInstance());
+        settle();
         Environment::resetAll();
         Environment::setDataFolder(dataFolder() / name);
         Environment::setBundleFolder(dataFolder() / "bundle");
         NSURLSessionConfiguration::setDefaultTrustAnchorFile(server->certificateFile());
     }
 
-    // Runs the main loop until `condition`, moving the manual clock on by a second whenever nothing else
-    // is running (what is left then waits for its time).
+    // Runs the main loop until `condition`, moving the manual clock on by a second whenever no queue works
+    // and no request of the kit is out (what is left then waits for its time).
     bool runUntil(const std::function<bool()>& condition)
     {
         return runMainLoopUntil(
             [&] {
                 if (condition()) return true;
-                if (dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0) {
+                if (dispatch_background_work_idle() && kitQuiet()) {
                     Clock::advanceTo(NSDate{Clock::now().secondsSinceReferenceDate + 1});
                 }
                 return false;
@@ -129,6 +150,22 @@ protected:
             logs.push_back(keys);
         }
         return logs;
+    }
+
+    // Method, path and event-log keys of each request, for a failure's message.
+    static std::string describe(const std::vector<TestHTTPSServer::Request>& requests)
+    {
+        std::string text;
+        for (const auto& request : requests) {
+            text += "\n  " + request.method + " " + request.path;
+            if (request.path != "/analytics") continue;
+            for (const auto& keys : eventLogs(request)) {
+                text += " [";
+                for (const auto& key : keys) text += key + " ";
+                text += "]";
+            }
+        }
+        return text;
     }
 
     static bool carriesCrash(const TestHTTPSServer::Request& request)
@@ -170,7 +207,9 @@ TEST_F(BlackboxEndToEndTest, ACrashedRunIsReportedByTheNextStart)
             }
             return false;
         };
-        ASSERT_TRUE(runUntil([&] { return sent("/reports") && sent("/analytics") && told->report; })) << "case " << c.kind;
+        ASSERT_TRUE(runUntil([&] { return sent("/reports") && sent("/analytics") && told->report; }))
+            << "case " << c.kind << ": report " << sent("/reports") << ", crash in an event log " << sent("/analytics") << ", told "
+            << (told->report != nullptr) << "; requests:" << describe(requestsSince(first));
 
         const auto requests = requestsSince(first);
         auto count = [&](const char* method, const std::string& path) {
