@@ -1,6 +1,7 @@
 #include "framework/Source/ChartLayer.h"
 
 #include <cmath>
+#include <utility>
 
 #include "framework/Source/ChartBorderLayer.h"
 #include "framework/Source/ChartBorderedLayer.h"
@@ -409,8 +410,25 @@ void ChartLayer::setBounds(CGRect newBounds)
     CALayer::setBounds(newBounds);
     setOuterBorderPath(nullptr);
     setInnerBorderPath(nullptr);
+    if (holdsBoundsNotification_) {
+        boundsChangedWhileHeld_ = true;
+        return;
+    }
     NSNotificationCenter::defaultCenter()->postNotificationName(ChartLayerBoundsDidChangeNotification,
                                                                 static_cast<const ChartLayer*>(this));
+}
+
+void ChartLayer::setFrame(CGRect newFrame)
+{
+    const bool outermost = !std::exchange(holdsBoundsNotification_, true);
+    if (outermost) boundsChangedWhileHeld_ = false;
+    CALayer::setFrame(newFrame);
+    if (!outermost) return;
+    holdsBoundsNotification_ = false;
+    if (std::exchange(boundsChangedWhileHeld_, false)) {
+        NSNotificationCenter::defaultCenter()->postNotificationName(ChartLayerBoundsDidChangeNotification,
+                                                                    static_cast<const ChartLayer*>(this));
+    }
 }
 
 CGPoint ChartLayer::anchorPoint() const

@@ -147,6 +147,9 @@ public:
     // A changed inner rectangle: grown by shadowMargin for the platform, both cached paths dropped,
     // "ChartLayerBoundsDidChangeNotification" posted.
     void setBounds(CGRect newBounds) override;
+    // Bounds and position together; a changed size is told (the notification above) once the position
+    // is set as well, so that observers placing things against this layer see where it ends up.
+    void setFrame(CGRect newFrame) override;
     // The anchor point relative to the inner bounds (the platform's is relative to the grown ones).
     CGPoint anchorPoint() const override;
     void setAnchorPoint(CGPoint newAnchorPoint) override;
@@ -207,6 +210,9 @@ private:
     CGPathRef outerBorderPath_;
     CGPathRef innerBorderPath_;
     Value identifier_;
+    // While setFrame runs: a bounds change waits for the position.
+    bool holdsBoundsNotification_ = false;
+    bool boundsChangedWhileHeld_ = false;
 };
 
 namespace ChartPlatformSpecificLayerExtensions {

@@ -218,12 +218,16 @@ void ChartPlotSymbol::drawCenteredAt(const CGContextRef& context, ChartPoint cen
     CGContextSaveGState(context);
     CGContextTranslateCTM(context, center.x, center.y);
     CGContextScaleCTM(context, scale, scale);
-    if (shadow_) shadow_->setShadowInContext(context);
-    // The fill and the outline are composited, and shadowed, as one.
-    CGContextBeginTransparencyLayer(context, nullptr);
-
+    // A shadow falls from the fill and the outline as one, so both are composited together first. Without
+    // a shadow they go straight to the context: a group would cost a surface the size of the target per
+    // symbol, and over the plots' normal blend mode at full alpha it composites to the same result.
+    const bool grouped = shadow_ != nullptr;
+    if (grouped) {
+        shadow_->setShadowInContext(context);
+        CGContextBeginTransparencyLayer(context, nullptr);
+    }
     ChartFillAndStrokeShape(context, symbolPath, size_, theFill.get(), theLineStyle.get(), usesEvenOddClipRule_);
-    CGContextEndTransparencyLayer(context);
+    if (grouped) CGContextEndTransparencyLayer(context);
     CGContextRestoreGState(context);
 }
 

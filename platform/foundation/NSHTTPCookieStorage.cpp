@@ -115,13 +115,17 @@ void NSHTTPCookieStorage::load()
     for (const auto& item : json) {
         if (!item.is_object() || !item.contains("name") || !item.contains("expires")) continue;
         NSHTTPCookie cookie;
-        cookie.name = item.value("name", "");
-        cookie.value = item.value("value", "");
-        cookie.domain = item.value("domain", "");
-        cookie.path = item.value("path", "/");
-        cookie.expiresDate = NSDate{item.value("expires", 0.0)};
-        cookie.isSecure = item.value("secure", false);
-        cookie.isHTTPOnly = item.value("httpOnly", false);
+        try {
+            cookie.name = item.value("name", "");
+            cookie.value = item.value("value", "");
+            cookie.domain = item.value("domain", "");
+            cookie.path = item.value("path", "/");
+            cookie.expiresDate = NSDate{item.value("expires", 0.0)};
+            cookie.isSecure = item.value("secure", false);
+            cookie.isHTTPOnly = item.value("httpOnly", false);
+        } catch (const nlohmann::json::exception&) {
+            continue;   // a field of the wrong kind: a damaged entry, left out like one without a name
+        }
         if (!cookie.name.empty() && !cookie.domain.empty() && !expired(cookie, now)) cookies_.push_back(std::move(cookie));
     }
 }

@@ -4,7 +4,8 @@
 // Mapping: boolean, integer (signed 64-bit), real, text, data, date, array and dictionary map one to one.
 // A keyed archive's object reference (UID) reads as the dictionary {"CF$UID": n}, as the XML form writes
 // it, and such a one-key dictionary is written back as a UID. A null value has no property-list form:
-// writing one fails. Dates must lie within the format's 32-bit seconds around 2001 (1933 to 2069).
+// writing one fails. Dates must lie within the format's 32-bit seconds around 2001 (1933 to 2069); the
+// binary form keeps a date to the microsecond, the XML form to the whole second (the earlier one).
 
 #include <cstdint>
 #include <filesystem>

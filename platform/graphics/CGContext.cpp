@@ -320,18 +320,27 @@ void CGContext::paint(const Operation& op, CGRect deviceBounds, bool foldsAlpha)
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
         const CGFloat scale = baseScale();
         CGSize offset = CGSizeApplyAffineTransform(state_.shadowOffset, CGAffineTransformMake(base_.a, base_.b, base_.c, base_.d, 0, 0));
-        // Blur beyond a screen's size looks the same as a screen's size; it keeps the sizes bounded.
-        const double sigma = std::min<double>(state_.shadowBlur * scale / 2, 2000);
+        // The blur is bounded (a deviation of 256 device pixels, a spread of three times that around the
+        // shape): beyond it a shadow is a faint haze that looks the same, and the scratch surfaces and the
+        // passes over them grow with the square of the spread.
+        const double sigma = std::min<double>(state_.shadowBlur * scale / 2, 256);
         const int margin = int(std::ceil(3 * sigma)) + 1;
         IntRect clip = outward(CGRectMake(cx0, cy0, cx1 - cx0, cy1 - cy0));
         IntRect shifted = outward(CGRectMake(cx0 - offset.width, cy0 - offset.height, cx1 - cx0, cy1 - cy0));
         IntRect region = unite(clip, shifted);
         region = {region.x0 - margin, region.y0 - margin, region.x1 + margin, region.y1 + margin};
+        bool shadowShows = true;
         if (!CGRectIsNull(deviceBounds)) {
             IntRect shape = outward(deviceBounds);
-            region = intersect(region, {shape.x0 - margin, shape.y0 - margin, shape.x1 + margin, shape.y1 + margin});
+            const IntRect shaded = {shape.x0 - margin, shape.y0 - margin, shape.x1 + margin, shape.y1 + margin};
+            region = intersect(region, shaded);
+            // The shadow lands offset from the shape: none of it inside the clip, none to blur.
+            shadowShows = !intersect(shaded, shifted).empty();
         }
-        if (!region.empty()) {
+        if (!shadowShows) {
+            prepare(cr_, CAIRO_OPERATOR_OVER);
+            op(cr_, foldsAlpha ? state_.alpha : 1);
+        } else if (!region.empty()) {
             const int w = region.x1 - region.x0, h = region.y1 - region.y0;
             cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
             cairo_surface_set_device_offset(scratch, -region.x0, -region.y0);

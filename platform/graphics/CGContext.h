@@ -115,8 +115,8 @@ void CGContextSetShouldAntialias(const CGContextRef& c, bool shouldAntialias);
 void CGContextSetAllowsAntialiasing(const CGContextRef& c, bool allows);
 void CGContextSetInterpolationQuality(const CGContextRef& c, CGInterpolationQuality quality);
 
-// Shadows: offset and blur in base space; a null colour (or alpha 0) turns shadows off. The
-// colourless form uses black at 1/3 alpha, as the platform does.
+// Shadows: offset and blur in base space (the blur drawn at most 512 device pixels); a null colour (or
+// alpha 0) turns shadows off. The colourless form uses black at 1/3 alpha, as the platform does.
 void CGContextSetShadow(const CGContextRef& c, CGSize offset, CGFloat blur);
 void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat blur, const CGColorRef& color);
 

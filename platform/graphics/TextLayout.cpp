@@ -13,6 +13,10 @@ namespace {
 constexpr CGFloat kDefaultFontSize = 12;   // the platform's default: Helvetica 12
 // Widths beyond this count as unlimited (callers pass 10000 or the largest CGFloat).
 constexpr CGFloat kUnlimited = 1e6;
+// Sizes pango and cairo lay out and draw faithfully: cairo's fixed-point glyph geometry gives out (and
+// loses the fonts it made) far above any text a screen shows.
+constexpr CGFloat kSmallestFontSize = 0.01;
+constexpr CGFloat kLargestFontSize = 10000;
 
 guint16 channel(CGFloat v) { return guint16(std::lround(std::clamp<CGFloat>(v, 0, 1) * 65535)); }
 
@@ -24,7 +28,9 @@ PangoFontDescription* TextLayout::describe(const UIFont& font)
     pango_font_description_set_family(desc, font.familyName().c_str());
     pango_font_description_set_weight(desc, PangoWeight(font.weight()));
     pango_font_description_set_style(desc, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(desc, std::max<CGFloat>(font.pointSize(), 0.01) * PANGO_SCALE);
+    const CGFloat size = font.pointSize();
+    const CGFloat drawn = size > kSmallestFontSize ? std::min(size, kLargestFontSize) : kSmallestFontSize;   // NaN too
+    pango_font_description_set_absolute_size(desc, drawn * PANGO_SCALE);
     return desc;
 }
 

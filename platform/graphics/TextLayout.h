@@ -9,7 +9,7 @@
 
 class TextLayout {
 public:
-    // A pango description of the font at its point size (caller frees).
+    // A pango description of the font at its point size, kept within 0.01 to 10000 points (caller frees).
     static PangoFontDescription* describe(const UIFont& font);
 
     // width > 0: lines wrap at the width (wrapping modes) or are truncated to it (truncating modes);

@@ -1,5 +1,6 @@
 #include "platform/ui/UIBarButtonItem.h"
 
+#include "platform/ui/UISystemText.h"
 #include "platform/ui/UIView.h"
 
 namespace {
@@ -52,7 +53,12 @@ UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem systemItem, Action action
 
 UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> customView) : customView_(std::move(customView)) {}
 
-std::string UIBarButtonItem::title() const { return hasTitle_ ? title_ : systemTitle(systemItem_); }
+std::string UIBarButtonItem::title() const
+{
+    if (hasTitle_) return title_;
+    const std::string english = systemTitle(systemItem_);
+    return english.empty() || english == "+" ? english : UISystemText(english);
+}
 
 void UIBarButtonItem::setTitle(std::string title)
 {

@@ -4,7 +4,8 @@
 // item makes a button for it (a system button in the bar's tint) that runs the item's action; changes
 // of the item show in the bar at its next layout.
 //
-// System items show as their English titles ("Done", "Cancel", "Edit"...), the add item as "+".
+// System items show their titles ("Done", "Cancel", "Edit"...) in the user's language (UISystemText), the
+// add item as "+".
 
 #include <cstdint>
 #include <functional>

@@ -6,6 +6,7 @@
 #include "platform/graphics/UIGraphics.h"
 #include "platform/ui/UIBarButton.h"
 #include "platform/ui/UIImageRendering.h"
+#include "platform/ui/UISystemText.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void UINavigationBar::layoutSubviews()
     backButton_->setHidden(!showsBack);
     if (showsBack) {
         std::string title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
-        if (title.empty()) title = "Back";
+        if (title.empty()) title = UISystemText("Back");
         backButton_->setTitle(title, UIControlStateNormal);
         const CGFloat w = std::min<CGFloat>(std::ceil(backButton_->sizeThatFits(CGSizeZero).width) + 6, b.size.width / 3);
         backButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);

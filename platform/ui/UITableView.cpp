@@ -9,6 +9,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
+#include "platform/ui/UISystemText.h"
 #include "platform/ui/UITouch.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr NSTimeInterval kUpdateDuration = 0.3;
 
 std::string deleteTitle(const std::optional<std::string>& title)
 {
-    return title ? *title : std::string("Delete");
+    return title ? *title : UISystemText("Delete");
 }
 
 }  // namespace

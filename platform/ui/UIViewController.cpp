@@ -16,6 +16,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIStoryboardSegue.h"
+#include "platform/ui/UISystemText.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -168,7 +169,7 @@ void UIViewController::setEditing(bool editing, bool animated)
 {
     editing_ = editing;
     if (editButtonItem_) {
-        editButtonItem_->setTitle(editing ? "Done" : "Edit");
+        editButtonItem_->setTitle(UISystemText(editing ? "Done" : "Edit"));
         editButtonItem_->setStyle(editing ? UIBarButtonItemStyleDone : UIBarButtonItemStyleBordered);
     }
 }
@@ -178,7 +179,7 @@ std::shared_ptr<UIBarButtonItem> UIViewController::editButtonItem()
     if (!editButtonItem_) {
         std::weak_ptr<UIViewController> weak = sharedController();
         editButtonItem_ = std::make_shared<UIBarButtonItem>(
-            editing_ ? "Done" : "Edit", editing_ ? UIBarButtonItemStyleDone : UIBarButtonItemStyleBordered,
+            UISystemText(editing_ ? "Done" : "Edit"), editing_ ? UIBarButtonItemStyleDone : UIBarButtonItemStyleBordered,
             [weak](UIBarButtonItem*) {
                 if (auto self = weak.lock()) self->setEditing(!self->isEditing(), true);
             });

@@ -63,10 +63,8 @@ TEST_F(ChartGraphDrawingTest, AGraphDrawsItsTitleFramePlotAreaAndAxisLabels)
     graph->testAxis(ChartCoordinateY)->setLabelingPolicy(ChartAxisLabelingPolicyNone);
 
     CGContextRef context = bitmap(240, 160);
-    // The frame masks to its border, so its border layer settles its position only in its own layout,
-    // after the title was placed against it: the second layout places the title on the settled frame.
-    graph->layoutIfNeeded();
-    graph->setNeedsLayout();
+    // The frame masks to its border, so its border layer sets its place in its own layout: the title,
+    // placed against the frame, follows it there in the same layout.
     graph->layoutAndRenderInContext(context);
     ASSERT_EQ(5u, x->axisLabels().size());
 

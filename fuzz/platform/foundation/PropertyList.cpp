@@ -3,13 +3,32 @@
 //
 // Properties: reading never crashes and a refusal says why; what was read can be written again (a value
 // the writer refuses is refused with a reason, not written half), and what is written reads back as
-// the same value.
+// the same value (a date in XML to its whole second: the XML form writes no fraction).
+
+#include <cmath>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace {
+
+// The value as the XML form keeps it: every date cut to its whole second.
+Value datesToWholeSeconds(const Value& value)
+{
+    if (const NSDate* date = value.asDate()) return Value(NSDate{std::floor(date->timeIntervalSinceReferenceDate())});
+    if (const auto* array = value.asArray()) {
+        Value::Array cut;
+        for (const Value& item : *array) cut.push_back(datesToWholeSeconds(item));
+        return Value(std::move(cut));
+    }
+    if (const auto* dictionary = value.asDictionary()) {
+        Value::Dictionary cut;
+        for (const auto& [key, item] : *dictionary) cut.emplace(key, datesToWholeSeconds(item));
+        return Value(std::move(cut));
+    }
+    return value;
+}
 
 void roundTrip(const Value& value, PropertyList::Format format)
 {
@@ -31,7 +50,8 @@ void roundTrip(const Value& value, PropertyList::Format format)
         again = PropertyList::fromData(std::string_view(*xml));
     }
     FUZZ_CHECK(again.has_value(), "what the writer wrote reads back");
-    FUZZ_CHECK(FuzzSupport::sameValue(*again, value), "read " + value.description() + ", wrote and read back " + again->description());
+    const Value expected = format == PropertyList::Format::XML ? datesToWholeSeconds(value) : value;
+    FUZZ_CHECK(FuzzSupport::sameValue(*again, expected), "read " + value.description() + ", wrote and read back " + again->description());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/foundation/NSHTTPCookieStorage.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Environment.h"
@@ -90,6 +93,26 @@ TEST_F(NSHTTPCookieStorageTest, KeepsPersistentCookiesAcrossLaunches)
     // A cookie that arrives already expired removes the stored one.
     relaunched->setCookie({"again", "", "social.example", "/", NSDate::distantPast(), false, false});
     EXPECT_EQ(relaunched->cookiesForURL(url("https://social.example/")).size(), 0u);
+}
+
+// A damaged jar file loses only its damaged entries: the others are read, and the jar keeps working.
+TEST_F(NSHTTPCookieStorageTest, AJarFileWithEntriesOfTheWrongKindKeepsItsGoodOnes)
+{
+    const std::filesystem::path file = Environment::libraryFolder() / "Cookies" / "Cookies.json";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string good = R"({"name": "good", "value": "1", "domain": "social.example", "path": "/", "expires": 4102444800.0})";
+    std::ofstream(file) << "[" << good << ","
+                        << R"({"name": "flag", "domain": "social.example", "expires": 4102444800.0, "secure": "1"},)"
+                        << R"({"name": 7, "domain": "social.example", "expires": 4102444800.0},)"
+                        << R"({"name": "when", "domain": "social.example", "expires": "tomorrow"},)"
+                        << R"({"name": "where", "domain": ["social.example"], "expires": 4102444800.0}])";
+    auto jar = NSHTTPCookieStorage::sharedHTTPCookieStorage();
+    const auto cookies = jar->cookies();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].name, "good");
+    jar->setCookie({"added", "a", "social.example", "/", NSDate::date().dateByAddingTimeInterval(3600), false, false});
+    Environment::resetAll();
+    EXPECT_EQ(NSHTTPCookieStorage::sharedHTTPCookieStorage()->cookies().size(), 2u);
 }
 
 }  // namespace

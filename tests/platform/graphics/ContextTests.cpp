@@ -173,6 +173,21 @@ TEST_F(Context, ShadowFallsByTheOffsetInBaseSpaceAndCanLieInsideAClip)
     });
     EXPECT_EQ(CGImageGetPixel(glow, 10, 15), (CGPixel{0, 0, 255, 255}));
     EXPECT_EQ(CGImageGetPixel(glow, 30, 15).a, 0);
+
+    // A shadow thrown far beyond the clip, however blurred, leaves the shape as it is without one.
+    const auto square = [](CGSize offset, CGFloat blur) {
+        return drawFlipped({40, 40}, 1, [=](const CGContextRef& c) {
+            if (blur >= 0) CGContextSetShadowWithColor(c, offset, blur, CGColorCreateGenericRGB(0, 0, 0, 1));
+            CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+            CGContextFillRect(c, CGRectMake(5.5, 5.5, 20, 20));
+        });
+    };
+    const CGImageRef plain = square({0, 0}, -1);
+    for (const CGSize offset : {CGSize{0, -3.6e24}, CGSize{1e6, 0}, CGSize{-4000, 4000}}) {
+        const CGImageRef far = square(offset, 1024);
+        for (const auto& [x, y] : {std::pair{5, 5}, {15, 15}, {25, 25}, {35, 35}})
+            EXPECT_EQ(CGImageGetPixel(far, x, y), CGImageGetPixel(plain, x, y)) << offset.width << ", " << offset.height;
+    }
 }
 
 TEST_F(Context, ClipToMaskUsesTheImagesAlphaPlacedLikeAnImage)

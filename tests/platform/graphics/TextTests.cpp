@@ -160,6 +160,23 @@ TEST_F(Text, WrappingTruncationAndHeightLimits)
     EXPECT_NEAR(twoParagraphs.height, 2 * line, 0.01);
 }
 
+// Font sizes out of any sensible range (as an archive may carry) are laid out within it: no leaked fonts
+// (the sanitizer's leak check at exit sees them), no NaN sizes.
+TEST_F(Text, FontSizesBeyondTheDrawableRangeAreMeasuredAtItsEdges)
+{
+    const CGSize largest = NSStringDrawing::sizeWithAttributes("Ag", withFont(UIFont::systemFontOfSize(10000)));
+    EXPECT_GT(largest.height, 5000);
+    for (const CGFloat size : {1e5, 786432.0, 1e12, double(INFINITY)}) {
+        const CGSize measured = NSStringDrawing::sizeWithAttributes("Ag", withFont(UIFont::systemFontOfSize(size)));
+        EXPECT_EQ(measured, largest) << "size " << size;
+    }
+    for (const CGFloat size : {0.0, -3.0, double(NAN)}) {
+        const CGSize measured = NSStringDrawing::sizeWithAttributes("Ag", withFont(UIFont::systemFontOfSize(size)));
+        EXPECT_TRUE(std::isfinite(measured.width) && std::isfinite(measured.height)) << "size " << size;
+        EXPECT_LT(measured.height, 1) << "size " << size;
+    }
+}
+
 TEST_F(Text, AttributedStringsKeepRunsByUTF16Index)
 {
     auto red = UIColor::redColor();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UISystemText.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UITouchInput.h"
 #include "platform/ui/UIWindow.h"
@@ -116,6 +118,44 @@ TEST_F(Bars, ANavigationBarShowsTheTopItemAndPopsItByTheBackButton)
     EXPECT_EQ(bar->titleLabel()->text(), "Exercises");
     const std::string listing = UIWindowSnapshot::describeVisibleViews(*window);
     EXPECT_EQ(listing.find("\"Edit\""), std::string::npos) << listing;   // the popped item's button went
+}
+
+// The kit's own texts follow the user's language, as the application's do; a language without a table
+// keeps English.
+TEST_F(Bars, TheKitsOwnTextsAreInTheUsersLanguage)
+{
+    struct Case {
+        const char* lang;
+        const char* done;
+        const char* edit;
+        const char* back;
+        const char* remove;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "Fertig", "Bearbeiten", "Zurück", "Löschen"},
+        {"ru_RU.UTF-8", "Готово", "Изменить", "Назад", "Удалить"},
+        {"fr_FR.UTF-8", "Done", "Edit", "Back", "Delete"},
+        {"en_US.UTF-8", "Done", "Edit", "Back", "Delete"},
+    };
+    for (const Case& c : cases) {
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(UIBarButtonItem(UIBarButtonSystemItemDone, nullptr).title(), c.done) << "case " << c.lang;
+        EXPECT_EQ(UIBarButtonItem(UIBarButtonSystemItemAdd, nullptr).title(), "+") << "case " << c.lang;
+        auto controller = std::make_shared<UIViewController>();
+        EXPECT_EQ(controller->editButtonItem()->title(), c.edit) << "case " << c.lang;
+        controller->setEditing(true, false);
+        EXPECT_EQ(controller->editButtonItem()->title(), c.done) << "case " << c.lang;
+        EXPECT_EQ(UISystemText("Delete"), c.remove) << "case " << c.lang;
+
+        // A back button for an item without a title.
+        auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 20, 320, 44));
+        window->addSubview(bar);
+        bar->pushNavigationItem(std::make_shared<UINavigationItem>(""), false);
+        bar->pushNavigationItem(std::make_shared<UINavigationItem>("Top"), false);
+        bar->layoutIfNeeded();
+        EXPECT_EQ(bar->backButton()->titleForState(UIControlStateNormal), c.back) << "case " << c.lang;
+        bar->removeFromSuperview();
+    }
 }
 
 }  // namespace
