@@ -137,12 +137,13 @@ uint64_t BBXConversionItemIdentifier()
         NSLog("[CT] Checking value of %@.", "BlackboxConversionId");
         item = itemNumber(NSBundle::mainBundle()->objectForInfoDictionaryKey("BlackboxConversionId"));
     }
-    if (!item) return 0;
+    // Looked up once: neither file changes while the process runs, so "none" is kept as well (each
+    // look-up logs, and the facts are read for every event).
     BBXContextStateUpdate([&](BBXContextState& s) {
-        s.conversionItemIdentifier = *item;
+        s.conversionItemIdentifier = item.value_or(0);
         s.hasConversionItemIdentifier = 1;
     });
-    return *item;
+    return item.value_or(0);
 }
 
 bool BBXConversionTrackingEnabled()

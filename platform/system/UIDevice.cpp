@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/system/DeviceFacts.h"
 
@@ -41,10 +43,42 @@ std::string UIDevice::identifierForVendor() const
 
 float UIDevice::batteryLevel() const
 {
-    return batteryMonitoringEnabled_ ? DeviceFacts::battery().level : -1.0f;
+    if (!batteryMonitoringEnabled_) return -1.0f;
+    std::lock_guard lock(batteryMutex_);
+    return changedBattery_ ? changedBattery_->level : DeviceFacts::battery().level;
 }
 
 UIDeviceBatteryState UIDevice::batteryState() const
 {
-    return batteryMonitoringEnabled_ ? DeviceFacts::battery().state : UIDeviceBatteryStateUnknown;
+    if (!batteryMonitoringEnabled_) return UIDeviceBatteryStateUnknown;
+    std::lock_guard lock(batteryMutex_);
+    return changedBattery_ ? changedBattery_->state : DeviceFacts::battery().state;
+}
+
+void UIDevice::post(const char* name) { NSNotificationCenter::defaultCenter()->postNotificationName(name, this); }
+
+void UIDevice::changeOrientation(UIDeviceOrientation orientation)
+{
+    const UIDeviceOrientation before = orientation_.exchange(orientation);
+    if (before != orientation && isGeneratingDeviceOrientationNotifications()) post(UIDeviceOrientationDidChangeNotification);
+}
+
+void UIDevice::changeBattery(float level, UIDeviceBatteryState state)
+{
+    const float levelBefore = batteryLevel();
+    const UIDeviceBatteryState stateBefore = batteryState();
+    {
+        std::lock_guard lock(batteryMutex_);
+        changedBattery_ = ChangedBattery{level, state};
+    }
+    if (!batteryMonitoringEnabled_) return;
+    // The observers read the device again: the lock is not held while they run.
+    if (stateBefore != state) post(UIDeviceBatteryStateDidChangeNotification);
+    if (levelBefore != level) post(UIDeviceBatteryLevelDidChangeNotification);
+}
+
+void UIDevice::changeProximity(bool near)
+{
+    const bool before = proximityNear_.exchange(near);
+    if (before != near && proximityMonitoringEnabled_) post(UIDeviceProximityStateDidChangeNotification);
 }

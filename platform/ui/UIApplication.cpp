@@ -412,6 +412,22 @@ void UIApplication::setIdleTimerDisabled(bool disabled)
     idleTimerDisabled_ = disabled;
 }
 
+UIInterfaceOrientation UIApplication::statusBarOrientation() const
+{
+    std::lock_guard lock(mutex_);
+    return statusBarOrientation_;
+}
+
+void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (statusBarOrientation_ == orientation) return;
+        statusBarOrientation_ = orientation;
+    }
+    post(UIApplicationDidChangeStatusBarOrientationNotification);
+}
+
 UIBackgroundTaskIdentifier UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler)
 {
     std::lock_guard lock(mutex_);

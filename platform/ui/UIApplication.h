@@ -126,7 +126,10 @@ public:
     // While set, the device does not lock itself; a front end may keep the screen saver off.
     bool isIdleTimerDisabled() const;
     void setIdleTimerDisabled(bool disabled);
-    UIInterfaceOrientation statusBarOrientation() const { return UIInterfaceOrientationPortrait; }
+    // Portrait until set. Setting another orientation posts
+    // UIApplicationDidChangeStatusBarOrientationNotification on the calling thread (the device turned).
+    UIInterfaceOrientation statusBarOrientation() const;
+    void setStatusBarOrientation(UIInterfaceOrientation orientation);
     // Background tasks are counted but never run out of time here.
     UIBackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
     void endBackgroundTask(UIBackgroundTaskIdentifier identifier);
@@ -222,6 +225,7 @@ private:
     bool launched_ = false;
     bool terminated_ = false;
     bool idleTimerDisabled_ = false;
+    UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientationPortrait;
     int64_t badge_ = 0;
     UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
     std::vector<Scheduled> scheduled_;

@@ -18,6 +18,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/kernel/LoadedImages.h"
 #include "platform/kernel/ProcessFacts.h"
 #include "platform/kernel/SystemValues.h"
@@ -251,8 +252,14 @@ TEST_F(BBXContextSetUpTest, TheStoreItemComesFromTheStoresMetadataBesideTheBundl
             ASSERT_TRUE(PropertyList::write(*c.metadata, dataFolder() / "iTunesMetadata.plist", PropertyList::Format::XML));
         }
         BBXContextInitialize(&data);
+        int listLookUps = 0;
+        const NSLogSink previous = NSLogSetSink([&listLookUps](const std::string& line) {
+            if (line.find("[CT] Checking value") != std::string::npos) ++listLookUps;
+        });
         EXPECT_EQ(BBXConversionItemIdentifier(), c.expected) << "case " << c.name;
         EXPECT_EQ(BBXConversionItemIdentifier(), c.expected) << "case " << c.name << " (cached)";
+        NSLogSetSink(previous);
+        EXPECT_LE(listLookUps, 1) << "case " << c.name << ": looked up once, found or not";
         Environment::resetAll();
     }
 }

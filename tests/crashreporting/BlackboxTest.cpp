@@ -10,21 +10,26 @@
 #include "crashreporting/BBXAnalyticsController.h"
 #include "crashreporting/BBXBetaClient.h"
 #include "crashreporting/BBXBetaController.h"
-#include "crashreporting/BBXSettings.h"
 #include "crashreporting/BBXContextFacts.h"
+#include "crashreporting/BBXCrashFile.h"
 #include "crashreporting/BBXMachException.h"
 #include "crashreporting/BBXSDKController.h"
+#include "crashreporting/BBXSettings.h"
 #include "crashreporting/BBXSettingsClient.h"
+#include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURL.h"
-#include "platform/graphics/PNGEncoder.h"
-#include "tests/crashreporting/CrashContextTestSupport.h"
-#include "tests/support/TestHTTPSServer.h"
 #include "platform/foundation/NSURLSession.h"
-#include "platform/foundation/NSJSONSerialization.h"
+#include "platform/graphics/PNGEncoder.h"
+#include "platform/system/UIDevice.h"
+#include "platform/ui/UIApplication.h"
+#include "tests/crashreporting/CrashContextTestSupport.h"
+#include "tests/crashreporting/EventLogTestSupport.h"
+#include "tests/support/GoldenFile.h"
+#include "tests/support/TestHTTPSServer.h"
 
 namespace {
 
@@ -43,6 +48,11 @@ public:
     }
     std::optional<std::string> blackboxIdentifierForConversionTracking(Blackbox&) override { return std::string("conversion-id"); }
     void blackboxDidDetectCrashDuringPreviousExecution(Blackbox&) override { ++crashMarkerCalls; }
+    std::vector<std::shared_ptr<BBXCrashFile>> reports;   // told with the report, on the main queue
+    void blackboxDidDetectCrashDuringPreviousExecution(Blackbox&, const std::shared_ptr<BBXCrashFile>& report) override
+    {
+        reports.push_back(report);
+    }
 };
 
 class BlackboxTest : public CrashContextTest {
@@ -329,6 +339,133 @@ TEST_F(BlackboxTest, OnlyATestBuildChecksForUpdatesAfterTheSettingsAndOnEachRetu
     EXPECT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 2; }));
     EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
     dispatch_sync(beta->queue(), [] {});
+}
+
+TEST_F(BlackboxTest, ObserversWriteEachChangeOfTheDeviceIntoTheContext)
+{
+    // The application listens as a phone application would; the battery as it is when the kit starts.
+    auto device = UIDevice::currentDevice();
+    device->beginGeneratingDeviceOrientationNotifications();
+    device->setBatteryMonitoringEnabled(true);
+    device->setProximityMonitoringEnabled(true);
+    device->changeBattery(0.5f, UIDeviceBatteryStateUnplugged);
+    auto application = UIApplication::sharedApplication();
+    start();
+    BBXContextState* state = BBXContextStateGet();
+    auto number = [](const uint32_t& field) {
+        uint32_t value = 0;
+        BBXContextStateUpdate([&](BBXContextState&) { value = field; });
+        return std::to_string(value);
+    };
+    EXPECT_EQ(slot(state->batteryLevel), "0.500000") << "gathered at the start";
+    EXPECT_EQ(number(state->chargingState), std::to_string(UIDeviceBatteryStateUnplugged)) << "gathered at the start";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<std::string()> read;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"orientation", [&] { device->changeOrientation(UIDeviceOrientationLandscapeLeft); }, [&] { return number(state->deviceOrientation); },
+         std::to_string(UIDeviceOrientationLandscapeLeft)},
+        {"battery state", [&] { device->changeBattery(0.5f, UIDeviceBatteryStateCharging); }, [&] { return number(state->chargingState); },
+         std::to_string(UIDeviceBatteryStateCharging)},
+        {"battery level", [&] { device->changeBattery(0.25f, UIDeviceBatteryStateCharging); }, [&] { return slot(state->batteryLevel); },
+         "0.250000"},
+        {"proximity", [&] { device->changeProximity(true); },
+         [&] {
+             uint8_t value = 0;
+             BBXContextStateUpdate([&](BBXContextState& s) { value = s.proximityOn; });
+             return std::to_string(value);
+         },
+         "1"},
+        {"status bar", [&] { application->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight); },
+         [&] { return number(state->interfaceOrientation); }, std::to_string(UIInterfaceOrientationLandscapeRight)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.read(), c.expected) << "case " << c.name << ": already so before the change";
+        c.change();
+        EXPECT_EQ(c.read(), c.expected) << "case " << c.name;
+    }
+}
+
+TEST_F(BlackboxTest, WhileCollectingTheProcessListIsRefreshedAtOnceAndEveryThirtySeconds)
+{
+    auto kit = start();
+    auto list = [] {
+        BBXProcessList* current = nullptr;
+        BBXContextStateUpdate([&](BBXContextState& state) { current = state.processList.load(); });
+        return current;
+    };
+    auto loop = NSRunLoop::mainRunLoop();
+    BBXProcessList* before = list();
+    kit->controllerCollectProcesses(*kit->controller(), true);
+    BBXProcessList* first = list();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, before) << "refreshed at once";
+    EXPECT_TRUE(kit->collectProcesses());
+
+    loop->runFor(29);
+    EXPECT_EQ(list(), first) << "not before 30 s";
+    loop->runFor(1.5);
+    BBXProcessList* second = list();
+    EXPECT_NE(second, first) << "refreshed by the timer";
+    kit->controllerCollectProcesses(*kit->controller(), true);
+    BBXProcessList* third = list();
+    EXPECT_NE(third, second) << "asked again: refreshed at once";
+    loop->runFor(30);
+    BBXProcessList* fourth = list();
+    EXPECT_NE(fourth, third) << "the one timer goes on";
+
+    kit->controllerCollectProcesses(*kit->controller(), false);
+    EXPECT_FALSE(kit->collectProcesses());
+    loop->runFor(90);
+    EXPECT_EQ(list(), fourth) << "the timer refreshes nothing once collecting stops";
+}
+
+TEST_F(BlackboxTest, TheReportOfACrashedRunIsToldToTheEventLogAndTheApplication)
+{
+    // The event log keeps the crashed run's session for the crash event: a first run on the folder.
+    const std::filesystem::path folder = Environment::dataFolder();
+    start();
+    settleStartedKit(Blackbox::sharedInstance());
+
+    for (const bool crashed : {false, true}) {
+        SCOPED_TRACE(crashed ? "crashed run" : "clean run");
+        const std::filesystem::path bundle = Environment::bundleFolder();
+        settleStartedKit(Blackbox::sharedInstance());
+        Environment::resetAll();
+        Environment::setDataFolder(folder);
+        Environment::setBundleFolder(bundle);
+        Clock::setManual(NSDate{startDate().secondsSinceReferenceDate + 3600});
+        delegate = std::make_shared<Delegate>();
+        auto probe = std::make_shared<BBXSDKController>();
+        if (crashed) std::ofstream(probe->crashMarkerFilePath()) << "";
+        auto kit = start();
+        ASSERT_EQ(kit->lastSessionWasCrash(), crashed);
+
+        BBXCrashFile file(testDataPath("crashreporting/record.bbxrecord"));
+        ASSERT_TRUE(file.crashedOnDate());
+        kit->controllerWillProcessFile(*kit->controller(), file);
+        EXPECT_TRUE(file.processingExecutableUUID()) << "set on the context queue before it returns";
+        EXPECT_TRUE(delegate->reports.empty()) << "told on the main queue, later";
+        NSRunLoop::mainRunLoop()->runFor(0.1);
+        ASSERT_EQ(delegate->reports.size(), crashed ? 1u : 0u);
+
+        // The crash event goes after the crashed run's metadata, into a fragment of that run.
+        dispatch_sync(kit->analyticsController()->maintenanceQueue(), [] {});
+        size_t crashLogs = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(kit->controller()->analyticsDirectory())) {
+            if (entry.is_regular_file() && eventKeys(entry.path()) == std::vector<std::string>{"metadata", "app_crashed"}) ++crashLogs;
+        }
+        EXPECT_EQ(crashLogs, crashed ? 1u : 0u);
+        if (!crashed) continue;
+        const BBXCrashFile& told = *delegate->reports[0];
+        EXPECT_NE(&told, &file) << "a copy";
+        EXPECT_EQ(told.identifier(), file.identifier());
+        EXPECT_EQ(told.processingExecutableUUID(), file.processingExecutableUUID());
+    }
 }
 
 }  // namespace
