@@ -44,7 +44,8 @@ uint64_t bigEndian(std::string_view bytes, size_t at, size_t width)
 
 // Whether a binary property list holds a text (key or value) with a NUL character. libplist cannot hand
 // such a key over (it stops the process on it), and no text of ours may hold one, so the bytes are
-// looked at before libplist reads them: every object of the offset table that is a text, read as far as
+// looked at before libplist reads them: every object of the offset table that is a text, wherever in the
+// data its offset points (libplist follows an offset into the header or the table too), read as far as
 // the bytes allow. Anything malformed here is left for libplist to refuse.
 bool binaryTextHoldsNul(std::string_view bytes)
 {
@@ -58,21 +59,21 @@ bool binaryTextHoldsNul(std::string_view bytes)
     if (offsetSize < 1 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize) return false;
     for (uint64_t i = 0; i < objects; ++i) {
         const uint64_t at = bigEndian(bytes, size_t(table + i * offsetSize), offsetSize);
-        if (at < kHeader || at >= table) continue;
+        if (at >= bytes.size()) continue;
         const uint8_t marker = uint8_t(bytes[at]);
         const uint8_t kind = marker >> 4;
         if (kind != 0x5 && kind != 0x6) continue;   // ASCII and UTF-16 texts
         uint64_t length = marker & 0x0F;
         size_t start = size_t(at) + 1;
         if (length == 0x0F) {   // the length follows as an integer object
-            if (start >= table || (uint8_t(bytes[start]) >> 4) != 0x1) continue;
+            if (start >= bytes.size() || (uint8_t(bytes[start]) >> 4) != 0x1) continue;
             const size_t width = size_t(1) << (uint8_t(bytes[start]) & 0x0F);
-            if (width > 8 || start + 1 + width > table) continue;
+            if (width > 8 || start + 1 + width > bytes.size()) continue;
             length = bigEndian(bytes, start + 1, width);
             start += 1 + width;
         }
         const size_t unit = kind == 0x5 ? 1 : 2;
-        const size_t available = (table - start) / unit;
+        const size_t available = start < bytes.size() ? (bytes.size() - start) / unit : 0;
         const size_t count = size_t(std::min<uint64_t>(length, available));
         for (size_t c = 0; c < count; ++c) {
             const bool nul = unit == 1 ? bytes[start + c] == '\0' : bytes[start + 2 * c] == '\0' && bytes[start + 2 * c + 1] == '\0';

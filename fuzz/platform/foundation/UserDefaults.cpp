@@ -49,7 +49,10 @@ void checkReload(NSUserDefaults& defaults, const std::optional<Value>& expected)
     for (const auto& [key, value] : *expected->asDictionary()) {
         if (key == "fuzz.written") continue;
         const auto it = reloaded.find(key);
-        FUZZ_CHECK(it != reloaded.end() && FuzzSupport::sameValue(it->second, value), "a kept key survives the write: " + key);
+        // Binary files keep dates to within a microsecond (see PropertyList.h).
+        FUZZ_CHECK(it != reloaded.end() && FuzzSupport::sameValue(it->second, value, 1.5e-6),
+                   "a kept key survives the write: " + key + " = " + value.description() + ", back as " +
+                       (it != reloaded.end() ? it->second.description() : std::string("nothing")));
     }
 }
 

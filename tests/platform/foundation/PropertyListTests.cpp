@@ -90,6 +90,13 @@ TEST_F(PropertyListTest, UnreadableInputIsAnError)
     EXPECT_EQ(NSPropertyListReadCorruptError, error.code);
     EXPECT_FALSE(PropertyList::fromData(std::string_view("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), &error));
     EXPECT_FALSE(PropertyList::fromData(std::string_view("bplist00\x01\x02"), &error));
+    // A key whose offset points into the header, where it reads as a UTF-16 text holding NULs: refused
+    // before the library, which would stop the process on such a key.
+    std::string key = std::string("bplist00\xD1\x01\x02\x09", 12) + std::string("\x08\x02\x0B", 3) + std::string(6, '\0') +
+                      std::string("\x01\x01", 2) + std::string(7, '\0') + "\x03" + std::string(8, '\0') + std::string(7, '\0') + "\x0C";
+    ASSERT_EQ(key.size(), 47u);
+    EXPECT_FALSE(PropertyList::fromData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()), &error));
+    EXPECT_EQ(NSPropertyListReadCorruptError, error.code);
     EXPECT_FALSE(PropertyList::fromFile(dataFolder() / "missing.plist", &error));
     EXPECT_EQ(NSFileReadNoSuchFileError, error.code);
 }
