@@ -8,9 +8,11 @@
 
 namespace {
 
-std::mutex& sinkMutex()
+// Held while a line is handed on: lines reach the sink (or the standard error) one at a time, and a sink
+// replaced is never called again once NSLogSetSink returns. Recursive, so that a sink may itself log.
+std::recursive_mutex& sinkMutex()
 {
-    static std::mutex m;
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -41,12 +43,9 @@ void writeToStandardError(const std::string& message)
 
 void NSLogMessage(const std::string& message)
 {
-    NSLogSink sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
-    // Called outside the lock, so that a sink may itself log.
+    std::lock_guard lock(sinkMutex());
+    // A copy, so that a sink may replace itself while it runs.
+    const NSLogSink sink = currentSink();
     if (sink) sink(message);
     else writeToStandardError(message);
 }
