@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchFolder.h"
+#include "bench/BenchMain.h"
 #include "crashreporting/BBXSDKController.h"
 #include "crashreporting/BBXSettingsClient.h"
 #include "crashreporting/Blackbox.h"
@@ -50,4 +51,7 @@ BENCHMARK(BM_KitStartAtLaunch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarksWithBundleBesideProgram(argc, argv);
+}
