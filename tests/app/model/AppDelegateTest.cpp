@@ -17,9 +17,11 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "crashreporting/Blackbox.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLSession.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/UIAlertView.h"
@@ -67,17 +69,24 @@ protected:
         Environment::setBundleFolder(bundle);
     }
 
-    // Lets the rating prompt's store lookup end before the process state goes.
+    // Lets the rating prompt's store lookup end before the process state goes, and the launch's other
+    // requests (the crash-reporting kit's settings request) with their queued work: a request still out
+    // when the state goes keeps the kit that made it alive.
     static void settle()
     {
         auto loop = NSRunLoop::mainRunLoop();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             loop->runFor(0);
-            if (!RatePrompt::isLookupRunning()) return;
+            if (!RatePrompt::isLookupRunning()) break;
             std::this_thread::yield();
         }
-        ADD_FAILURE() << "a store lookup did not end";
+        if (RatePrompt::isLookupRunning()) ADD_FAILURE() << "a store lookup did not end";
+        while (std::chrono::steady_clock::now() < deadline) {
+            loop->runFor(0);
+            if (NSURLSession::transfersInFlight() == 0 && dispatch_background_work_idle()) return;
+            std::this_thread::yield();
+        }
     }
 
     // The process ends; the next one finds the same data folder at the same time.
