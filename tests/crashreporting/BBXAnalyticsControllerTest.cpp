@@ -128,7 +128,7 @@ protected:
         // The maintenance may be changing the tree meanwhile: what vanishes is skipped.
         std::error_code error;
         for (fs::recursive_directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
-            if (it->is_regular_file(error)) found.insert(fs::relative(it->path(), base).string());
+            if (it->is_regular_file(error)) found.insert(it->path().lexically_relative(base).string());
         }
         return found;
     }

@@ -264,9 +264,11 @@ TEST_F(CongratulationsScreenTest, TheSocialNetworkShareLogsInFirstWhenThereIsNoS
     EXPECT_EQ(dialog->otherAttachmentsStrings(), std::vector<std::string>{kStorePage});
     screen->dismissViewControllerAnimated(false);
 
-    // With the session stored, the dialog opens without a login.
+    // With the session stored, the dialog opens without a login (its session is read on the client's own
+    // thread first: a few run-loop turns).
     tapView(screen->snButton());
     run(0.5);
+    for (int turn = 0; turn < 20 && !std::dynamic_pointer_cast<UINavigationController>(presented()); ++turn) run(0.5);
     EXPECT_EQ(opened.size(), 1u);
     container = std::dynamic_pointer_cast<UINavigationController>(presented());
     ASSERT_TRUE(container);
