@@ -1,9 +1,10 @@
 # make run   installs what is missing, builds the program and starts it
 # make test  installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-#            runs every test through ctest
+#            runs every test through ctest, the fuzz targets' corpora among them (replayed by the
+#            same build)
 # make bench builds the benchmarks (optimised) and runs them
 # make fuzz  builds the fuzz targets (clang, build/fuzz) and runs each for FUZZ_SECONDS, FUZZ_JOBS at a time
-#            (FUZZ_TARGETS="A B" for only those); make test runs each over its corpus for a few seconds
+#            (FUZZ_TARGETS="A B" for only those)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_DIR := build/release
@@ -14,6 +15,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_TARGETS ?=
 ARGS ?=
+# Ninja starts a library's compilations before the libraries it depends on are archived, which keeps all
+# cores busy where make would wait at each library.
+GENERATOR ?= Ninja
 
 .PHONY: all deps run build test bench fuzz fuzz-build clean
 
@@ -23,7 +27,7 @@ deps:
 	./scripts/install-deps.sh
 
 $(RUN_DIR)/CMakeCache.txt:
-	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRX_TESTS=OFF
+	cmake -S . -B $(RUN_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRX_TESTS=OFF
 
 build: deps $(RUN_DIR)/CMakeCache.txt
 	cmake --build $(RUN_DIR) -j $(JOBS) --target trevanolix
@@ -32,15 +36,14 @@ run: build
 	./scripts/run.sh $(RUN_DIR)/trevanolix $(ARGS)
 
 $(TEST_DIR)/CMakeCache.txt:
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DTRX_SANITIZE=ON
 
-test: deps $(TEST_DIR)/CMakeCache.txt fuzz-build
+test: deps $(TEST_DIR)/CMakeCache.txt
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
-	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 $(BENCH_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DTRX_TESTS=OFF -DTRX_BENCH=ON
+	cmake -S . -B $(BENCH_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DTRX_TESTS=OFF -DTRX_BENCH=ON
 
 bench: deps $(BENCH_DIR)/CMakeCache.txt
 	cmake --build $(BENCH_DIR) -j $(JOBS)
@@ -48,7 +51,7 @@ bench: deps $(BENCH_DIR)/CMakeCache.txt
 	@echo "== bench/scatter-bench.sh"; sh bench/scatter-bench.sh $(BENCH_DIR)/bench/scatter_png
 
 $(FUZZ_DIR)/CMakeCache.txt:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_TESTS=OFF -DTRX_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DTRX_TESTS=OFF -DTRX_FUZZ=ON
 
 fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake pkg-config ccache
+build-essential cmake ninja-build lld pkg-config ccache
 libcairo2-dev libpango1.0-dev libfontconfig-dev fontconfig fonts-dejavu-core
 libplist-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
 libsqlite3-dev libprotobuf-c-dev protobuf-c-compiler zlib1g-dev libicu-dev
