@@ -3,7 +3,32 @@
 
 #include "tests/crashreporting/crasher/CrashingLibrary.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
 extern "C" [[gnu::noinline]] void crashreporting_test_library_crash(volatile int* address)
 {
     *address = 42;
+}
+
+// The calls below end in the C library (abort, the C++ runtime's terminate, strlen), which keeps no frame
+// pointers: the crashed thread reaches these functions only through the call-frame information. Each call
+// is followed by code of its function, so that its return address lies inside it.
+
+extern "C" [[gnu::noinline]] int crashreporting_test_library_abort(int code)
+{
+    if (code >= 0) abort();
+    return code;
+}
+
+extern "C" [[gnu::noinline]] int crashreporting_test_library_throw(int code)
+{
+    if (code >= 0) throw std::runtime_error("the library gave up");
+    return code;
+}
+
+extern "C" [[gnu::noinline]] int crashreporting_test_library_strlen(const char* text)
+{
+    return static_cast<int>(strlen(text)) + 1;
 }
