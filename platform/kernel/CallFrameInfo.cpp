@@ -648,6 +648,22 @@ UnwindResult stepByCallFrameInfo(const Task& task, uint64_t ehFrameHeader, const
 }
 
 // Runs in a signal handler.
+void unwindRegistersFromMachineContext(const mcontext_t& context, UnwindRegisters* registers)
+{
+    *registers = UnwindRegisters{};
+#if defined(__x86_64__)
+    static constexpr int kSlots[kUnwindRegisterCount] = {REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI, REG_RBP, REG_RSP, REG_R8,
+                                                         REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
+    for (unsigned reg = 0; reg < kUnwindRegisterCount; ++reg) registers->set(reg, static_cast<uint64_t>(context.gregs[kSlots[reg]]));
+#else
+    for (unsigned reg = 0; reg < 31; ++reg) registers->set(reg, context.regs[reg]);
+    registers->set(kUnwindSP, context.sp);
+    registers->set(kUnwindPC, context.pc);
+#endif
+    registers->pcIsExact = true;
+}
+
+// Runs in a signal handler.
 bool isSignalReturn(const Task& task, uint64_t pc)
 {
 #if defined(__x86_64__)
@@ -676,18 +692,11 @@ UnwindResult stepThroughSignalFrame(const Task& task, const UnwindRegisters& fra
 #if defined(__x86_64__)
     if (task.read(context + offsetof(ucontext_t, uc_mcontext), &machine.gregs, sizeof machine.gregs) != ReadResult::ok)
         return UnwindResult::unreadable;
-    static constexpr int kSlots[kUnwindRegisterCount] = {REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI, REG_RBP, REG_RSP, REG_R8,
-                                                         REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
-    *caller = UnwindRegisters{};
-    for (unsigned reg = 0; reg < kUnwindRegisterCount; ++reg) caller->set(reg, static_cast<uint64_t>(machine.gregs[kSlots[reg]]));
 #else
-    constexpr size_t kGeneral = offsetof(mcontext_t, pstate);
-    if (task.read(context + offsetof(ucontext_t, uc_mcontext), &machine, kGeneral) != ReadResult::ok) return UnwindResult::unreadable;
-    *caller = UnwindRegisters{};
-    for (unsigned reg = 0; reg < 31; ++reg) caller->set(reg, machine.regs[reg]);
-    caller->set(kUnwindSP, machine.sp);
-    caller->set(kUnwindPC, machine.pc);
+    if (task.read(context + offsetof(ucontext_t, uc_mcontext), &machine, offsetof(mcontext_t, pstate)) != ReadResult::ok)
+        return UnwindResult::unreadable;
 #endif
+    unwindRegistersFromMachineContext(machine, caller);
     caller->pcIsExact = true;
     return UnwindResult::ok;
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/ucontext.h>
 
 #include "platform/kernel/TaskMemory.h"
 
@@ -73,6 +74,9 @@ enum class UnwindResult {
 // register the entry says where to find; registers the entry does not touch keep their value. Anything
 // but ok leaves `caller` unspecified. Runs in a signal handler.
 [[nodiscard]] UnwindResult stepByCallFrameInfo(const Task& task, uint64_t ehFrameHeader, const UnwindRegisters& frame, UnwindRegisters* caller);
+
+// Every register a walk carries, from a signal's machine context (the pc exact). Runs in a signal handler.
+void unwindRegistersFromMachineContext(const mcontext_t& context, UnwindRegisters* registers);
 
 // Whether the code at `pc` is the kernel's signal-return trampoline. Runs in a signal handler.
 bool isSignalReturn(const Task& task, uint64_t pc);

@@ -206,15 +206,7 @@ bool walkedThroughSignalReturn = false;
 void walkByTables(const ucontext_t& context)
 {
     UnwindRegisters frame;
-#if defined(__x86_64__)
-    static constexpr int kSlots[] = {REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI, REG_RBP, REG_RSP, REG_R8,
-                                     REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
-    for (unsigned reg = 0; reg < Kernel::kUnwindRegisterCount; ++reg) frame.set(reg, static_cast<uint64_t>(context.uc_mcontext.gregs[kSlots[reg]]));
-#else
-    for (unsigned reg = 0; reg < 31; ++reg) frame.set(reg, context.uc_mcontext.regs[reg]);
-    frame.set(Kernel::kUnwindSP, context.uc_mcontext.sp);
-    frame.set(Kernel::kUnwindPC, context.uc_mcontext.pc);
-#endif
+    Kernel::unwindRegistersFromMachineContext(context.uc_mcontext, &frame);
     const auto task = Kernel::Task::self();
     walkedCount = 0;
     walkedThroughSignalReturn = false;
