@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     if (kind == "trap") trap();
     if (kind == "bus") busError(folder);
     if (kind == "library") crashreporting_test_library_crash(badAddress);
-    if (kind == "library-abort") return crashreporting_test_library_abort(argc);
+    if (kind == "library-abort") crashreporting_test_library_abort();
     if (kind == "library-throw") return crashreporting_test_library_throw(argc);
     if (kind == "library-strlen") return crashreporting_test_library_strlen(const_cast<const char*>(reinterpret_cast<volatile char*>(badAddress)));
     if (kind == "thread") {

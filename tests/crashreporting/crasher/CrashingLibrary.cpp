@@ -13,13 +13,12 @@ extern "C" [[gnu::noinline]] void crashreporting_test_library_crash(volatile int
 }
 
 // The calls below end in the C library (abort, the C++ runtime's terminate, strlen), which keeps no frame
-// pointers: the crashed thread reaches these functions only through the call-frame information. Each call
-// is followed by code of its function, so that its return address lies inside it.
+// pointers: the crashed thread reaches these functions only through the call-frame information.
 
-extern "C" [[gnu::noinline]] int crashreporting_test_library_abort(int code)
+// The call to abort is the function's last instruction: its return address is the next function's first.
+extern "C" [[gnu::noinline]] void crashreporting_test_library_abort()
 {
-    if (code >= 0) abort();
-    return code;
+    abort();
 }
 
 extern "C" [[gnu::noinline]] int crashreporting_test_library_throw(int code)
