@@ -36,6 +36,7 @@ BBXBinaryImageDetails* BBXBinaryImageMake(const Kernel::LoadedImage& image)
     node->path = copyOf(BBXIsValidUTF8(image.path.data(), image.path.size()) ? image.path : std::string("(path invalid)"));
     node->loadAddress = image.facts.headerAddress;
     node->textSize = image.facts.textSize;
+    node->ehFrameHeader = image.facts.ehFrameHeader;
     node->encrypted = 0;
     if (image.facts.hasBuildId) {
         memcpy(node->uuidBytes, image.facts.buildId, sizeof node->uuidBytes);

@@ -185,6 +185,8 @@ struct BBXBinaryImageDetails {
     // The image's 16 UUID bytes (its build id); null without one.
     const uint8_t* uuid = nullptr;
     uint8_t uuidBytes[16] = {};
+    // The image's call-frame search table (.eh_frame_hdr) in memory; 0 without one.
+    uint64_t ehFrameHeader = 0;
     std::atomic<BBXBinaryImageDetails*> next{nullptr};
 };
 

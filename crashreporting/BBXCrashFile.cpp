@@ -174,7 +174,7 @@ bool BBXCrashFile::lookupUUID(std::string* uuid, uint64_t* baseAddress, uint64_t
     return false;
 }
 
-void BBXCrashFile::symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map) const
+void BBXCrashFile::symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map, bool returnAddress) const
 {
     std::string uuid;
     uint64_t base = 0;
@@ -186,7 +186,8 @@ void BBXCrashFile::symbolicateFrame(BBXStackFrame& frame, const std::map<std::st
     if (loaded == map.end()) return;
     const uint64_t translated = loaded->second + (frame.address() - base);
     Dl_info where{};
-    if (dladdr(reinterpret_cast<void*>(translated), &where) == 0 || where.dli_sname == nullptr) return;
+    const uint64_t lookedUp = returnAddress && translated > 0 ? translated - 1 : translated;
+    if (dladdr(reinterpret_cast<void*>(lookedUp), &where) == 0 || where.dli_sname == nullptr) return;
     frame.setSymbol(std::string(where.dli_sname));
     frame.setOffset(translated - reinterpret_cast<uint64_t>(where.dli_saddr));
 }
@@ -214,7 +215,7 @@ void BBXCrashFile::symbolicateWithUUIDMap(const std::map<std::string, uint64_t>&
         const bool isCrashed = crashed && crashed->asInteger() == static_cast<int64_t>(i);
         for (const Value& dictionary : threads->asArray()->at(i).asArray() ? *threads->asArray()->at(i).asArray() : kNoArray) {
             auto frame = frameFromDictionary(dictionary);
-            symbolicateFrame(*frame, map);
+            symbolicateFrame(*frame, map, !thread->frames().empty());
             if (isCrashed) frame->setImportance(BBXThread::kCrashedImportance);
             thread->addFrame(std::move(frame));
         }
@@ -225,7 +226,7 @@ void BBXCrashFile::symbolicateWithUUIDMap(const std::map<std::string, uint64_t>&
     }
     for (const Value& dictionary : exceptionBacktrace()) {
         auto frame = frameFromDictionary(dictionary);
-        symbolicateFrame(*frame, map);
+        symbolicateFrame(*frame, map, true);
         exceptionFrames_.push_back(std::move(frame));
     }
 }

@@ -73,7 +73,9 @@ public:
     bool lookupUUID(std::string* uuid, uint64_t* baseAddress, uint64_t address) const;
     // Names the frame through dladdr when its image is loaded here (`map`: UUID -> load address in this
     // process): symbol, and offset from the symbol's start.
-    void symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map) const;
+    // A return address (every frame of a thread but its first, every frame of the exception's backtrace)
+    // is named by the byte before it: a call that does not return may end its function.
+    void symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map, bool returnAddress) const;
     // Builds the threads and the exception's frames, symbolicated.
     void symbolicateWithUUIDMap(const std::map<std::string, uint64_t>& map);
     static std::shared_ptr<BBXStackFrame> frameFromDictionary(const Value& dictionary);

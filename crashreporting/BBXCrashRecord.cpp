@@ -271,7 +271,7 @@ void BBXThreadsWrite(BBXFile* file, BBXCrashSource& source)
         BBXFileWriteArrayStart(file);
         BBXThreadState state;
         BBXUnwindCursor cursor;
-        if (source.threadState(i, &state) && BBXUnwindInit(&cursor, &state, &source.memory())) {
+        if (source.threadState(i, &state) && BBXUnwindInit(&cursor, &state, &source.memory(), source.binaryImages())) {
             while (BBXUnwindStep(&cursor)) {
                 BBXFileWriteHashStart(file);
                 BBXFileWriteHashEntryUint64(file, "address", BBXUnwindGetPC(&cursor));

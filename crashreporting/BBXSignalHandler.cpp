@@ -113,7 +113,7 @@ void BBXSignalHandler(int signal, siginfo_t* info, void* userContext)
     if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) BBXSafeLog("Unable to unmask signals - we risk infinite recursion here.");
     if (reinterpret_cast<uintptr_t>(info) < kLowestValidPointer) info = nullptr;
     if (reinterpret_cast<uintptr_t>(userContext) < kLowestValidPointer) userContext = nullptr;
-    BBXSafeLog("signal %d, info %p, uapVoid %p\n");
+    BBXSafeLogFormat("signal %d, info %p, uapVoid %p\n", signal, static_cast<void*>(info), userContext);
 
     BBXContextState* state = BBXContextStateGet();
     if (state != nullptr && (state->reportWritten.load() & 1) == 0) {

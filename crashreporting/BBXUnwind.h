@@ -1,8 +1,11 @@
 #pragma once
-// Thread state and frame-pointer unwinding for the crash record: one thread's registers as this processor
-// names them, read from a machine context (a signal's, or the one a stopped thread saved), and a cursor
-// that walks the frame records up the stack. Memory is read only through task memory, so a bad frame
-// pointer ends a walk instead of faulting.
+// Thread state and unwinding for the crash record: one thread's registers as this processor names them,
+// read from a machine context (a signal's, or the one a stopped thread saved), and a cursor that walks up
+// the stack. Each step asks the unwind tables of the listed image holding the pc first (its call-frame
+// information, or the signal-return trampoline: platform/kernel/CallFrameInfo.h), which also find the
+// callers of code that keeps no frame pointer (the C library); where they have nothing to say it follows
+// the link register and the frame records. Memory is read only through task memory, so a bad frame
+// pointer or table ends a walk instead of faulting.
 //
 // Registers, in the order the record writes them:
 //   x86_64:  rax rbx rcx rdx rdi rsi rbp rsp r8-r15 rip rflags cs fs gs
@@ -15,7 +18,10 @@
 #include <cstdint>
 #include <sys/ucontext.h>
 
+#include "platform/kernel/CallFrameInfo.h"
 #include "platform/kernel/TaskMemory.h"
+
+struct BBXBinaryImageDetails;
 
 #if defined(__x86_64__)
 inline constexpr size_t kBBXRegisterCount = 21;
@@ -40,9 +46,11 @@ uint64_t BBXThreadStateLR(const BBXThreadState& state);
 
 void BBXThreadStateFromMachineContext(const mcontext_t* context, BBXThreadState* state);
 
-// The Part's walk: the first step yields pc, the next lr while it is set (and clears it), every further
-// one the return address of the frame record at fp. The walk ends when a record cannot be read, when it
-// holds a zero return address or frame pointer, and after 511 frames.
+// The walk: the first step yields pc; every further one the caller the unwind tables give, or where they
+// do not cover the frame, lr while it is set (and clears it, which the tables also do once they have
+// stepped), else the return address of the frame record at fp. The walk ends where the tables mark the
+// outermost frame, when a record cannot be read, when it holds a zero return address or frame pointer,
+// and after 511 frames.
 struct BBXUnwindCursor {
     uint64_t pc = 0;
     uint64_t fp = 0;
@@ -51,13 +59,19 @@ struct BBXUnwindCursor {
     uint32_t frame = 0;
     uint8_t flag = 0;
     const Kernel::Task* task = nullptr;
+    // The listed images whose tables the walk asks (none: frame records only), and the registers the
+    // walk knows of the current frame.
+    const BBXBinaryImageDetails* images = nullptr;
+    Kernel::UnwindRegisters registers;
 };
 
 inline constexpr uint32_t kBBXMaximumFrames = 511;
 
-// Starts a walk over `state` reading through `task` (which must outlive the cursor). False for a null
-// state or task.
-[[nodiscard]] bool BBXUnwindInit(BBXUnwindCursor* cursor, const BBXThreadState* state, const Kernel::Task* task);
+// Starts a walk over `state` reading through `task`, with the unwind tables of the images listed from
+// `images` on (null: frame records only); task and list must outlive the cursor. False for a null state
+// or task.
+[[nodiscard]] bool BBXUnwindInit(BBXUnwindCursor* cursor, const BBXThreadState* state, const Kernel::Task* task,
+                                 const BBXBinaryImageDetails* images = nullptr);
 // True while there is a frame; its address is then BBXUnwindGetPC.
 [[nodiscard]] bool BBXUnwindStep(BBXUnwindCursor* cursor);
 uint64_t BBXUnwindGetPC(const BBXUnwindCursor* cursor);

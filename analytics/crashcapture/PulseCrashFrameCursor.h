@@ -1,8 +1,12 @@
 #pragma once
 // pulsecrash_frame_cursor: walks one thread's stack frame by frame, from a thread state (registers at
-// the innermost frame) outward along the frame-pointer chain, reading frame records through task memory
-// (platform/kernel/FramePointerStep.h). Frame 0 is the state itself; each later frame has only its pc and
-// frame pointer. A walk ends with a code, never a fault. Everything here is async-signal-safe.
+// the innermost frame) outward. Each step first asks the unwind tables of the image holding the pc (its
+// call-frame information, or the signal-return trampoline: platform/kernel/CallFrameInfo.h), which
+// also find the callers of code that keeps no frame pointer (the C library); where they have nothing to
+// say (no image list, an image without tables, code outside every image) the frame-pointer chain is
+// followed (platform/kernel/FramePointerStep.h). Frame 0 is the state itself; a frame the tables gave has
+// the registers they recovered, one the chain gave only its pc and frame pointer. Memory is read through
+// task memory: a walk ends with a code, never a fault. Everything here is async-signal-safe.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +14,7 @@
 #include "analytics/crashcapture/PulseCrashAsyncMemory.h"
 #include "analytics/crashcapture/PulseCrashThreadState.h"
 
-// The loaded-image list a walker may consult; the frame-pointer walker does not.
+// The loaded-image list a walker may consult (the call-frame reader does, the frame-pointer reader not).
 struct pulsecrash_image_list;
 
 enum pulsecrash_frame_error : int32_t {
@@ -49,8 +53,9 @@ using pulsecrash_frame_reader = pulsecrash_frame_error (*)(const pulsecrash_task
                                                            const pulsecrash_thread_state* current,
                                                            const pulsecrash_thread_state* previous, pulsecrash_thread_state* next);
 
-// Moves to the next frame (the first call yields the initial state as frame 0). 2 at the end of the
-// stack (no frame pointer, or a pc of 0x4000 or below), 3 for a corrupted chain.
+// Moves to the next frame (the first call yields the initial state as frame 0) with the call-frame
+// reader, then the frame-pointer reader. 2 at the end of the stack (no frame pointer, or a pc of 0x4000
+// or below), 3 for a corrupted chain.
 [[nodiscard]] pulsecrash_frame_error pulsecrash_frame_cursor_next(pulsecrash_frame_cursor* cursor);
 [[nodiscard]] pulsecrash_frame_error pulsecrash_frame_cursor_next_with_readers(pulsecrash_frame_cursor* cursor, const pulsecrash_frame_reader* readers, size_t count);
 
@@ -60,6 +65,14 @@ using pulsecrash_frame_reader = pulsecrash_frame_error (*)(const pulsecrash_task
 pulsecrash_frame_error pulsecrash_frame_read_frame_ptr(const pulsecrash_task_t& task, pulsecrash_image_list* image_list,
                                                        const pulsecrash_thread_state* current,
                                                        const pulsecrash_thread_state* previous, pulsecrash_thread_state* next);
+
+// The call-frame reader: the caller's registers by the unwind tables of the listed image holding the
+// current pc (the signal-return trampoline's user context first). 4 when they do not cover the pc (or
+// without an image list, or for another processor's state), 2 where they mark the outermost frame, 3
+// when a table or the stack cannot be read or contradicts itself.
+pulsecrash_frame_error pulsecrash_frame_read_call_frame_info(const pulsecrash_task_t& task, pulsecrash_image_list* image_list,
+                                                             const pulsecrash_thread_state* current,
+                                                             const pulsecrash_thread_state* previous, pulsecrash_thread_state* next);
 
 // The current frame's register; 4 when this frame does not have it.
 [[nodiscard]] pulsecrash_frame_error pulsecrash_frame_cursor_get_reg(const pulsecrash_frame_cursor* cursor, pulsecrash_regnum_t regnum, pulsecrash_greg_t* value);

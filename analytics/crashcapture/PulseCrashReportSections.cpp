@@ -76,11 +76,14 @@ void keepSymbol(uint64_t address, const char* name, void* context)
     symbol->name[i] = '\0';
 }
 
-// The symbol of a pc that lies in a listed image, when the strategy asks for one.
-FoundSymbol symbolOf(const pulsecrash_report_frames* frames, uint64_t pc)
+// The symbol of a pc that lies in a listed image, when the strategy asks for one. A return address is
+// looked up one byte back: a call to a function that does not return (abort, a throw) may be the last
+// instruction of its caller, and its return address the first of the next function.
+FoundSymbol symbolOf(const pulsecrash_report_frames* frames, uint64_t pc, bool returnAddress)
 {
     FoundSymbol symbol;
     if (frames->symbol_strategy == 0 || frames->image_list == nullptr) return symbol;
+    if (returnAddress && pc > 0) --pc;
     pulsecrash_image_list_set_reading(frames->image_list, true);
     if (const pulsecrash_macho_image* image = pulsecrash_image_list_image_containing_address(frames->image_list, pc))
         (void)pulsecrash_find_symbol(image, frames->symbol_strategy, frames->objc_cache, pc, keepSymbol, &symbol);
@@ -88,10 +91,10 @@ FoundSymbol symbolOf(const pulsecrash_report_frames* frames, uint64_t pc)
     return symbol;
 }
 
-size_t writeStackFrame(pulsecrash_async_file* file, const pulsecrash_report_frames* frames, uint64_t pc)
+size_t writeStackFrame(pulsecrash_async_file* file, const pulsecrash_report_frames* frames, uint64_t pc, bool returnAddress)
 {
     size_t written = packUInt64(file, 3, pc);
-    const FoundSymbol symbol = symbolOf(frames, pc);
+    const FoundSymbol symbol = symbolOf(frames, pc, returnAddress);
     if (symbol.found) {
         written += pulsecrash_report_write_message(file, 6, [&](pulsecrash_async_file* out) {
             return packString(out, 1, symbol.name) + packUInt64(out, 2, symbol.address);
@@ -167,7 +170,7 @@ size_t pulsecrash_report_write_thread(pulsecrash_async_file* file, const pulsecr
         if (k == 0 && crashed) written += writeRegisters(file, state);
         pulsecrash_greg_t pc = 0;
         if (pulsecrash_frame_cursor_get_reg(&cursor, PULSECRASH_REG_IP, &pc) != PULSECRASH_FRAME_ESUCCESS) break;
-        written += pulsecrash_report_write_message(file, 2, [&](pulsecrash_async_file* out) { return writeStackFrame(out, frames, pc); });
+        written += pulsecrash_report_write_message(file, 2, [&](pulsecrash_async_file* out) { return writeStackFrame(out, frames, pc, k > 0); });
         if (pulsecrash_frame_cursor_next(&cursor) != PULSECRASH_FRAME_ESUCCESS) break;
     }
     pulsecrash_frame_cursor_free(&cursor);
@@ -194,7 +197,7 @@ size_t pulsecrash_report_write_exception(pulsecrash_async_file* file, const puls
     const size_t count = exception.callstack_count < PULSECRASH_MAX_FRAMES ? exception.callstack_count : PULSECRASH_MAX_FRAMES;
     for (size_t i = 0; i < count; ++i) {
         const uint64_t pc = exception.callstack[i];
-        written += pulsecrash_report_write_message(file, 3, [&](pulsecrash_async_file* out) { return writeStackFrame(out, frames, pc); });
+        written += pulsecrash_report_write_message(file, 3, [&](pulsecrash_async_file* out) { return writeStackFrame(out, frames, pc, true); });
     }
     return written;
 }

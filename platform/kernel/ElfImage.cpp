@@ -88,6 +88,7 @@ ElfResult readProgramHeaders(const Task& task, const Elf64_Ehdr& header, ElfImag
             if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 && start + segment.p_memsz > codeEnd)
                 codeEnd = start + segment.p_memsz;
             if (segment.p_type == PT_NOTE && !facts->hasBuildId) readBuildId(task, start, segment.p_filesz, facts);
+            if (segment.p_type == PT_GNU_EH_FRAME) facts->ehFrameHeader = start;
             if (segment.p_type == PT_DYNAMIC) {
                 facts->dynamicAddress = start;
                 facts->dynamicCount = static_cast<size_t>(segment.p_memsz / sizeof(Elf64_Dyn));

@@ -36,6 +36,8 @@ struct ElfImageFacts {
     // The processor as Mach CPU numbers (MachCPU.h); 0 and 0 for a processor the engines do not know.
     int32_t cpuType = 0;
     int32_t cpuSubtype = 0;
+    // Address of the call-frame information's search table (.eh_frame_hdr, PT_GNU_EH_FRAME); 0 without one.
+    uint64_t ehFrameHeader = 0;
     // Address and entry count of the dynamic section; 0 and 0 without one.
     uint64_t dynamicAddress = 0;
     size_t dynamicCount = 0;

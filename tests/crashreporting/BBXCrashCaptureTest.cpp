@@ -2,7 +2,9 @@
 // by its signal and leave the marker, the moved session log and a record that reads back whole.
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <regex>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXFile.h"
+#include "crashreporting/BBXSafeLog.h"
 #include "crashreporting/BBXUnwind.h"
 #include "tests/crashreporting/CrashChild.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
@@ -28,12 +31,32 @@ struct CrashCase {
 
 class BBXCrashCaptureTest : public TrxTest, public ::testing::WithParamInterface<CrashCase> {};
 
+// Runs the crash child with its standard error going to `path` (the child inherits this process's).
+int runCrashChildLoggingTo(const std::string& folder, const char* kind, const std::filesystem::path& path)
+{
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int log = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(log, STDERR_FILENO);
+    close(log);
+    const int status = runCrashChild(folder, kind);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    return status;
+}
+
 TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
 {
     const CrashCase c = GetParam();
-    const int status = runCrashChild(dataFolder().string(), c.kind);
+    const auto log = dataFolder() / "child-stderr.txt";
+    const int status = runCrashChildLoggingTo(dataFolder().string(), c.kind, log);
     ASSERT_TRUE(WIFSIGNALED(status)) << "case " << c.kind << " status " << status;
     EXPECT_EQ(WTERMSIG(status), c.signal) << "case " << c.kind;
+    // The handler's line names the signal and the two addresses it was handed.
+    std::ifstream logFile(log);
+    const std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(logText, std::regex("(^|\n)signal " + std::to_string(c.signal) + ", info 0x[0-9a-f]{5,}, uapVoid 0x[0-9a-f]{5,}\n")))
+        << "case " << c.kind << ": " << logText;
 
     const auto crashes = dataFolder() / "crashes";
     const std::string compact = "5f1e2d3c4b5a69788796a5b4c3d2e1f0";
@@ -105,6 +128,31 @@ TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
         }
         EXPECT_TRUE(blockerEmpty);
     }
+}
+
+TEST(BBXSafeFormat, FillsItsPlaceholdersWithoutTheCLibrarysFormatter)
+{
+    struct Case {
+        const char* name;
+        std::string (*format)();
+        const char* expected;
+    };
+    static char buffer[64];
+    const Case cases[] = {
+        {"the handler's line", [] { BBXSafeFormat(buffer, sizeof buffer, "signal %d, info %p, uapVoid %p\n", 11, reinterpret_cast<void*>(0x7ffc1234abcdULL), nullptr); return std::string(buffer); },
+         "signal 11, info 0x7ffc1234abcd, uapVoid 0x0\n"},
+        {"negative numbers and the extremes", [] { BBXSafeFormat(buffer, sizeof buffer, "%d %d %d", -6, INT32_MIN, INT32_MAX); return std::string(buffer); },
+         "-6 -2147483648 2147483647"},
+        {"strings, null ones and percent signs", [] {
+             const char* volatile none = nullptr;
+             BBXSafeFormat(buffer, sizeof buffer, "%s|%s|100%%", "text", none);
+             return std::string(buffer);
+         },
+         "text|(NULL)|100%"},
+        {"cut to the buffer", [] { const size_t n = BBXSafeFormat(buffer, 8, "signal %d", 123456); return std::string(buffer) + "/" + std::to_string(n); },
+         "signal /7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.format(), c.expected) << "case " << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BBXCrashCaptureTest,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -221,6 +222,45 @@ TEST_F(BBXCrashFileConversionTest, ARealCrashIsNamedWhereItsImageIsLoadedHere)
     EXPECT_LT(top.offset(), 256u);
     EXPECT_EQ(top.importance(), 4u);
     ASSERT_TRUE(file.writeBBXFileToPath(dataFolder() / "real.bbx"));
+}
+
+// The crashed thread of a real crash that ends in the C library (no frame pointers there) still reaches
+// the crashing library's function that called it, named after symbolication.
+TEST_F(BBXCrashFileConversionTest, CrashesInsideTheCLibraryNameTheirCallers)
+{
+    struct Case {
+        const char* kind;
+        int signal;
+        const char* caller;
+    };
+    const Case cases[] = {
+        {"library-abort", SIGABRT, "crashreporting_test_library_abort"},
+        {"library-throw", SIGABRT, "crashreporting_test_library_throw"},
+        {"library-strlen", SIGSEGV, "crashreporting_test_library_strlen"},
+    };
+    volatile auto keep = &crashreporting_test_library_abort;
+    (void)keep;
+    for (const Case& c : cases) {
+        const auto folder = dataFolder() / c.kind;
+        std::filesystem::create_directories(folder);
+        const int status = runCrashChild(folder.string(), c.kind);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "case " << c.kind;
+        EXPECT_EQ(WTERMSIG(status), c.signal) << "case " << c.kind;
+    }
+    BBXContextInitialize(&data);
+    dispatch_sync(BBXContextQueue(), [] {});
+    const std::map<std::string, uint64_t> images = BBXBinaryImageCopyUUIDMap();
+    for (const Case& c : cases) {
+        BBXCrashFile file(dataFolder() / c.kind / "crashes" / (std::string(kCompact) + ".bbxrecord"));
+        ASSERT_TRUE(file.isValid()) << "case " << c.kind;
+        file.symbolicateWithUUIDMap(images);
+        std::vector<std::string> names;
+        for (const auto& thread : file.threads()) {
+            if (!thread->crashed()) continue;
+            for (const auto& frame : thread->frames()) names.push_back(frame->symbol().value_or(""));
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), c.caller), names.end()) << "case " << c.kind << ": " << ::testing::PrintToString(names);
+    }
 }
 
 }  // namespace

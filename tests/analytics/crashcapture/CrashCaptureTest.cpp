@@ -78,7 +78,8 @@ struct CrashCase {
     const char* signalName;
     // Empty: any code.
     const char* code;
-    // The crashing function as the report names it: with the symbol table's leading "_".
+    // A function of the program on the crashed thread as the report names it: with the symbol table's
+    // leading "_".
     const char* function;
     bool secondThread = false;
     bool exception = false;
@@ -114,11 +115,12 @@ TEST_F(CrashCaptureTest, RealCrashesLeaveReportsThatDecodeIntoTheirCrashLogs)
 {
     std::vector<CrashCase> cases = {
         {"segv", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_null_write"},
-        // abort raises its signal inside the C library, which keeps no frame pointers here: the walk of the
-        // crashed thread ends in it, before reaching the caller.
-        {"abort", SIGABRT, "SIGABRT", "", ""},
+        // abort, the C++ runtime's terminate and strlen run in libraries that keep no frame pointers: the
+        // crashed thread reaches the program's caller through their call-frame information.
+        {"abort", SIGABRT, "SIGABRT", "", "_trx_crash_abort"},
         {"bus", SIGBUS, "SIGBUS", "BUS_ADRERR", "_trx_crash_bus"},
-        {"exception", SIGABRT, "SIGABRT", "", "", false, true},
+        {"exception", SIGABRT, "SIGABRT", "", "_trx_crash_throw", false, true},
+        {"library", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_in_library"},
         {"thread", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_null_write", true},
         {"overflow", SIGSEGV, "SIGSEGV", "", "_trx_crash_recurse", false, false, true},
     };

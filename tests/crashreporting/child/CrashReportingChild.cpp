@@ -3,7 +3,9 @@
 //
 //   test_crashreporting_child <data folder> <kind>
 //   kinds: segv (a bad address), abort, exception (one nothing catches), trap, bus, thread (a second thread
-//          crashes while another blocks the stop signal), library (a bad address in the crashing library)
+//          crashes while another blocks the stop signal), library (a bad address in the crashing library),
+//          library-abort, library-throw, library-strlen (the crashing library aborts, throws, or hands a bad
+//          address to strlen)
 //
 // The crash files go to <data folder>/crashes: the record "<id>.bbxrecord", the marker "crash_marker", the
 // session log "session.bbxlog" moved to "<id>.bbxlog". The session identifier is printed on standard output
@@ -104,6 +106,9 @@ int main(int argc, char** argv)
     if (kind == "trap") trap();
     if (kind == "bus") busError(folder);
     if (kind == "library") crashreporting_test_library_crash(badAddress);
+    if (kind == "library-abort") crashreporting_test_library_abort();
+    if (kind == "library-throw") return crashreporting_test_library_throw(argc);
+    if (kind == "library-strlen") return crashreporting_test_library_strlen(const_cast<const char*>(reinterpret_cast<volatile char*>(badAddress)));
     if (kind == "thread") {
         pthread_t blocker;
         pthread_t crasher;

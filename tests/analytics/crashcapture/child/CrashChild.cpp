@@ -2,7 +2,9 @@
 // type 0, strategy 3) on the data folder the test chose, parks a second thread, and crashes in the way
 // asked for. Its functions are named in its dynamic symbol table (it links with -rdynamic).
 //
-//   test_crash_child <data folder> <segv|abort|bus|fpe|exception|thread|overflow>
+//   test_crash_child <data folder> <segv|abort|bus|fpe|exception|thread|overflow|library>
+//
+// ("library": a bad address handed to the C library's strlen, which crashes inside the library.)
 //
 // While the crash handler runs, allocations and frees are counted through the sanitizers' allocation
 // hooks; the counts ("<allocations> <frees>") are written to <data folder>/handler-allocations before the
@@ -127,6 +129,12 @@ extern "C" {
     throw NSException(NSInvalidArgumentException, "-[Workout start]: unrecognized selector");
 }
 
+// The C library's code keeps no frame pointer: its callers are found through the call-frame information.
+[[gnu::noinline, gnu::visibility("default")]] size_t trx_crash_in_library(const char* text)
+{
+    return strlen(text) + 1;
+}
+
 // Never set: the recursion runs until the stack is exhausted.
 volatile bool trx_recursion_ends = false;
 
@@ -178,6 +186,10 @@ int main(int argc, char** argv)
     } else if (kind == "thread") {
         countInHandler(SIGSEGV);
         std::thread([nowhere] { trx_crash_null_write(nowhere); }).join();
+    } else if (kind == "library") {
+        countInHandler(SIGSEGV);
+        // Not null (the sanitizer checks that), but in the first page, which is never mapped.
+        return static_cast<int>(trx_crash_in_library(reinterpret_cast<const char*>(strtoul("16", nullptr, 10))));
     } else if (kind == "overflow") {
         countInHandler(SIGSEGV);
         return trx_crash_recurse(0);
