@@ -493,7 +493,9 @@ void ChartScatterPlot::strokeDataLine(const CGContextRef& context, const CGPoint
     dataLineStyle_->setLineStyleInContext(context);
     const uint64_t end = NSMaxRange(drawnRange);
     // A long line goes in pieces: the rasterizer's work on one path grows faster than its number of
-    // segments. Each piece starts with the last segment of the one before, so their join is drawn.
+    // segments (10,000 noisy points take under a third of the time in pieces of 32). Each piece starts with
+    // the last segment of the one before, so their join is drawn; that segment's edge pixels, painted
+    // twice, gain at most a quarter of full coverage.
     const uint64_t piece = strokesDataLineInPieces(drawnRange.length) ? kDataLinePiece : drawnRange.length;
     for (uint64_t start = drawnRange.location;;) {
         const uint64_t pieceEnd = std::min(start + piece, end);

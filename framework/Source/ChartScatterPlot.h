@@ -149,7 +149,7 @@ protected:
 
 private:
     // Points of the data line stroked at once when it is long (see strokeDataLine).
-    static constexpr uint64_t kDataLinePiece = 64;
+    static constexpr uint64_t kDataLinePiece = 32;
 
     class CachedPoints;
     // The record's plot-area point through the plot space; (NaN, NaN) for a NaN value or no plot space.
