@@ -3,6 +3,7 @@
 # PNG picture by our scatter_png, by gnuplot (pngcairo) and by matplotlib (Agg). Each runs once to warm up,
 # then five times; the median wall-clock time is printed, with each peer's ratio to ours. A peer that is
 # not installed (Debian gnuplot-nox, python3-matplotlib) is reported as skipped; nothing is installed.
+# matplotlib runs under Debian's /usr/bin/python3 when that has it, else under the python3 on PATH.
 #
 #   scatter-bench.sh SCATTER-PNG [WORKFOLDER]
 set -eu
@@ -59,15 +60,30 @@ median_ms() {
 
 ours_ms=$(median_ms "$ours" "$data" "$work/ours.png")
 printf '%-11s %6s ms\n' ours "$ours_ms"
-if command -v gnuplot >/dev/null 2>&1; then
-  ms=$(median_ms gnuplot "$work/chart.gp")
-  printf '%-11s %6s ms  (%s x ours)\n' gnuplot "$ms" "$(awk -v a="$ms" -v b="$ours_ms" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
-else
-  printf '%-11s skipped (not installed: Debian package gnuplot-nox)\n' gnuplot
-fi
-if python3 -c 'import matplotlib' >/dev/null 2>&1; then
-  ms=$(median_ms python3 "$work/chart.py")
-  printf '%-11s %6s ms  (%s x ours)\n' matplotlib "$ms" "$(awk -v a="$ms" -v b="$ours_ms" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
-else
-  printf '%-11s skipped (not installed: Debian package python3-matplotlib)\n' matplotlib
-fi
+
+# peer NAME PACKAGE COMMAND...: the peer's median and its ratio to ours; a peer that fails is reported
+# and the others still run. An empty COMMAND: not installed.
+peer() {
+  name=$1 package=$2
+  shift 2
+  if [ -z "${1:-}" ]; then
+    printf '%-11s skipped (not installed: Debian package %s)\n' "$name" "$package"
+  elif ms=$(median_ms "$@"); then
+    printf '%-11s %6s ms  (%s x ours)\n' "$name" "$ms" "$(awk -v a="$ms" -v b="$ours_ms" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
+  else
+    printf '%-11s failed (its output above)\n' "$name"
+  fi
+}
+
+gnuplot=$(command -v gnuplot 2>/dev/null || true)
+peer gnuplot gnuplot-nox $gnuplot ${gnuplot:+"$work/chart.gp"}
+# Debian's python3 first: a python3 found earlier on PATH (a version manager's, a virtual environment's)
+# may lack the matplotlib that Debian installed.
+python=""
+for candidate in /usr/bin/python3 "$(command -v python3 2>/dev/null || true)"; do
+  if [ -n "$candidate" ] && [ -x "$candidate" ] && "$candidate" -c 'import matplotlib' >/dev/null 2>&1; then
+    python=$candidate
+    break
+  fi
+done
+peer matplotlib python3-matplotlib $python ${python:+"$work/chart.py"}

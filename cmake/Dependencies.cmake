@@ -22,7 +22,7 @@ trx_pkg(protobufc libprotobuf-c)
 trx_pkg(zlib zlib)
 trx_pkg(sdl2 sdl2)
 trx_pkg(sndfile sndfile)
-# JPEG encoding and decoding of the graphics stand-in (libjpeg-turbo).
+# JPEG encoding and decoding of the graphics stand-in (libjpeg-turbo), loaded when first used.
 trx_pkg(jpeg libjpeg)
 
 # trx::<alias>_headers: a library's headers and compile flags without linking it, for the libraries the
@@ -39,6 +39,7 @@ endfunction()
 trx_pkg_headers(curl)
 trx_pkg_headers(sdl2)
 trx_pkg_headers(sndfile)
+trx_pkg_headers(jpeg)
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(trx::nlohmann ALIAS nlohmann_json::nlohmann_json)

@@ -4,7 +4,10 @@
 // small filled circle at each point, automatic labelled ticks, major grid lines, axis titles "day" and
 // "reps". Header-only.
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +39,24 @@ struct Points : ChartPlotDataSource {
     }
 };
 
+// The numbers of one "x y" line: 0 for a blank line, 2 for two numbers and nothing else, 1 otherwise.
+inline int parseLine(const char* line, double& x, double& y)
+{
+    const char* const end = line + std::strlen(line);
+    auto skipBlanks = [end](const char* p) {
+        while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        return p;
+    };
+    const char* p = skipBlanks(line);
+    if (p == end) return 0;
+    auto read = std::from_chars(p, end, x);
+    if (read.ec != std::errc() || read.ptr == end || !std::isspace(static_cast<unsigned char>(*read.ptr))) return 1;
+    p = skipBlanks(read.ptr);
+    read = std::from_chars(p, end, y);
+    if (read.ec != std::errc()) return 1;
+    return skipBlanks(read.ptr) == end ? 2 : 1;
+}
+
 // Reads "x y" lines (blank lines skipped). On a malformed line or a file that cannot be read: false,
 // with the reason in `error`.
 inline bool readPoints(const char* path, Points& points, std::string& error)
@@ -51,9 +72,8 @@ inline bool readPoints(const char* path, Points& points, std::string& error)
     while (ok && std::fgets(line, sizeof line, file)) {
         ++number;
         double x = 0, y = 0;
-        char rest = 0;
-        const int fields = std::sscanf(line, " %lf %lf %c", &x, &y, &rest);
-        if (fields == EOF) continue;
+        const int fields = parseLine(line, x, y);
+        if (fields == 0) continue;
         if (fields != 2) {
             error = std::string(path) + ":" + std::to_string(number) + ": expected two numbers \"x y\"";
             ok = false;

@@ -194,6 +194,23 @@ ChartPoint ChartPlotSymbol::anchorOffset() const
     return {(anchorPoint_.x - 0.5) * size_.width, (anchorPoint_.y - 0.5) * size_.height};
 }
 
+ChartSize ChartPlotSymbol::sizeWithOutlineAndShadow() const
+{
+    const CGSize shadowOffset = shadow_ ? shadow_->shadowOffset() : CGSize{0, 0};
+    const CGFloat shadowRadius = shadow_ ? shadow_->shadowBlurRadius() : 0.0;
+    const CGFloat lineWidth = lineStyle_ ? lineStyle_->lineWidth() : 0.0;
+    return {size_.width + lineWidth + 2.0 * (shadowRadius + std::fabs(shadowOffset.width)),
+            size_.height + lineWidth + 2.0 * (shadowRadius + std::fabs(shadowOffset.height))};
+}
+
+CGRect ChartPlotSymbol::paintedRectAtPoint(ChartPoint point) const
+{
+    const ChartSize room = sizeWithOutlineAndShadow();
+    const ChartPoint offset = anchorOffset();
+    const CGFloat width = std::fabs(room.width) + 2.0, height = std::fabs(room.height) + 2.0;
+    return CGRectMake(point.x - offset.x - width / 2.0, point.y - offset.y - height / 2.0, width, height);
+}
+
 void ChartPlotSymbol::renderAsVectorInContext(const CGContextRef& context, ChartPoint point, CGFloat scale) const
 {
     // The anchor point of the box lies on the point, so the centre lies the other way from it.
@@ -238,12 +255,8 @@ void ChartPlotSymbol::renderInContext(const CGContextRef& context, ChartPoint po
     if (!(scale > 0.0)) return;
 
     if (!cachedLayer_ || cachedScale_ != scale) {
-        const CGSize shadowOffset = shadow_ ? shadow_->shadowOffset() : CGSize{0, 0};
-        const CGFloat shadowRadius = shadow_ ? shadow_->shadowBlurRadius() : 0.0;
-        const CGFloat lineWidth = lineStyle_ ? lineStyle_->lineWidth() : 0.0;
-        const CGSize layerSize{
-            (size_.width + lineWidth + 2.0 * (shadowRadius + std::fabs(shadowOffset.width))) * scale + 2.0,
-            (size_.height + lineWidth + 2.0 * (shadowRadius + std::fabs(shadowOffset.height))) * scale + 2.0};
+        const ChartSize room = sizeWithOutlineAndShadow();
+        const CGSize layerSize{room.width * scale + 2.0, room.height * scale + 2.0};
         CGLayerRef layer = CGLayerCreateWithContext(context, layerSize, nullptr);
         if (layer) drawCenteredAt(CGLayerGetContext(layer), {layerSize.width / 2.0, layerSize.height / 2.0}, scale);
         setCachedLayer(std::move(layer));

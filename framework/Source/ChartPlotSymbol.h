@@ -97,6 +97,9 @@ public:
     // with room for the outline, the shadow and a pixel on each side. With alignToPixels the stamp's
     // origin is rounded to whole device pixels of `scale`.
     void renderInContext(const CGContextRef& context, ChartPoint point, CGFloat scale, bool alignToPixels) const;
+    // The box that either way of drawing at `point` may paint into: the shape's box grown by the outline,
+    // the shadow and a point on each side.
+    CGRect paintedRectAtPoint(ChartPoint point) const;
 
     // A symbol of the same class and values, with copies of the line style, fill, shadow and custom path;
     // its caches start empty.
@@ -112,6 +115,8 @@ private:
     void drawCenteredAt(const CGContextRef& context, ChartPoint center, CGFloat scale) const;
     // (anchor - 0.5) x size: how far the anchor point lies from the box's centre.
     ChartPoint anchorOffset() const;
+    // The size of the box with room for the outline and the shadow.
+    ChartSize sizeWithOutlineAndShadow() const;
 
     ChartPoint anchorPoint_{0.5, 0.5};
     ChartSize size_{5.0, 5.0};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/Source/ChartColor.h"
 #include "framework/Source/ChartDefinitions.h"
 #include "framework/Source/ChartFill.h"
 #include "framework/Source/ChartGraph.h"
@@ -471,14 +472,40 @@ void ChartScatterPlot::renderAsVectorInContext(const CGContextRef& context)
 
     drawAreaFill(context, areaFill_, areaBaseValue_, points.get(), drawn, first);
     drawAreaFill(context, areaFill2_, areaBaseValue2_, points.get(), drawn, first);
-    if (dataLineStyle_) {
-        CGMutablePathRef path = newDataLinePathForViewPoints(points.get(), drawn, kNaN);
+    if (dataLineStyle_) strokeDataLine(context, points.get(), drawn);
+    if (anySymbol) drawSymbols(context, points.get(), flags.get(), drawn);
+}
+
+bool ChartScatterPlot::strokesDataLineInPieces(uint64_t drawnPoints) const
+{
+    if (drawnPoints <= kDataLinePiece) return false;
+    const ChartLineStyle& line = *dataLineStyle_;
+    // The segment two pieces share is painted twice: an opaque plain colour shows no difference, and
+    // butt ends add nothing outside the other piece's stroke. A shadow would be cast twice there, and
+    // curves depend on the points around them.
+    return interpolation_ != ChartScatterPlotInterpolationCurved && line.lineCap() == kCGLineCapButt &&
+           !line.lineFill() && !line.lineGradient() && (!line.dashPattern() || line.dashPattern()->empty()) &&
+           line.lineColor() && line.lineColor()->isOpaque() && !shadow();
+}
+
+void ChartScatterPlot::strokeDataLine(const CGContextRef& context, const CGPoint* viewPoints, NSRange drawnRange)
+{
+    dataLineStyle_->setLineStyleInContext(context);
+    const uint64_t end = NSMaxRange(drawnRange);
+    // A long line goes in pieces: the rasterizer's work on one path grows faster than its number of
+    // segments (10,000 noisy points take under a third of the time in pieces of 32). Each piece starts with
+    // the last segment of the one before, so their join is drawn; that segment's edge pixels, painted
+    // twice, gain at most a quarter of full coverage.
+    const uint64_t piece = strokesDataLineInPieces(drawnRange.length) ? kDataLinePiece : drawnRange.length;
+    for (uint64_t start = drawnRange.location;;) {
+        const uint64_t pieceEnd = std::min(start + piece, end);
+        CGMutablePathRef path = newDataLinePathForViewPoints(viewPoints, NSMakeRange(start, pieceEnd - start), kNaN);
         CGContextBeginPath(context);
         CGContextAddPath(context, path);
-        dataLineStyle_->setLineStyleInContext(context);
         dataLineStyle_->strokePathInContext(context);
+        if (pieceEnd == end) return;
+        start = pieceEnd - 2;
     }
-    if (anySymbol) drawSymbols(context, points.get(), flags.get(), drawn);
 }
 
 void ChartScatterPlot::drawAreaFill(const CGContextRef& context, const std::shared_ptr<ChartFill>& fill,
@@ -509,10 +536,12 @@ void ChartScatterPlot::drawSymbols(const CGContextRef& context, const CGPoint* v
     clearShadow(context);
     const bool fast = useFastRendering();
     const CGFloat scale = contentsScale();
+    // A symbol wholly outside the clip (the plot area, when it masks) would paint nothing.
+    const CGRect clip = CGContextGetClipBoundingBox(context);
     for (uint64_t i = drawnRange.location; i < NSMaxRange(drawnRange); ++i) {
         if (!flags[i]) continue;
         const std::shared_ptr<ChartPlotSymbol> symbol = plotSymbolForRecordIndex(i);
-        if (!symbol) continue;
+        if (!symbol || !CGRectIntersectsRect(clip, symbol->paintedRectAtPoint(viewPoints[i]))) continue;
         if (fast)
             symbol->renderInContext(context, viewPoints[i], scale, alignsPointsToPixels());
         else

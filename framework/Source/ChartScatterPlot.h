@@ -148,12 +148,18 @@ protected:
     void reloadDataInIndexRange(NSRange indexRange) override;
 
 private:
+    // Points of the data line stroked at once when it is long (see strokeDataLine).
+    static constexpr uint64_t kDataLinePiece = 32;
+
     class CachedPoints;
     // The record's plot-area point through the plot space; (NaN, NaN) for a NaN value or no plot space.
     CGPoint viewPointOfRecord(const CachedPoints& points, uint64_t index) const;
     ChartNumericData::NumberArray valuesOfField(uint64_t field) const;
     void drawAreaFill(const CGContextRef& context, const std::shared_ptr<ChartFill>& fill, NSDecimal baseValue,
                       const CGPoint* viewPoints, NSRange drawnRange, uint64_t firstIndex);
+    // The data line over the drawn records, stroked in pieces where that looks the same.
+    void strokeDataLine(const CGContextRef& context, const CGPoint* viewPoints, NSRange drawnRange);
+    bool strokesDataLineInPieces(uint64_t drawnPoints) const;
     void drawSymbols(const CGContextRef& context, const CGPoint* viewPoints, const bool* flags, NSRange drawnRange);
     void drawSwatchAreaFills(ChartLegend& legend, CGRect rect, const CGContextRef& context) const;
     void reloadPlotSymbolsInIndexRange(NSRange indexRange);

@@ -185,7 +185,7 @@ void CGContext::beginPage(const CGRect* box)
     while (!stack_.empty()) restore();
     state_ = GState{};
     state_.ctm = base_;
-    path_ = CGPath{};
+    clearPath();
     cairo_reset_clip(cr_);
     pageOpen = true;
 }
@@ -214,34 +214,60 @@ bool CGContext::applyCTM(cairo_t* cr) const
     return true;
 }
 
-void CGContext::emitPath(cairo_t* cr, const CGPath& devicePath) const
+CGPath& CGContext::path()
+{
+    if (path_.handed) {
+        path_.elements.transform(path_.handedCTM);
+        path_.handed = false;
+    }
+    return path_.elements;
+}
+
+void CGContext::addPath(const CGPathRef& userPath)
+{
+    if (path_.isEmpty() && !userPath->isEmpty()) path_ = CurrentPath{*userPath, true, state_.ctm};
+    else path().append(*userPath, &state_.ctm);
+}
+
+CGContext::CurrentPath CGContext::takePath()
+{
+    CurrentPath taken = std::move(path_);
+    clearPath();
+    return taken;
+}
+
+void CGContext::emitPath(cairo_t* cr, const CGPath& devicePath, const CGAffineTransform* toDevice) const
 {
     cairo_matrix_t saved;
     cairo_get_matrix(cr, &saved);
     cairo_identity_matrix(cr);
     cairo_new_path(cr);
+    // The same arithmetic as adding the points under the transform would have done.
+    auto device = [toDevice](CGPoint p) { return toDevice ? CGPointApplyAffineTransform(p, *toDevice) : p; };
     CGPoint cur{};
     for (const CGPath::Element& e : devicePath.elements()) {
         switch (e.type) {
         case kCGPathElementMoveToPoint:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            cur = e.points[0];
+            cur = device(e.points[0]);
+            cairo_move_to(cr, cur.x, cur.y);
             break;
         case kCGPathElementAddLineToPoint:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            cur = e.points[0];
+            cur = device(e.points[0]);
+            cairo_line_to(cr, cur.x, cur.y);
             break;
         case kCGPathElementAddQuadCurveToPoint: {
-            CGPoint c = e.points[0], p = e.points[1];
+            CGPoint c = device(e.points[0]), p = device(e.points[1]);
             cairo_curve_to(cr, cur.x + 2.0 / 3.0 * (c.x - cur.x), cur.y + 2.0 / 3.0 * (c.y - cur.y),
                            p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
             cur = p;
             break;
         }
-        case kCGPathElementAddCurveToPoint:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
-            cur = e.points[2];
+        case kCGPathElementAddCurveToPoint: {
+            CGPoint c1 = device(e.points[0]), c2 = device(e.points[1]);
+            cur = device(e.points[2]);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, cur.x, cur.y);
             break;
+        }
         case kCGPathElementCloseSubpath: {
             cairo_close_path(cr);
             double x, y;
@@ -399,11 +425,17 @@ void CGContext::paint(const Operation& op, CGRect deviceBounds, bool foldsAlpha)
 
 namespace {
 
-CGRect deviceBoundsOfPath(const CGPath& path) { return path.boundingBox(); }
-
-CGRect strokeBounds(CGContext* c, const CGPath& path)
+// Where the path's points lie in device space (for elements under a transform, the transformed box of
+// their box: never smaller).
+CGRect deviceBoundsOfPath(const CGPath& path, const CGAffineTransform* toDevice)
 {
-    CGRect box = path.boundingBox();
+    const CGRect box = path.boundingBox();
+    return toDevice && !CGRectIsNull(box) ? CGRectApplyAffineTransform(box, *toDevice) : box;
+}
+
+CGRect strokeBounds(CGContext* c, const CGPath& path, const CGAffineTransform* toDevice)
+{
+    CGRect box = deviceBoundsOfPath(path, toDevice);
     if (CGRectIsNull(box)) return box;
     const auto& s = c->state();
     CGFloat scale = std::sqrt(std::fabs(s.ctm.a * s.ctm.d - s.ctm.b * s.ctm.c)) +
@@ -412,37 +444,39 @@ CGRect strokeBounds(CGContext* c, const CGPath& path)
     return CGRectInset(box, -grow, -grow);
 }
 
-void fillPath(CGContext* c, const CGPath& path, bool evenOdd)
+// The painting functions take the path's elements and what takes them to device space (null: they are
+// there already).
+void fillPath(CGContext* c, const CGPath& path, bool evenOdd, const CGAffineTransform* toDevice = nullptr)
 {
     if (path.isEmpty()) return;
     const CGFloat* color = c->state().fill;
     CGFloat rgba[4] = {color[0], color[1], color[2], color[3]};
     c->paint(
-        [c, &path, evenOdd, rgba](cairo_t* cr, CGFloat alpha) {
-            c->emitPath(cr, path);
+        [c, &path, toDevice, evenOdd, rgba](cairo_t* cr, CGFloat alpha) {
+            c->emitPath(cr, path, toDevice);
             cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             cairo_set_source_rgba(cr, rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
             cairo_fill(cr);
         },
-        deviceBoundsOfPath(path));
+        deviceBoundsOfPath(path, toDevice));
 }
 
-void strokePath(CGContext* c, const CGPath& path)
+void strokePath(CGContext* c, const CGPath& path, const CGAffineTransform* toDevice = nullptr)
 {
     if (path.isEmpty() || c->state().lineWidth <= 0) return;
     const CGFloat* color = c->state().stroke;
     CGFloat rgba[4] = {color[0], color[1], color[2], color[3]};
     c->paint(
-        [c, &path, rgba](cairo_t* cr, CGFloat alpha) {
-            c->emitPath(cr, path);
+        [c, &path, toDevice, rgba](cairo_t* cr, CGFloat alpha) {
+            c->emitPath(cr, path, toDevice);
             c->applyStrokeSettings(cr);
             cairo_set_source_rgba(cr, rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
             cairo_stroke(cr);
         },
-        strokeBounds(c, path));
+        strokeBounds(c, path, toDevice));
 }
 
-void fillAndStroke(CGContext* c, const CGPath& path, bool evenOdd)
+void fillAndStroke(CGContext* c, const CGPath& path, bool evenOdd, const CGAffineTransform* toDevice = nullptr)
 {
     if (path.isEmpty()) return;
     const auto& s = c->state();
@@ -450,8 +484,8 @@ void fillAndStroke(CGContext* c, const CGPath& path, bool evenOdd)
     CGFloat stroke[4] = {s.stroke[0], s.stroke[1], s.stroke[2], s.stroke[3]};
     bool strokes = s.lineWidth > 0;
     c->paint(
-        [c, &path, evenOdd, fill, stroke, strokes](cairo_t* cr, CGFloat alpha) {
-            c->emitPath(cr, path);
+        [c, &path, toDevice, evenOdd, fill, stroke, strokes](cairo_t* cr, CGFloat alpha) {
+            c->emitPath(cr, path, toDevice);
             cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             cairo_set_source_rgba(cr, fill[0], fill[1], fill[2], fill[3] * alpha);
             if (!strokes) {
@@ -463,7 +497,7 @@ void fillAndStroke(CGContext* c, const CGPath& path, bool evenOdd)
             cairo_set_source_rgba(cr, stroke[0], stroke[1], stroke[2], stroke[3] * alpha);
             cairo_stroke(cr);
         },
-        strokeBounds(c, path));
+        strokeBounds(c, path, toDevice));
 }
 
 // A pattern that places `surface` (w × h pixels) in `rect` of user space: the top row at the maximum
@@ -899,7 +933,7 @@ void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat b
 
 void CGContextBeginPath(const CGContextRef& c)
 {
-    if (c) c->path() = CGPath{};
+    if (c) c->clearPath();
 }
 
 void CGContextMoveToPoint(const CGContextRef& c, CGFloat x, CGFloat y)
@@ -983,7 +1017,7 @@ void CGContextAddArcToPoint(const CGContextRef& c, CGFloat x1, CGFloat y1, CGFlo
 
 void CGContextAddPath(const CGContextRef& c, const CGPathRef& path)
 {
-    if (c && path) c->path().append(*path, &c->state().ctm);
+    if (c && path) c->addPath(path);
 }
 
 void CGContextReplacePathWithStrokedPath(const CGContextRef& c)
@@ -1007,7 +1041,7 @@ void CGContextReplacePathWithStrokedPath(const CGContextRef& c)
     c->path() = std::move(*outline);
 }
 
-bool CGContextIsPathEmpty(const CGContextRef& c) { return !c || c->path().isEmpty(); }
+bool CGContextIsPathEmpty(const CGContextRef& c) { return !c || c->isPathEmpty(); }
 
 CGPoint CGContextGetPathCurrentPoint(const CGContextRef& c)
 {
@@ -1059,14 +1093,15 @@ bool CGContextPathContainsPoint(const CGContextRef& c, CGPoint point, CGPathDraw
 void CGContextDrawPath(const CGContextRef& c, CGPathDrawingMode mode)
 {
     if (!c) return;
-    CGPath path = std::move(c->path());
-    c->path() = CGPath{};
+    const CGContext::CurrentPath taken = c->takePath();
+    const CGPath& path = taken.elements;
+    const CGAffineTransform* toDevice = taken.toDevice();
     switch (mode) {
-    case kCGPathFill: fillPath(c.get(), path, false); break;
-    case kCGPathEOFill: fillPath(c.get(), path, true); break;
-    case kCGPathStroke: strokePath(c.get(), path); break;
-    case kCGPathFillStroke: fillAndStroke(c.get(), path, false); break;
-    case kCGPathEOFillStroke: fillAndStroke(c.get(), path, true); break;
+    case kCGPathFill: fillPath(c.get(), path, false, toDevice); break;
+    case kCGPathEOFill: fillPath(c.get(), path, true, toDevice); break;
+    case kCGPathStroke: strokePath(c.get(), path, toDevice); break;
+    case kCGPathFillStroke: fillAndStroke(c.get(), path, false, toDevice); break;
+    case kCGPathEOFillStroke: fillAndStroke(c.get(), path, true, toDevice); break;
     }
 }
 
@@ -1155,11 +1190,11 @@ void CGContextStrokeLineSegments(const CGContextRef& c, const CGPoint* points, s
 
 namespace {
 
-void clipToDevicePath(CGContext* c, const CGPath& path, bool evenOdd)
+void clipToDevicePath(CGContext* c, const CGPath& path, bool evenOdd, const CGAffineTransform* toDevice = nullptr)
 {
     cairo_t* cr = c->cairo();
     cairo_set_antialias(cr, c->antialias());
-    c->emitPath(cr, path);
+    c->emitPath(cr, path, toDevice);
     cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
 }
@@ -1169,18 +1204,16 @@ void clipToDevicePath(CGContext* c, const CGPath& path, bool evenOdd)
 void CGContextClip(const CGContextRef& c)
 {
     if (!c) return;
-    CGPath path = std::move(c->path());
-    c->path() = CGPath{};
+    const CGContext::CurrentPath path = c->takePath();
     // Clipping to an empty path leaves nothing to draw in.
-    clipToDevicePath(c.get(), path, false);
+    clipToDevicePath(c.get(), path.elements, false, path.toDevice());
 }
 
 void CGContextEOClip(const CGContextRef& c)
 {
     if (!c) return;
-    CGPath path = std::move(c->path());
-    c->path() = CGPath{};
-    clipToDevicePath(c.get(), path, true);
+    const CGContext::CurrentPath path = c->takePath();
+    clipToDevicePath(c.get(), path.elements, true, path.toDevice());
 }
 
 void CGContextClipToRect(const CGContextRef& c, CGRect rect) { CGContextClipToRects(c, &rect, 1); }

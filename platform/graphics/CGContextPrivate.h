@@ -54,7 +54,28 @@ public:
     int deviceHeight() const { return deviceHeight_; }
     const CGAffineTransform& baseTransform() const { return base_; }
     GState& state() { return state_; }
-    CGPath& path() { return path_; }
+
+    // The current path, as painting and clipping consume it: device-space elements, or a path handed
+    // over whole (CGContextAddPath onto an empty path) kept with the CTM it was added under, so that a
+    // long path reaches cairo without being copied (a path's copy shares its elements: CGPath.h).
+    struct CurrentPath {
+        CGPath elements;
+        bool handed = false;
+        CGAffineTransform handedCTM{};
+
+        bool isEmpty() const { return elements.isEmpty(); }
+        // What takes the elements to device space (null: they are there already).
+        const CGAffineTransform* toDevice() const { return handed ? &handedCTM : nullptr; }
+    };
+    // The current path in device space, editable: a handed path is copied into it first.
+    CGPath& path();
+    bool isPathEmpty() const { return path_.isEmpty(); }
+    // Empties the current path.
+    void clearPath() { path_ = CurrentPath{}; }
+    // Adds `userPath` under the CTM: onto an empty current path by reference, else copied in.
+    void addPath(const CGPathRef& userPath);
+    // The current path, leaving it empty (painting and clipping consume it).
+    CurrentPath takePath();
 
     void save();
     void restore();
@@ -70,8 +91,10 @@ public:
     void paint(const Operation& op, CGRect deviceBounds, bool foldsAlpha = true);
     // Sets the CTM on `cr` (false when it cannot be inverted: nothing can be drawn then).
     bool applyCTM(cairo_t* cr) const;
-    // Appends the device-space path to `cr` (whose matrix is left as the CTM).
-    void emitPath(cairo_t* cr, const CGPath& devicePath) const;
+    // Appends the path to `cr` (whose matrix is left as the CTM): device-space elements, or elements that
+    // `toDevice` takes there.
+    void emitPath(cairo_t* cr, const CGPath& devicePath, const CGAffineTransform* toDevice = nullptr) const;
+    void emitPath(cairo_t* cr, const CurrentPath& path) const { emitPath(cr, path.elements, path.toDevice()); }
     void applyStrokeSettings(cairo_t* cr) const;
     cairo_antialias_t antialias() const;
     CGFloat baseScale() const;
@@ -100,7 +123,7 @@ private:
     GState state_;
     std::vector<GState> stack_;
     std::vector<LayerFrame> layers_;
-    CGPath path_;
+    CurrentPath path_;
 };
 
 // Pixels needed to cover a length: 0 for NaN or lengths not above 0, at most cairo's 32767.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/graphics/PNGEncoder.h"
+
 namespace {
 
 struct ReadCursor {
@@ -292,8 +294,45 @@ std::vector<uint8_t> CGImagePNGRepresentation(const CGImageRef& image)
     return out;
 }
 
+namespace {
+
+// Whether every pixel of the image surface is opaque (32-bit words, alpha in the top byte; RGB24 has none).
+bool opaqueSurface(cairo_surface_t* surface)
+{
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format == CAIRO_FORMAT_RGB24) return true;
+    if (format != CAIRO_FORMAT_ARGB32) return false;
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = data + size_t(y) * size_t(stride);
+        uint32_t all = 0xff000000u;
+        for (int x = 0; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, row + size_t(x) * 4, 4);
+            all &= word;
+        }
+        if ((all & 0xff000000u) != 0xff000000u) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CGImageWritePNGToFile(const CGImageRef& image, const std::filesystem::path& path)
 {
+    // An opaque picture goes out as RGB through the stand-in's own encoder: the same pixels, without the
+    // general writer's search for the best filter of every row.
+    auto* surface = image ? static_cast<cairo_surface_t*>(image->cairoSurface()) : nullptr;
+    if (surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_surface_flush(surface);
+        if (cairo_image_surface_get_data(surface) && opaqueSurface(surface))
+            return PNGEncoder::writeRGB(path, cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                                        cairo_image_surface_get_height(surface),
+                                        size_t(cairo_image_surface_get_stride(surface)), PNGEncoder::kFastest);
+    }
     std::vector<uint8_t> png = CGImagePNGRepresentation(image);
     if (png.empty()) return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

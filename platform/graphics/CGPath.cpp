@@ -232,43 +232,66 @@ bool operator==(const CGPath::Element& a, const CGPath::Element& b)
     return true;
 }
 
+const std::vector<CGPath::Element>& CGPath::noElements()
+{
+    static const std::vector<Element> none;
+    return none;
+}
+
+std::vector<CGPath::Element>& CGPath::mutableElements()
+{
+    if (!elements_) elements_ = std::make_shared<std::vector<Element>>();
+    else if (elements_.use_count() > 1) elements_ = std::make_shared<std::vector<Element>>(*elements_);
+    return *elements_;
+}
+
 void CGPath::moveTo(CGPoint p)
 {
-    elements_.push_back({kCGPathElementMoveToPoint, {p}});
+    mutableElements().push_back({kCGPathElementMoveToPoint, {p}});
     current_ = subpathStart_ = p;
 }
 
 void CGPath::lineTo(CGPoint p)
 {
-    if (elements_.empty()) return;   // no current point: the platform ignores the element
-    elements_.push_back({kCGPathElementAddLineToPoint, {p}});
+    if (isEmpty()) return;   // no current point: the platform ignores the element
+    mutableElements().push_back({kCGPathElementAddLineToPoint, {p}});
     current_ = p;
 }
 
 void CGPath::quadTo(CGPoint c, CGPoint p)
 {
-    if (elements_.empty()) return;
-    elements_.push_back({kCGPathElementAddQuadCurveToPoint, {c, p}});
+    if (isEmpty()) return;
+    mutableElements().push_back({kCGPathElementAddQuadCurveToPoint, {c, p}});
     current_ = p;
 }
 
 void CGPath::curveTo(CGPoint c1, CGPoint c2, CGPoint p)
 {
-    if (elements_.empty()) return;
-    elements_.push_back({kCGPathElementAddCurveToPoint, {c1, c2, p}});
+    if (isEmpty()) return;
+    mutableElements().push_back({kCGPathElementAddCurveToPoint, {c1, c2, p}});
     current_ = p;
 }
 
 void CGPath::close()
 {
-    if (elements_.empty() || elements_.back().type == kCGPathElementCloseSubpath) return;
-    elements_.push_back({kCGPathElementCloseSubpath, {}});
+    if (isEmpty() || elements_->back().type == kCGPathElementCloseSubpath) return;
+    mutableElements().push_back({kCGPathElementCloseSubpath, {}});
     current_ = subpathStart_;
 }
 
 void CGPath::append(const CGPath& other, const CGAffineTransform* m)
 {
-    for (const Element& e : other.elements_) {
+    // Held for the walk: `other` may be this path, whose elements the first change below replaces
+    // when another path shares them.
+    const std::shared_ptr<const std::vector<Element>> source = other.elements_;
+    if (!source) return;
+    // Room for all of it at once, growing geometrically so that many small appends stay linear.
+    std::vector<Element>& elements = mutableElements();
+    const size_t needed = elements.size() + source->size();
+    if (needed > elements.capacity()) elements.reserve(std::max(needed, 2 * elements.capacity()));
+    const size_t count = source->size();
+    for (size_t i = 0; i < count; ++i) {
+        const Element& e = (*source)[i];
         switch (e.type) {
         case kCGPathElementMoveToPoint: moveTo(apply(m, e.points[0])); break;
         case kCGPathElementAddLineToPoint: lineTo(apply(m, e.points[0])); break;
@@ -304,7 +327,8 @@ void CGPath::addArc(const CGAffineTransform* m, CGPoint center, CGFloat radius, 
 
 void CGPath::transform(const CGAffineTransform& m)
 {
-    for (Element& e : elements_)
+    if (isEmpty()) return;
+    for (Element& e : mutableElements())
         for (CGPoint& p : e.points) p = CGPointApplyAffineTransform(p, m);
     current_ = CGPointApplyAffineTransform(current_, m);
     subpathStart_ = CGPointApplyAffineTransform(subpathStart_, m);
@@ -312,9 +336,9 @@ void CGPath::transform(const CGAffineTransform& m)
 
 CGRect CGPath::boundingBox() const
 {
-    if (elements_.empty()) return CGRectNull;
+    if (isEmpty()) return CGRectNull;
     CGFloat x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Element& e : elements_) {
+    for (const Element& e : elements()) {
         int n = e.type == kCGPathElementCloseSubpath ? 0 : e.type == kCGPathElementAddQuadCurveToPoint ? 2 : e.type == kCGPathElementAddCurveToPoint ? 3 : 1;
         for (int i = 0; i < n; ++i) {
             x0 = std::min(x0, e.points[i].x);
@@ -328,7 +352,7 @@ CGRect CGPath::boundingBox() const
 
 CGRect CGPath::pathBoundingBox() const
 {
-    if (elements_.empty()) return CGRectNull;
+    if (isEmpty()) return CGRectNull;
     CGFloat x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     auto take = [&](CGPoint p) {
         x0 = std::min(x0, p.x);
@@ -337,7 +361,7 @@ CGRect CGPath::pathBoundingBox() const
         y1 = std::max(y1, p.y);
     };
     CGPoint cur{};
-    for (const Element& e : elements_) {
+    for (const Element& e : elements()) {
         switch (e.type) {
         case kCGPathElementMoveToPoint:
         case kCGPathElementAddLineToPoint:
@@ -369,7 +393,7 @@ std::vector<CGPath::Polyline> CGPath::flatten(CGFloat tolerance) const
 {
     std::vector<Polyline> out;
     CGPoint cur{}, start{};
-    for (const Element& e : elements_) {
+    for (const Element& e : elements()) {
         switch (e.type) {
         case kCGPathElementMoveToPoint:
             out.push_back({{e.points[0]}, false, false});

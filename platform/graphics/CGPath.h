@@ -5,7 +5,7 @@
 //
 // Ownership: CGMutablePathRef is a std::shared_ptr<CGPath>, CGPathRef a std::shared_ptr<const CGPath>;
 // a mutable path converts to an immutable reference implicitly. Create/Copy functions return a new
-// path; there is no Release. Functions that take a `const CGAffineTransform* m` apply it to the points
+// path; there is no Release. A copy shares the elements until either path changes. Functions that take a `const CGAffineTransform* m` apply it to the points
 // they add (null means no transform).
 //
 // Angles are in radians. "clockwise" is the platform's flag: false sweeps towards increasing angles,
@@ -63,9 +63,9 @@ public:
         bool hasSegments = false;   // a lone move-to has none and strokes nothing
     };
 
-    const std::vector<Element>& elements() const { return elements_; }
-    bool isEmpty() const { return elements_.empty(); }
-    bool hasCurrentPoint() const { return !elements_.empty(); }
+    const std::vector<Element>& elements() const { return elements_ ? *elements_ : noElements(); }
+    bool isEmpty() const { return !elements_ || elements_->empty(); }
+    bool hasCurrentPoint() const { return !isEmpty(); }
     CGPoint currentPoint() const { return current_; }
 
     // Primitive construction. A line or curve without a current point is ignored, as the platform does.
@@ -90,10 +90,16 @@ public:
     // The dashes of `style` as open subpaths (the path itself when there is no dash).
     std::shared_ptr<CGPath> dashed(const std::vector<CGFloat>& lengths, CGFloat phase, CGFloat tolerance) const;
 
-    friend bool operator==(const CGPath& a, const CGPath& b) { return a.elements_ == b.elements_; }
+    friend bool operator==(const CGPath& a, const CGPath& b) { return a.elements() == b.elements(); }
 
 private:
-    std::vector<Element> elements_;
+    static const std::vector<Element>& noElements();
+    // The elements, for a change: a copy of them first when another path still shares them.
+    std::vector<Element>& mutableElements();
+
+    // Copies of a path share its elements until one of them changes, so that copying a path (or handing
+    // it to a context) costs no element copies. Adding an element is amortised constant time.
+    std::shared_ptr<std::vector<Element>> elements_;
     CGPoint current_;
     CGPoint subpathStart_;
 };

@@ -29,11 +29,15 @@ void putChunk(std::vector<uint8_t>& out, std::string_view type, const uint8_t* d
     putBigEndian(out, uint32_t(crc));
 }
 
-// Deflates the rows, each as filter type 0 (none) and its RGB bytes. Empty on failure.
+// Deflates the rows, each as its filter type and its RGB bytes. Empty on failure. The fastest level
+// stores each byte as its difference from the same channel of the pixel to the left (filter type 1,
+// "sub") and looks only for runs: a run of one colour becomes a run of zeros, which is most of a
+// chart or a screen, at a fraction of the time of a search for repeated strings.
 std::vector<uint8_t> compressedRows(const uint8_t* rows, int width, int height, size_t stride, int level)
 {
+    const bool runs = level <= PNGEncoder::kFastest;
     z_stream z{};
-    if (deflateInit(&z, level) != Z_OK) return {};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) return {};
     // Room for the worst case, left uninitialised: only what deflate writes is touched.
     const uLong room = deflateBound(&z, uLong(height) * (uLong(width) * 3 + 1));
     const std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
@@ -43,13 +47,16 @@ std::vector<uint8_t> compressedRows(const uint8_t* rows, int width, int height, 
     bool ok = true;
     for (int y = 0; y < height && ok; ++y) {
         const uint8_t* pixel = rows + size_t(y) * stride;
+        row[0] = runs ? 1 : 0;
         uint8_t* rgb = row.data() + 1;
+        uint32_t left = 0;   // the pixel to the left, 0 before the first (sub filtering only)
         for (int x = 0; x < width; ++x, pixel += 4, rgb += 3) {
             uint32_t word;
             std::memcpy(&word, pixel, 4);
-            rgb[0] = uint8_t(word >> 16);
-            rgb[1] = uint8_t(word >> 8);
-            rgb[2] = uint8_t(word);
+            rgb[0] = uint8_t((word >> 16) - (left >> 16));
+            rgb[1] = uint8_t((word >> 8) - (left >> 8));
+            rgb[2] = uint8_t(word - left);
+            if (runs) left = word;
         }
         z.next_in = row.data();
         z.avail_in = uInt(row.size());
@@ -75,7 +82,7 @@ bool writeRGB(const std::filesystem::path& path, const uint8_t* rows, int width,
     std::vector<uint8_t> header;
     putBigEndian(header, uint32_t(width));
     putBigEndian(header, uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits per channel, RGB, deflate, no filtering, not interlaced
+    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits per channel, RGB, deflate, adaptive filtering, not interlaced
     putChunk(file, "IHDR", header.data(), header.size());
     putChunk(file, "IDAT", pixels.data(), pixels.size());
     putChunk(file, "IEND", nullptr, 0);

@@ -1,6 +1,9 @@
 #include "framework/Source/ChartScatterPlot.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <tuple>
 #include <string>
@@ -429,6 +432,33 @@ TEST_F(ChartScatterPlotTest, SymbolsStampedOrAsVectorsAtScaleTwoAlike)
         plot->setUseFastRendering(fast);
         EXPECT_TRUE(matchesReferenceImage(image(), "framework/scatter-symbols.png")) << (fast ? "stamped" : "vectors");
     }
+}
+
+// A long opaque line is stroked in pieces, each starting with the last segment of the one before. It looks
+// like one stroke of the whole line (drawn here through a colour a hair short of opaque, which is stroked
+// at once): no pixel differs by more than the quarter of full coverage that an edge pixel of a segment
+// painted twice can gain; a missing join or segment where two pieces meet would differ by far more.
+TEST_F(ChartScatterPlotTest, ALongLineInPiecesLooksLikeOneStroke)
+{
+    const std::filesystem::path whole = std::filesystem::temp_directory_path() /
+                                        ("scatter-whole-" + std::to_string(getpid()) + ".png");
+    for (const CGFloat alpha : {0.9999, 1.0}) {
+        // 140 points a zigzag of sharp corners, about 12 pixels apart: pieces meet at two of them.
+        makeGraph(CGRectMake(0, 0, 1700, 160), range(0, 142), range(0, 10));
+        std::vector<double> xs, ys;
+        for (int i = 0; i < 140; ++i) {
+            xs.push_back(1 + i);
+            ys.push_back(i % 2 ? 6.2 - (i % 3) * 0.2 : 3.8 + (i % 4) * 0.2);
+        }
+        setPoints(xs, ys);
+        plot->setDataLineStyle(line(3, ChartColor::colorWithComponentRed(0, 0, 1, alpha)));
+        if (alpha < 1) {
+            ASSERT_TRUE(CGImageWritePNGToFile(image(), whole));
+            continue;
+        }
+        EXPECT_TRUE(matchesReferenceImage(image(), whole.string(), 70, 0.0));
+    }
+    std::filesystem::remove(whole);
 }
 
 TEST_F(ChartScatterPlotTest, ANaNGapUnderTwoAreaFills)

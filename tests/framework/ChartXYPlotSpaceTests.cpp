@@ -245,6 +245,8 @@ TEST_F(ChartXYPlotSpaceTest, TheTransformsMapAlongOneCoordinate)
     using XY = ChartXYPlotSpace;
     const auto linear = R("0", "10");
     const auto reversed = R("10", "-10");
+    // Reversed and below zero: its location (-2) is its maximum, not its minimum (-8).
+    const auto downward = R("-2", "-6");
     const auto log = R("1", "99");
     const auto empty = R("5", "0");
     const auto crossing = R("-1", "11");
@@ -253,10 +255,13 @@ TEST_F(ChartXYPlotSpaceTest, TheTransformsMapAlongOneCoordinate)
         {"decimal 2.5 on 0..10 over 200", [&] { return XY::viewCoordinateForViewLength(200, linear.get(), D("2.5")); }, 50},
         {"decimal beyond the end", [&] { return XY::viewCoordinateForViewLength(200, linear.get(), D("15")); }, 300},
         {"decimal on a reversed range", [&] { return XY::viewCoordinateForViewLength(200, reversed.get(), D("2.5")); }, 150},
+        {"decimal on a reversed range below zero", [&] { return XY::viewCoordinateForViewLength(120, downward.get(), D("-5")); }, 60},
         {"decimal on a zero length", [&] { return XY::viewCoordinateForViewLength(200, empty.get(), D("7")); }, 0},
         {"decimal without a range", [&] { return XY::viewCoordinateForViewLength(200, nullptr, D("7")); }, 0},
         // plot -> view, double, linear
         {"double 2.5", [&] { return XY::viewCoordinateForViewLengthLinearPlotRangeDoublePrecisionPlotCoordinateValue(200, linear.get(), 2.5); }, 50},
+        {"double on a reversed range", [&] { return XY::viewCoordinateForViewLengthLinearPlotRangeDoublePrecisionPlotCoordinateValue(200, reversed.get(), 2.5); }, 150},
+        {"double on a reversed range below zero", [&] { return XY::viewCoordinateForViewLengthLinearPlotRangeDoublePrecisionPlotCoordinateValue(120, downward.get(), -5); }, 60},
         {"double on a zero length", [&] { return XY::viewCoordinateForViewLengthLinearPlotRangeDoublePrecisionPlotCoordinateValue(200, empty.get(), 7); }, 0},
         {"double without a range", [&] { return XY::viewCoordinateForViewLengthLinearPlotRangeDoublePrecisionPlotCoordinateValue(200, nullptr, 7); }, 0},
         // plot -> view, logarithmic
@@ -270,8 +275,11 @@ TEST_F(ChartXYPlotSpaceTest, TheTransformsMapAlongOneCoordinate)
         {"view to decimal, zero bounds", [&] { return ChartDecimalDoubleValue(XY::plotCoordinateForViewLength(50, linear.get(), 0)); }, 0},
         {"view to decimal, no range", [&] { return ChartDecimalDoubleValue(XY::plotCoordinateForViewLength(50, nullptr, 200)); }, 0},
         {"view to decimal, reversed", [&] { return ChartDecimalDoubleValue(XY::plotCoordinateForViewLength(50, reversed.get(), 200)); }, 7.5},
+        {"view to decimal, reversed below zero", [&] { return ChartDecimalDoubleValue(XY::plotCoordinateForViewLength(30, downward.get(), 120)); }, -3.5},
         // view -> plot, double
         {"view 50 to double", [&] { return XY::doublePrecisionPlotCoordinateForViewLengthLinearPlotRangeBoundsLength(50, linear.get(), 200); }, 2.5},
+        {"view to double, reversed", [&] { return XY::doublePrecisionPlotCoordinateForViewLengthLinearPlotRangeBoundsLength(50, reversed.get(), 200); }, 7.5},
+        {"view to double, reversed below zero", [&] { return XY::doublePrecisionPlotCoordinateForViewLengthLinearPlotRangeBoundsLength(30, downward.get(), 120); }, -3.5},
         {"view to double, zero bounds", [&] { return XY::doublePrecisionPlotCoordinateForViewLengthLinearPlotRangeBoundsLength(50, linear.get(), 0); }, 0},
         {"view 150 to log", [&] { return XY::doublePrecisionPlotCoordinateForViewLengthLogPlotRangeBoundsLength(150, log.get(), 300); }, 10},
         {"view to log, zero bounds", [&] { return XY::doublePrecisionPlotCoordinateForViewLengthLogPlotRangeBoundsLength(150, log.get(), 0); }, 0},

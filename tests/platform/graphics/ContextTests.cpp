@@ -85,6 +85,22 @@ TEST_F(Context, PathIsKeptInDeviceSpaceAndReportedInUserSpace)
 
     CGContextClipToRect(c, CGRectMake(10, 10, 30, 20));
     EXPECT_EQ(CGContextGetClipBoundingBox(c), CGRectMake(10, 10, 30, 20));
+
+    // A path handed to the context is taken as it is then, under the transform then: changing the path
+    // or the transform afterwards does not change what is painted.
+    auto d = bitmap(40, 20);
+    auto square = CGPathCreateMutable();
+    CGPathAddRect(square, nullptr, CGRectMake(1, 1, 4, 4));
+    CGContextScaleCTM(d, 2, 2);
+    CGContextAddPath(d, square);
+    CGPathAddRect(square, nullptr, CGRectMake(12, 1, 4, 4));
+    CGContextScaleCTM(d, 2, 2);
+    CGContextSetRGBFillColor(d, 0, 0, 1, 1);
+    CGContextFillPath(d);
+    CGImageRef painted = CGBitmapContextCreateImage(d);
+    EXPECT_EQ(CGImageGetPixel(painted, 5, 14), (CGPixel{0, 0, 255, 255}));   // inside the square as handed
+    EXPECT_EQ(CGImageGetPixel(painted, 27, 14).a, 0);                         // where the later square lies
+    EXPECT_EQ(CGImageGetPixel(painted, 12, 14).a, 0);                         // where the later scale would put it
 }
 
 TEST_F(Context, BitmapContextsAreUnflippedAndImageContextsFlipped)

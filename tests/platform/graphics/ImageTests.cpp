@@ -83,6 +83,34 @@ TEST_F(Image, PNGRoundTripKeepsThePixelsAndCropCopiesAPart)
               CGDataProviderCopyData(CGImageGetDataProvider(image)));
 }
 
+// Every pixel comes back from the file: an opaque picture (written as RGB, each byte stored as its
+// difference from the pixel to its left, which wraps below zero) and one with a translucent pixel.
+TEST_F(Image, PNGFilesKeepEveryPixelOfOpaqueAndTranslucentPictures)
+{
+    for (const bool translucent : {false, true}) {
+        constexpr size_t w = 9, h = 4;
+        auto c = CGBitmapContextCreate(nullptr, w, h, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                       kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+        auto* words = static_cast<uint32_t*>(CGBitmapContextGetData(c));
+        const size_t perRow = CGBitmapContextGetBytesPerRow(c) / 4;
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                words[y * perRow + x] = 0xff000000u | uint32_t((x * 97 + y * 31) % 256) << 16 |
+                                        uint32_t((255 - x * 53 % 256) % 256) << 8 | uint32_t((x * x * 17 + y) % 256);
+        if (translucent) words[perRow + 3] = 0x80402010u;   // premultiplied: a straight colour of about (128, 64, 32)
+        CGImageRef original = CGBitmapContextCreateImage(c);
+        const std::filesystem::path path = dataFolder() / (translucent ? "translucent.png" : "opaque.png");
+        ASSERT_TRUE(CGImageWritePNGToFile(original, path));
+        CGImageRef back = CGImageCreateWithPNGDataProvider(CGDataProviderCreateWithFilename(path.string()), nullptr,
+                                                           true, kCGRenderingIntentDefault);
+        ASSERT_TRUE(back);
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                EXPECT_EQ(CGImageGetPixel(back, x, y), CGImageGetPixel(original, x, y))
+                    << "pixel " << x << ", " << y << (translucent ? " of the translucent picture" : "");
+    }
+}
+
 TEST_F(Image, HighResolutionFilesArePreferredOnAHighResolutionScreen)
 {
     std::filesystem::path plain = writePNG("icon.png", 4, 4, 1, 0, 0);

@@ -50,6 +50,13 @@ TEST(Path, ElementWalkReportsMovesLinesCurvesAndCloses)
     EXPECT_TRUE(CGPathEqualToPath(copy, path));
     CGPathAddLineToPoint(path, nullptr, 3, 3);
     EXPECT_FALSE(CGPathEqualToPath(copy, path));
+    auto changedCopy = CGPathCreateMutableCopy(copy);
+    CGPathAddLineToPoint(changedCopy, nullptr, 4, 4);
+    EXPECT_EQ(walk(copy).size(), 5u);
+    // A path appended to itself takes its elements as they were.
+    CGPathAddPath(changedCopy, nullptr, changedCopy);
+    EXPECT_EQ(walk(changedCopy).size(), 12u);
+    EXPECT_EQ(CGPathGetCurrentPoint(changedCopy), CGPointMake(4, 4));
 
     // A line without a current point is ignored, as on the platform.
     auto empty = CGPathCreateMutable();
