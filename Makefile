@@ -2,6 +2,9 @@
 # make test  installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
 #            runs every test through ctest
 # make bench builds the benchmarks (optimised) and runs them
+# make install    builds the program and installs it for the user under PREFIX (default ~/.local), with
+#                 its desktop entry (which also takes the social network's login return)
+# make uninstall  removes it again
 # make fuzz  builds the fuzz targets (clang, build/fuzz) and runs each for FUZZ_SECONDS, FUZZ_JOBS at a time
 #            (FUZZ_TARGETS="A B" for only those); make test runs each over its corpus for a few seconds
 
@@ -14,8 +17,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_TARGETS ?=
 ARGS ?=
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps run build test bench fuzz fuzz-build clean
+.PHONY: all deps run build test bench fuzz fuzz-build clean install uninstall
 
 all: build
 
@@ -30,6 +34,12 @@ build: deps $(RUN_DIR)/CMakeCache.txt
 
 run: build
 	./scripts/run.sh $(RUN_DIR)/trevanolix $(ARGS)
+
+install: build
+	./scripts/install.sh install "$(PREFIX)" $(RUN_DIR)
+
+uninstall:
+	./scripts/install.sh uninstall "$(PREFIX)"
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_SANITIZE=ON

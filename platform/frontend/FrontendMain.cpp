@@ -214,6 +214,7 @@ int runDelivery(ApplicationHost& host)
     // How long the shown notifications are waited for.
     constexpr double kWaitSeconds = 600;
     Clock::setReal();
+    CATransaction::setDrawsOnCommit(false);
     auto desktop = std::make_shared<DesktopSession>(desktopSettings(false, true, true, false));
     bool launched = false;
     bool openWindow = false;
