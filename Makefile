@@ -3,6 +3,9 @@
 #            runs every test through ctest, the fuzz targets' corpora among them (replayed by the
 #            same build)
 # make bench builds the benchmarks (optimised) and runs them
+# make install    builds the program and installs it for the user under PREFIX (default ~/.local), with
+#                 its desktop entry (which also takes the social network's login return)
+# make uninstall  removes it again
 # make fuzz  builds the fuzz targets (clang, build/fuzz) and runs each for FUZZ_SECONDS, FUZZ_JOBS at a time
 #            (FUZZ_TARGETS="A B" for only those)
 
@@ -18,8 +21,9 @@ ARGS ?=
 # Ninja starts a library's compilations before the libraries it depends on are archived, which keeps all
 # cores busy where make would wait at each library.
 GENERATOR ?= Ninja
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps run build test bench fuzz fuzz-build clean
+.PHONY: all deps run build test bench fuzz fuzz-build clean install uninstall
 
 all: build
 
@@ -34,6 +38,12 @@ build: deps $(RUN_DIR)/CMakeCache.txt
 
 run: build
 	./scripts/run.sh $(RUN_DIR)/trevanolix $(ARGS)
+
+install: build
+	./scripts/install.sh install "$(PREFIX)" $(RUN_DIR)
+
+uninstall:
+	./scripts/install.sh uninstall "$(PREFIX)"
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DTRX_SANITIZE=ON

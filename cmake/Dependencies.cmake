@@ -24,6 +24,8 @@ trx_pkg(sdl2 sdl2)
 trx_pkg(sndfile sndfile)
 # JPEG encoding and decoding of the graphics stand-in (libjpeg-turbo), loaded when first used.
 trx_pkg(jpeg libjpeg)
+# The desktop's services on the session bus (notifications), through GDBus.
+trx_pkg(gio gio-2.0)
 
 # trx::<alias>_headers: a library's headers and compile flags without linking it, for the libraries the
 # stand-in loads at run time when first needed (platform/foundation/SharedLibrary.h).

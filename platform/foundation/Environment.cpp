@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,25 +41,35 @@ fs::path defaultBundleFolder()
     return fs::current_path() / "resources";
 }
 
-fs::path ensured(const fs::path& p)
+// The data folder holds the token store and the keychain: only its owner may enter it. Made so when
+// missing; an existing one of ours with wider permissions is narrowed (not a shared folder such as /tmp
+// that someone named as the data folder).
+void ownerOnlyDataFolder(const fs::path& root)
 {
     std::error_code ec;
-    fs::create_directories(p, ec);
-    return p;
-}
-
-// A folder only its owner may enter: made so when missing (the data folder above it too), and narrowed
-// when it exists with wider permissions.
-fs::path ownerOnly(const fs::path& p)
-{
-    std::error_code ec;
-    const fs::path root = p.parent_path();
     if (!fs::exists(root, ec)) {
         fs::create_directories(root, ec);
         fs::permissions(root, fs::perms::owner_all, ec);
+        return;
     }
-    fs::create_directories(p, ec);
-    fs::permissions(p, fs::perms::owner_all, ec);
+    struct stat st{};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & (S_IWOTH | S_ISVTX)) != 0) return;
+    if ((st.st_mode & 077) != 0) fs::permissions(root, fs::perms::owner_all, ec);
+}
+
+// A folder of the data folder `root` only its owner may enter, each level of `relative` (the data
+// folder too): made so when missing, and narrowed when it exists with wider permissions.
+fs::path ownerOnly(const fs::path& root, const fs::path& relative)
+{
+    std::error_code ec;
+    ownerOnlyDataFolder(root);
+    fs::path p = root;
+    for (const fs::path& part : relative) {
+        p /= part;
+        fs::create_directory(p, ec);
+        fs::permissions(p, fs::perms::owner_all, ec);
+    }
     return p;
 }
 
@@ -96,11 +107,11 @@ void setBundleFolder(const fs::path& folder)
     s.bundleFolder = folder;
 }
 
-fs::path defaultsFolder() { return ownerOnly(dataFolder() / "Preferences"); }
-fs::path documentsFolder() { return ensured(dataFolder() / "Documents"); }
-fs::path cachesFolder() { return ensured(dataFolder() / "Caches"); }
-fs::path libraryFolder() { return ensured(dataFolder() / "Library"); }
-fs::path appGroupFolder(const std::string& group) { return ensured(dataFolder() / "Groups" / group); }
+fs::path defaultsFolder() { return ownerOnly(dataFolder(), "Preferences"); }
+fs::path documentsFolder() { return ownerOnly(dataFolder(), "Documents"); }
+fs::path cachesFolder() { return ownerOnly(dataFolder(), "Caches"); }
+fs::path libraryFolder() { return ownerOnly(dataFolder(), "Library"); }
+fs::path appGroupFolder(const std::string& group) { return ownerOnly(dataFolder(), fs::path("Groups") / group); }
 
 void registerReset(const std::string& name, std::function<void()> reset)
 {

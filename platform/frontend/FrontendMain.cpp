@@ -5,11 +5,16 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/HandOver.h"
 #include "platform/frontend/FrontendOptions.h"
 #include "platform/frontend/ScriptDriver.h"
 #include "platform/frontend/WindowFrontend.h"
@@ -64,6 +69,66 @@ void finish()
     Environment::resetAll();
 }
 
+DesktopSession::Settings desktopSettings(bool links, bool notifications, bool timers, bool mail)
+{
+    DesktopSession::Settings settings;
+    settings.links = links;
+    settings.notifications = notifications;
+    settings.timers = timers;
+    settings.mail = mail;
+    return settings;
+}
+
+// What a later start hands to the running program, on the main thread.
+using HandOverHandler = std::function<void(const HandOverMessage::Message&)>;
+
+// The program of the data folder: listens for later starts, whose messages go to `handler` on the main
+// run loop. Answers an exit status when this process is such a later start (it handed its URL, or its
+// wish to come to the front, to the running program and ends) or may not run.
+std::optional<int> becomeOnlyProgram(const FrontendOptions& options, std::unique_ptr<HandOverServer>& server,
+                                     std::shared_ptr<HandOverHandler> handler)
+{
+    Environment::libraryFolder();   // makes the data folder, owner-only
+    const auto folder = Environment::dataFolder();
+    std::string why;
+    auto receive = [handler](const HandOverMessage::Message& message) {
+        NSRunLoop::mainRunLoop()->performBlock([handler, message] {
+            if (*handler) (*handler)(message);
+        });
+    };
+    switch (HandOverServer::start(folder, receive, server, why)) {
+    case HandOverServer::Outcome::Listening:
+        return std::nullopt;
+    case HandOverServer::Outcome::Failed:
+        NSLog("trevanolix: a later start cannot hand over to this one (%@)", why);
+        return std::nullopt;
+    case HandOverServer::Outcome::AnotherRuns:
+        break;
+    }
+    // The running program shows the due notifications itself.
+    if (options.deliverNotifications) return 0;
+    if (options.headless && !options.url) {
+        std::cerr << "trevanolix: another program runs on the data folder " << folder.string() << "\n";
+        return 2;
+    }
+    HandOverMessage::Message message;
+    if (options.url) message = {HandOverMessage::Message::Kind::OpenURL, *options.url};
+    std::string answer;
+    if (!HandOverServer::handOver(folder, message, answer)) {
+        std::cerr << "trevanolix: the running program did not take it: " << answer << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// A URL the program was started with opens after the launch, as another application's would.
+void openURLAfterLaunch(const FrontendOptions& options)
+{
+    if (!options.url) return;
+    const std::string url = *options.url;
+    NSRunLoop::mainRunLoop()->performBlock([url] { UIApplication::sharedApplication()->openURLFromSourceApplication(url, ""); });
+}
+
 int runHeadless(const FrontendOptions& options, ApplicationHost& host)
 {
     std::ifstream file;
@@ -78,14 +143,22 @@ int runHeadless(const FrontendOptions& options, ApplicationHost& host)
     // No frames are shown: a layer is drawn when a shot renders it, not at every change (a rest timer's
     // ring changes twenty times a second).
     CATransaction::setDrawsOnCommit(false);
+    std::shared_ptr<DesktopSession> desktop;
+    if (options.desktopNotifications) {
+        desktop = std::make_shared<DesktopSession>(desktopSettings(false, true, false, false));
+        DesktopServices::install(desktop);
+    }
     host.launch();
+    openURLAfterLaunch(options);
     ScriptDriver driver(host, std::cout, std::cerr);
     const int status = driver.run(options.scriptPath ? static_cast<std::istream&>(file) : std::cin);
     finish();
+    if (desktop) DesktopServices::install(nullptr);
     return status;
 }
 
-int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::string& program)
+int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::string& program,
+              const std::shared_ptr<HandOverHandler>& handOver)
 {
     if (!hasDisplay()) {
         std::cerr << "trevanolix: no display to open a window on (DISPLAY is not set).\n" << noWindowAdvice(program);
@@ -97,6 +170,7 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
     settings.frames = options.frames;
     if (options.screenshotPath) settings.screenshotPath = *options.screenshotPath;
     int status = 0;
+    auto desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
     {
         WindowFrontend frontend(host, settings);
         std::string error;
@@ -105,14 +179,69 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
             return 2;
         }
         Clock::setReal();
+        desktop->onBringToFront = [&frontend] { frontend.raise(); };
+        desktop->onBadgeChanged = [&frontend](int64_t badge) { frontend.showBadge(badge); };
+        DesktopServices::install(desktop);
+        *handOver = [&frontend](const HandOverMessage::Message& message) {
+            frontend.raise();
+            if (message.kind == HandOverMessage::Message::Kind::OpenURL)
+                UIApplication::sharedApplication()->openURLFromSourceApplication(message.url, "");
+        };
         host.launch();
+        frontend.showBadge(host.application()->applicationIconBadgeNumber());
+        openURLAfterLaunch(options);
         status = frontend.run();
+        *handOver = nullptr;
+        desktop->onBringToFront = nullptr;
+        desktop->onBadgeChanged = nullptr;
     }
     finish();
+    DesktopServices::install(nullptr);
     // Sound output closed with the application's end; what SDL itself holds (its desktop bus
     // connection among it) goes now. The window was open, so SDL is loaded.
     SDLLibrary::shared()->SDL_Quit();
     return status;
+}
+
+// Started by the service manager's timer: the notifications that came due are delivered as the
+// application object loads and shown on the desktop. A chosen action launches the application without a
+// window to handle it (as the phone launches an application in the background); a click on a
+// notification starts the program with its window. Ends when no shown notification waits any more.
+constexpr int kOpenWindow = -1;
+
+int runDelivery(ApplicationHost& host)
+{
+    // How long the shown notifications are waited for.
+    constexpr double kWaitSeconds = 600;
+    Clock::setReal();
+    CATransaction::setDrawsOnCommit(false);
+    auto desktop = std::make_shared<DesktopSession>(desktopSettings(false, true, true, false));
+    bool launched = false;
+    bool openWindow = false;
+    desktop->beforeResponse = [&](const std::string& key) {
+        if (key == "default") {
+            openWindow = true;
+            return false;
+        }
+        if (!launched) {
+            launched = true;
+            host.launch();
+            host.application()->enterBackground();
+        }
+        return true;
+    };
+    DesktopServices::install(desktop);
+    auto application = UIApplication::sharedApplication();
+    auto loop = NSRunLoop::mainRunLoop();
+    const NSDate deadline = Clock::now().dateByAddingTimeInterval(kWaitSeconds);
+    while (desktop->notificationsShown() > 0 && !openWindow && Clock::now() < deadline) {
+        loop->runMode(NSDefaultRunLoopMode, std::min(deadline, Clock::now().dateByAddingTimeInterval(1)));
+    }
+    application.reset();
+    finish();
+    DesktopServices::install(nullptr);
+    desktop->beforeResponse = nullptr;
+    return openWindow ? kOpenWindow : 0;
 }
 
 int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelegate)
@@ -130,7 +259,28 @@ int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelega
     }
     ApplicationHost host(std::move(makeDelegate));
     try {
-        return options->headless ? runHeadless(*options, host) : runWindow(*options, host, program);
+        std::unique_ptr<HandOverServer> server;
+        auto handOver = std::make_shared<HandOverHandler>();
+        if (auto status = becomeOnlyProgram(*options, server, handOver)) return *status;
+        if (options->deliverNotifications) {
+            const int status = runDelivery(host);
+            if (status != kOpenWindow) return status;
+            // A click on a notification: the program with its window, once this one let the folder go.
+            server.reset();
+            char* args[] = {const_cast<char*>(program.c_str()), nullptr};
+            execv("/proc/self/exe", args);
+            std::cerr << "trevanolix: cannot start the window\n";
+            return 1;
+        }
+        if (options->headless) {
+            // A script takes what a later start hands over at its next step.
+            *handOver = [](const HandOverMessage::Message& message) {
+                if (message.kind == HandOverMessage::Message::Kind::OpenURL)
+                    UIApplication::sharedApplication()->openURLFromSourceApplication(message.url, "");
+            };
+            return runHeadless(*options, host);
+        }
+        return runWindow(*options, host, program, handOver);
     } catch (const NSException& e) {
         std::cerr << "trevanolix: the application raised " << e.name() << ": " << e.reason() << "\n";
     } catch (const std::exception& e) {

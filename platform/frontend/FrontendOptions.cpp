@@ -81,10 +81,24 @@ std::optional<FrontendOptions> FrontendOptions::parse(int argc, const char* cons
             auto v = value();
             if (!v) return std::nullopt;
             o.screenshotPath = *v;
+        } else if (arg == "--desktop-notifications") {
+            o.desktopNotifications = true;
+        } else if (arg == "--deliver-notifications") {
+            o.deliverNotifications = true;
+        } else if (!arg.empty() && arg[0] != '-' && !o.url) {
+            o.url = arg;
         } else {
             error = "unknown option " + arg;
             return std::nullopt;
         }
+    }
+    if (o.desktopNotifications && !o.headless) {
+        error = "--desktop-notifications belongs to the headless mode (the window always shows notifications on the desktop)";
+        return std::nullopt;
+    }
+    if (o.deliverNotifications && (o.headless || o.url)) {
+        error = "--deliver-notifications runs alone (no --headless, no URL)";
+        return std::nullopt;
     }
     if (!o.headless && (o.scriptPath || o.now)) {
         error = "--script and --now belong to the headless mode (--headless)";
@@ -102,11 +116,15 @@ std::string FrontendOptions::usage(const std::string& program)
     return "Usage:\n"
            "  " + program + " [--window-scale F] [--mute] [--frames N] [--screenshot FILE.png]\n"
            "      the application in a phone-sized window (needs a display)\n"
-           "  " + program + " --headless [--script FILE] [--now \"YYYY-MM-DD HH:MM\"]\n"
+           "  " + program + " --headless [--script FILE] [--now \"YYYY-MM-DD HH:MM\"] [--desktop-notifications]\n"
            "      no window: runs the script's commands (or those on standard input), one a line:\n"
            "      tap TEXT, tap-at X Y, delete-row N, switch N on|off, pick COMPONENT ROW, pick-time HH:MM,\n"
            "      wait SECONDS, background, foreground, action ID, open-url URL, restart,\n"
            "      expect TEXT, expect-not TEXT, dump, shot FILE.png, quit; '#' starts a comment line.\n"
            "      Exit status 0 when every command passed, 1 when one failed.\n"
+           "  " + program + " URL\n"
+           "      opens URL (a login's return) in the program running on the data folder, or starts it\n"
+           "  " + program + " --deliver-notifications\n"
+           "      shows the reminders that came due on the desktop (started by the service manager)\n"
            "The data folder is $TREVANOLIX_DATA_DIR (default ~/.local/share/trevanolix).\n";
 }

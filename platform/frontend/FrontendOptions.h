@@ -9,6 +9,11 @@
 //   --mute                no sound (window)
 //   --frames N            close after N frames were shown (window)
 //   --screenshot FILE     write the last shown frame as PNG when closing (window)
+//   --desktop-notifications  notifications go to the desktop's notification service (headless; the
+//                         window always does)
+//   --deliver-notifications  no window: shows the notifications that came due on the desktop, handles
+//                         a chosen action, and ends (what the service manager's timer starts)
+//   URL                   opens the URL in the program running on the data folder, or after launch
 //   --help
 
 #include <cstdint>
@@ -26,6 +31,9 @@ struct FrontendOptions {
     bool mute = false;
     int64_t frames = 0;       // 0: until the window is closed
     std::optional<std::string> screenshotPath;
+    bool desktopNotifications = false;
+    bool deliverNotifications = false;
+    std::optional<std::string> url;
 
     // The options of argv[1...]; empty with the reason in `error` when they are wrong. `--now` is read
     // in the default time zone.

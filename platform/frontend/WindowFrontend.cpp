@@ -159,6 +159,21 @@ void WindowFrontend::close()
     videoStarted_ = false;
 }
 
+void WindowFrontend::raise()
+{
+    if (!window_) return;
+    sdl().SDL_RestoreWindow(window_);
+    sdl().SDL_RaiseWindow(window_);
+}
+
+void WindowFrontend::showBadge(int64_t badge)
+{
+    if (!window_) return;
+    const std::string title = badge > 0 ? windowTitle() + " (" + std::to_string(badge) + ")" : windowTitle();
+    sdl().SDL_SetWindowTitle(window_, title.c_str());
+    if (badge > 0) sdl().SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
+}
+
 void WindowFrontend::screenPointForWindowPixel(int x, int y, double& screenX, double& screenY) const
 {
     const CGRect screen = UIScreen::mainScreen()->bounds();
@@ -219,6 +234,10 @@ void WindowFrontend::handleEvent(const SDL_Event& event)
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             input_.fingerCancel();
+            app->resignActive();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (app->applicationState() == UIApplicationStateInactive) app->becomeActive();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             if (framesShown_ > 0) present();

@@ -4,7 +4,8 @@
 // the left mouse button is a finger (press, drag, release become touches through ScreenInput, so a
 // drag over a table row is its swipe); Escape is the back button; typed text, Backspace and Return go
 // to the text field being edited. Minimising the window sends the application to the background,
-// restoring it brings it back; closing it (or Ctrl-C, SIGTERM) terminates the application. The clock
+// restoring it brings it back; while another window has the focus the application is inactive (not in
+// front: its notifications go to the desktop); closing it (or Ctrl-C, SIGTERM) terminates the application. The clock
 // runs in real time, the sounds play through the audio device (SystemSoundOutput) unless muted, and the
 // main run loop sleeps until its next timer, the window's next event or a signal.
 //
@@ -60,6 +61,11 @@ public:
     // The screen point under a pixel of the window.
     void screenPointForWindowPixel(int x, int y, double& screenX, double& screenY) const;
     int windowWidth() const { return windowWidth_; }
+    // Brings the window to the front (restored when minimised).
+    void raise();
+    // The badge number in the window's title ("Trevanolix (1)"); a new non-zero badge asks for the
+    // user's attention.
+    void showBadge(int64_t badge);
     int windowHeight() const { return windowHeight_; }
     const ScreenRenderer& renderer() const { return renderer_; }
 

@@ -1,11 +1,14 @@
 #include "platform/system/MFMailComposeViewController.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSString.h"
 #include "platform/system/ComposeSheetView.h"
+#include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIScreen.h"
 
 namespace {
@@ -51,10 +54,68 @@ std::string readableBody(const std::string& body, bool isHTML)
     return text;
 }
 
+// The HTML body as plain text for a mail program: tags dropped, a link's address kept after its text.
+std::string plainBody(const std::string& body, bool isHTML)
+{
+    if (!isHTML) return body;
+    std::string text;
+    std::string href;
+    size_t i = 0;
+    while (i < body.size()) {
+        if (body[i] != '<') {
+            text += body[i++];
+            continue;
+        }
+        const size_t end = body.find('>', i);
+        if (end == std::string::npos) break;
+        const std::string tag = body.substr(i + 1, end - i - 1);
+        if (tag.rfind("a ", 0) == 0) {
+            const size_t start = tag.find("href=");
+            if (start != std::string::npos && start + 6 <= tag.size()) {
+                const char quote = tag[start + 5];
+                const size_t close = tag.find(quote, start + 6);
+                href = close == std::string::npos ? std::string() : tag.substr(start + 6, close - start - 6);
+            }
+        } else if (tag == "/a" && !href.empty()) {
+            text += " <" + href + ">";
+            href.clear();
+        }
+        i = end + 1;
+    }
+    return text;
+}
+
+// Hands the message to the desktop's mail program: attachments are written to the caches folder
+// first. False when the desktop did not take it.
+bool sendThroughDesktop(DesktopServices& desktop, const MFMailComposeViewController::Message& message)
+{
+    namespace fs = std::filesystem;
+    DesktopServices::Mail mail{message.toRecipients, message.ccRecipients, message.bccRecipients, message.subject,
+                               plainBody(message.body, message.isHTML), {}};
+    const fs::path folder = Environment::cachesFolder() / "Mail";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (size_t i = 0; i < message.attachments.size(); ++i) {
+        const auto& a = message.attachments[i];
+        // Only the name's last part, so that a name cannot lead out of the folder.
+        std::string name = fs::path(a.fileName).filename().string();
+        if (name.empty() || name == "." || name == "..") name = "attachment-" + std::to_string(i + 1);
+        const fs::path file = folder / name;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(a.data.data()), std::streamsize(a.data.size()));
+        if (!out) return false;
+        mail.attachments.push_back(file);
+    }
+    return desktop.sendMail(mail);
+}
+
 }  // namespace
 
 bool MFMailComposeViewController::canSendMail()
 {
+    if (auto desktop = DesktopServices::current()) {
+        if (auto answer = desktop->canSendMail()) return *answer;
+    }
     MailState& s = state();
     std::lock_guard lock(s.mutex);
     return s.canSend;
@@ -122,6 +183,11 @@ void MFMailComposeViewController::send()
     if (finished_) return;
     Message sent = message_;
     sent.date = NSDate::date();
+    auto desktop = DesktopServices::current();
+    if (desktop && desktop->canSendMail().value_or(false) && !sendThroughDesktop(*desktop, sent)) {
+        finish(MFMailComposeResultFailed);
+        return;
+    }
     {
         MailState& s = state();
         std::lock_guard lock(s.mutex);

@@ -2,11 +2,13 @@
 // MFMailComposeViewController: the mail composer. The application fills in a message and presents it;
 // the sheet shows what would be sent (recipients, subject, body, attachments) with "Cancel" and "Send".
 // There is no mail transport: "Send" puts the message in the outbox (sentMessages), where tests and a
-// person looking at a run can read it. Either button reports to the delegate, which dismisses the
-// sheet.
+// person looking at a run can read it. Where the desktop takes mail (DesktopServices::canSendMail), "Send"
+// first hands it to the desktop's mail program (attachments written to the caches folder, an HTML body
+// as text), and reports a failure when that does not take it. Either button reports to the delegate,
+// which dismisses the sheet.
 //
-// Whether the device can send mail is a setting (setCanSendMail; the environment variable
-// TREVANOLIX_CAN_SEND_MAIL=0 turns it off); it is on unless turned off. Environment::resetAll()
+// Whether the device can send mail: the desktop's answer when it gives one; otherwise a setting
+// (setCanSendMail; the environment variable TREVANOLIX_CAN_SEND_MAIL=0 turns it off), on unless turned off. Environment::resetAll()
 // empties the outbox and turns the setting on again.
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITouch.h"
@@ -86,6 +87,33 @@ std::string schemeOf(const std::string& url)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     }
     return scheme;
+}
+
+// The actions a notification's category offers in the default context, from `settings`.
+UIUserNotificationCategory::Actions categoryActions(const std::shared_ptr<UIUserNotificationSettings>& settings,
+                                                    const UILocalNotification& notification)
+{
+    if (!settings || notification.category().empty()) return {};
+    auto category = settings->categoryWithIdentifier(notification.category());
+    return category ? category->actionsForContext(UIUserNotificationActionContextDefault) : UIUserNotificationCategory::Actions{};
+}
+
+using ShownNotifications = std::vector<std::pair<std::shared_ptr<UILocalNotification>, UIUserNotificationCategory::Actions>>;
+
+// What the system shows of delivered notifications goes to the desktop, when one is installed.
+void showOnDesktop(const ShownNotifications& shown, int64_t badge)
+{
+    if (shown.empty()) return;
+    auto desktop = DesktopServices::current();
+    if (!desktop) return;
+    for (const auto& [notification, actions] : shown) desktop->showNotification(notification, actions);
+    desktop->badgeChanged(badge);
+}
+
+// The desktop opens web and mail links, and the store's pages, that no application of ours takes.
+bool desktopOpens(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "itms-apps" || scheme == "itms";
 }
 
 struct URLHandlers {
@@ -367,6 +395,15 @@ void UIApplication::terminate()
         terminated_ = true;
         state_ = UIApplicationStateBackground;
     }
+    // The alarms stay with the desktop while no process runs.
+    if (auto desktop = DesktopServices::current()) {
+        std::vector<NSDate> dates;
+        for (const auto& n : scheduledLocalNotifications()) {
+            if (auto date = nextFireDateForLocalNotification(n)) dates.push_back(*date);
+        }
+        std::sort(dates.begin(), dates.end());
+        desktop->scheduleChanged(dates, true);
+    }
     auto loop = NSRunLoop::mainRunLoop();
     if (!loop->currentMode().empty()) loop->stop();
 }
@@ -394,10 +431,14 @@ int64_t UIApplication::applicationIconBadgeNumber() const
 
 void UIApplication::setApplicationIconBadgeNumber(int64_t number)
 {
-    std::lock_guard lock(mutex_);
-    badge_ = std::max<int64_t>(number, 0);
-    if (badge_ == 0) delivered_.clear();
-    saveLocked();
+    int64_t badge = 0;
+    {
+        std::lock_guard lock(mutex_);
+        badge = badge_ = std::max<int64_t>(number, 0);
+        if (badge_ == 0) delivered_.clear();
+        saveLocked();
+    }
+    if (auto desktop = DesktopServices::current()) desktop->badgeChanged(badge);
 }
 
 bool UIApplication::isIdleTimerDisabled() const
@@ -648,6 +689,8 @@ void UIApplication::fireDue(NSDate due)
     const NSDate now = std::max(due, Clock::now());
     std::vector<std::shared_ptr<UILocalNotification>> fired;
     bool toDelegate = false;
+    ShownNotifications shown;
+    int64_t badge = 0;
     {
         std::lock_guard lock(mutex_);
         std::vector<size_t> order;
@@ -670,11 +713,16 @@ void UIApplication::fireDue(NSDate due)
             scheduled_ = std::move(kept);
             toDelegate = state_ == UIApplicationStateActive && !terminated_ && delegate_;
             if (!toDelegate) {
-                for (const auto& n : fired) deliverLocked(n);
+                for (const auto& n : fired) {
+                    deliverLocked(n);
+                    shown.emplace_back(n->copy(), categoryActions(settings_, *n));
+                }
             }
+            badge = badge_;
             saveLocked();
         }
     }
+    showOnDesktop(shown, badge);
     if (toDelegate) {
         for (const auto& n : fired)
             callDelegate([&](UIApplicationDelegate& d) { d.applicationDidReceiveLocalNotification(*this, n); });
@@ -697,6 +745,15 @@ std::optional<NSDate> UIApplication::nextFireDate() const
 void UIApplication::updateSource()
 {
     if (source_) source_->reschedule(nextFireDate());
+    if (auto desktop = DesktopServices::current()) {
+        std::vector<NSDate> dates;
+        {
+            std::lock_guard lock(mutex_);
+            for (const Scheduled& s : scheduled_) dates.push_back(s.nextFire);
+        }
+        std::sort(dates.begin(), dates.end());
+        desktop->scheduleChanged(dates, false);
+    }
 }
 
 void UIApplication::load()
@@ -708,54 +765,61 @@ void UIApplication::load()
         if (std::filesystem::exists(file)) NSLog("UIApplication: cannot read %@: %@", file.string(), error);
         return;
     }
-    std::lock_guard lock(mutex_);
-    if (const Value* list = stored->get(kScheduledKey); list && list->isArray()) {
-        for (const Value& item : *list->asArray()) {
-            auto n = UILocalNotification::fromDictionaryRepresentation(item);
-            if (!n) continue;
-            const Value* next = item.get(kNextFireDateKey);
-            const NSDate first = n->fireDate().value_or(Clock::now());
-            Scheduled s { n, next && next->isNumber() ? NSDate { next->doubleValue() } : first };
-            if (n->timeZone() && n->fireDate()) {
-                // The wall clock was kept; a file from before that reads it in the notification's zone.
-                const Value* wall = item.get(kWallClockKey);
-                const Value* nextWall = item.get(kNextWallClockKey);
-                s.firstWallClock = wall && wall->isNumber() ? NSDate { wall->doubleValue() }
-                    : n->fireDateWallClock().value_or(
-                          first.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(first))));
-                s.nextWallClock = nextWall && nextWall->isNumber() ? NSDate { nextWall->doubleValue() }
-                    : s.nextFire.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(s.nextFire)));
-                // The device may be in another zone now: the alarm rings at the same wall-clock time there.
-                s.nextFire = momentOfWallClock(*s.nextWallClock, NSTimeZone::defaultTimeZone()).value_or(s.nextFire);
+    ShownNotifications shown;
+    int64_t shownBadge = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (const Value* list = stored->get(kScheduledKey); list && list->isArray()) {
+            for (const Value& item : *list->asArray()) {
+                auto n = UILocalNotification::fromDictionaryRepresentation(item);
+                if (!n) continue;
+                const Value* next = item.get(kNextFireDateKey);
+                const NSDate first = n->fireDate().value_or(Clock::now());
+                Scheduled s { n, next && next->isNumber() ? NSDate { next->doubleValue() } : first };
+                if (n->timeZone() && n->fireDate()) {
+                    // The wall clock was kept; a file from before that reads it in the notification's zone.
+                    const Value* wall = item.get(kWallClockKey);
+                    const Value* nextWall = item.get(kNextWallClockKey);
+                    s.firstWallClock = wall && wall->isNumber() ? NSDate { wall->doubleValue() }
+                        : n->fireDateWallClock().value_or(
+                              first.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(first))));
+                    s.nextWallClock = nextWall && nextWall->isNumber() ? NSDate { nextWall->doubleValue() }
+                        : s.nextFire.dateByAddingTimeInterval(double(n->timeZone()->secondsFromGMTForDate(s.nextFire)));
+                    // The device may be in another zone now: the alarm rings at the same wall-clock time there.
+                    s.nextFire = momentOfWallClock(*s.nextWallClock, NSTimeZone::defaultTimeZone()).value_or(s.nextFire);
+                }
+                scheduled_.push_back(std::move(s));
             }
-            scheduled_.push_back(std::move(s));
         }
-    }
-    if (const Value* list = stored->get(kDeliveredKey); list && list->isArray()) {
-        for (const Value& item : *list->asArray()) {
-            if (auto n = UILocalNotification::fromDictionaryRepresentation(item)) delivered_.push_back(n);
+        if (const Value* list = stored->get(kDeliveredKey); list && list->isArray()) {
+            for (const Value& item : *list->asArray()) {
+                if (auto n = UILocalNotification::fromDictionaryRepresentation(item)) delivered_.push_back(n);
+            }
         }
-    }
-    if (const Value* badge = stored->get(kBadgeKey)) badge_ = std::max<int64_t>(badge->longLongValue(), 0);
-    if (const Value* settings = stored->get(kSettingsKey))
-        settings_ = UIUserNotificationSettings::fromDictionaryRepresentation(*settings);
+        if (const Value* badge = stored->get(kBadgeKey)) badge_ = std::max<int64_t>(badge->longLongValue(), 0);
+        if (const Value* settings = stored->get(kSettingsKey))
+            settings_ = UIUserNotificationSettings::fromDictionaryRepresentation(*settings);
 
-    // What came due while no process ran was shown by the system meanwhile.
-    const NSDate now = Clock::now();
-    bool changed = false;
-    std::vector<Scheduled> kept;
-    std::stable_sort(scheduled_.begin(), scheduled_.end(),
-                     [](const Scheduled& a, const Scheduled& b) { return a.nextFire < b.nextFire; });
-    for (Scheduled& s : scheduled_) {
-        if (s.nextFire <= now) {
-            changed = true;
-            deliverLocked(s.notification->copy());
-            if (!advanceAfter(s, now)) continue;
+        // What came due while no process ran is delivered now (and shown on the desktop, when there is one).
+        const NSDate now = Clock::now();
+        bool changed = false;
+        std::vector<Scheduled> kept;
+        std::stable_sort(scheduled_.begin(), scheduled_.end(),
+                         [](const Scheduled& a, const Scheduled& b) { return a.nextFire < b.nextFire; });
+        for (Scheduled& s : scheduled_) {
+            if (s.nextFire <= now) {
+                changed = true;
+                deliverLocked(s.notification->copy());
+                shown.emplace_back(s.notification->copy(), categoryActions(settings_, *s.notification));
+                if (!advanceAfter(s, now)) continue;
+            }
+            kept.push_back(std::move(s));
         }
-        kept.push_back(std::move(s));
+        scheduled_ = std::move(kept);
+        if (changed) saveLocked();
+        shownBadge = badge_;
     }
-    scheduled_ = std::move(kept);
-    if (changed) saveLocked();
+    showOnDesktop(shown, shownBadge);
 }
 
 void UIApplication::saveLocked() const
@@ -803,9 +867,13 @@ bool UIApplication::canOpenURL(const std::string& url) const
 {
     const std::string scheme = schemeOf(url);
     if (scheme.empty()) return false;
-    URLHandlers& h = urlHandlers();
-    std::lock_guard lock(h.mutex);
-    return h.handlers.count(scheme) > 0;
+    {
+        URLHandlers& h = urlHandlers();
+        std::lock_guard lock(h.mutex);
+        if (h.handlers.count(scheme) > 0) return true;
+    }
+    auto desktop = DesktopServices::current();
+    return desktop && desktopOpens(scheme) && desktop->canOpenExternalURL(url);
 }
 
 bool UIApplication::openURL(const std::string& url)
@@ -815,8 +883,12 @@ bool UIApplication::openURL(const std::string& url)
         URLHandlers& h = urlHandlers();
         std::lock_guard lock(h.mutex);
         auto it = h.handlers.find(schemeOf(url));
-        if (it == h.handlers.end()) return false;
-        handler = it->second;
+        if (it != h.handlers.end()) handler = it->second;
+    }
+    if (!handler) {
+        auto desktop = DesktopServices::current();
+        if (!desktop || !desktopOpens(schemeOf(url))) return false;
+        handler = [desktop](const std::string& u) { return desktop->openExternalURL(u); };
     }
     if (!handler(url)) return false;
     URLHandlers& h = urlHandlers();

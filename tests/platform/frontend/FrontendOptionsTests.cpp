@@ -36,6 +36,14 @@ TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndA
     EXPECT_TRUE(windowed->mute);
     EXPECT_EQ(windowed->frames, 3);
     EXPECT_EQ(windowed->screenshotPath, "a.png");
+
+    auto desktop = parse({"--headless", "--desktop-notifications", "sn4871203://authorize#access_token=a"}, error);
+    ASSERT_TRUE(desktop) << error;
+    EXPECT_TRUE(desktop->desktopNotifications);
+    EXPECT_EQ(desktop->url, "sn4871203://authorize#access_token=a");
+    auto deliver = parse({"--deliver-notifications"}, error);
+    ASSERT_TRUE(deliver) << error;
+    EXPECT_TRUE(deliver->deliverNotifications);
 }
 
 TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
@@ -54,6 +62,9 @@ TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
         {{"--frames", "0"}, "--frames wants a count of at least 1"},
         {{"--headless", "--frames", "2"}, "--window-scale, --frames and --screenshot belong to the window mode"},
         {{"--fast"}, "unknown option --fast"},
+        {{"--desktop-notifications"}, "--desktop-notifications belongs to the headless mode"},
+        {{"--deliver-notifications", "https://a.example/"}, "--deliver-notifications runs alone"},
+        {{"https://a.example/", "https://b.example/"}, "unknown option https://b.example/"},
     };
     for (const Case& c : cases) {
         std::string error;

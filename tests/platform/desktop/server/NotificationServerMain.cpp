@@ -1,0 +1,58 @@
+// The notification service of the desktop end-to-end test, on the session bus that
+// DBUS_SESSION_BUS_ADDRESS names:
+//
+//   test_notification_server RECORD [KEY]
+//
+// Writes one line to RECORD for each notification shown: the application name, the body and the
+// buttons ("key=title" joined by ","), separated by tabs. With KEY, chooses that button of each
+// notification that offers it, as a user would. Prints "ready" once it owns the service's name; runs
+// until SIGTERM.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "tests/support/NotificationServer.h"
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::cerr << "usage: test_notification_server RECORD [KEY]\n";
+        return 2;
+    }
+    const std::string record = argv[1];
+    const std::string answer = argc > 2 ? argv[2] : "";
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address) {
+        std::cerr << "test_notification_server: no DBUS_SESSION_BUS_ADDRESS\n";
+        return 2;
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    NotificationServer server(address);
+    if (!server.ready()) {
+        std::cerr << "test_notification_server: cannot own the service's name\n";
+        return 1;
+    }
+    server.onShown = [&](const NotificationServer::Shown& shown) {
+        std::string buttons;
+        bool offered = false;
+        for (const auto& [key, title] : shown.actions) {
+            buttons += (buttons.empty() ? "" : ",") + key + "=" + title;
+            offered = offered || key == answer;
+        }
+        std::ofstream(record, std::ios::app) << shown.appName << "\t" << shown.body << "\t" << buttons << "\n";
+        if (offered) server.invokeAction(shown.id, answer);
+    };
+    std::cout << "ready" << std::endl;
+    int signal = 0;
+    sigwait(&signals, &signal);
+    return 0;
+}
