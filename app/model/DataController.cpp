@@ -133,8 +133,10 @@ private:
 
 DataController::DataController()
 {
-    initDatabase();
+    ready_ = initDatabase();
 }
+
+std::filesystem::path DataController::databasePath() { return Environment::documentsFolder() / DatabaseFileName; }
 
 DataController::~DataController()
 {
@@ -157,7 +159,7 @@ DataController& DataController::instance()
 
 bool DataController::initDatabase()
 {
-    const std::filesystem::path path = Environment::documentsFolder() / DatabaseFileName;
+    const std::filesystem::path path = databasePath();
     std::error_code ec;
     const bool existed = std::filesystem::exists(path, ec);
     Global& global = Global::instance();

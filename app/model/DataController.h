@@ -41,8 +41,11 @@ public:
     // The shared store, made (and the database opened) on first use.
     static DataController& instance();
 
-    // Whether the database file could be opened.
-    bool isOpen() const { return db_ != nullptr; }
+    // Whether the database file could be opened (or created) with its tables in place. A store that is
+    // not open changes no file; its operations fail.
+    bool isOpen() const { return db_ != nullptr && ready_; }
+    // Where the database file lies ("trevanolix.db" in the documents folder).
+    static std::filesystem::path databasePath();
 
     // Inserts a row for the record (its recordID is not used).
     bool createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error = nullptr);
@@ -96,4 +99,5 @@ private:
     bool commitOrRollBack(bool ok, NSError* error);
 
     sqlite3* db_ { nullptr };
+    bool ready_ { false };
 };

@@ -19,7 +19,9 @@
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/graphics/CGShading.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
@@ -120,52 +122,118 @@ void Utils::createTrainingRecord(int32_t training, int32_t day)
     // the two does not lose the day; the note lets the next start empty the sets then (else the day
     // would be stored twice). A record that cannot be stored keeps the sets.
     noteTrainingRecordInFlight(record, training);
-    const bool stored = DataController::instance().createTrainingRecord(record, training);
-    if (stored) global.setUserSets("", training);
+    DataController& store = DataController::instance();
+    if (!store.isOpen() || !store.createTrainingRecord(record, training)) {
+        // Kept before the sets are emptied: a process ending in between stores the day twice at worst.
+        keepPendingTrainingRecord(record, training);
+        alertDatabaseUnavailable();
+    }
+    global.setUserSets("", training);
     noteTrainingRecordInFlight(std::nullopt, training);
 }
 
 namespace {
 
 constexpr const char* kRecordInFlightKey = "recordInFlight";
+// Days the database could not take: an array of {training, date, day, sets}, oldest first.
+constexpr const char* kPendingRecordsKey = "pendingTrainingRecords";
+
+Value recordEntry(const TrainingRecord& record, int32_t training)
+{
+    return Value(Value::Dictionary{{"training", Value(training)},
+                                   {"date", Value(record.date().timeIntervalSince1970())},
+                                   {"day", Value(record.day())},
+                                   {"sets", Value(record.sets())}});
+}
+
+// The record an entry holds and its exercise; empty for an entry that is not one.
+std::optional<std::pair<TrainingRecord, int32_t>> recordOfEntry(const Value& entry)
+{
+    const Value* training = entry.get("training");
+    const Value* date = entry.get("date");
+    const Value* day = entry.get("day");
+    const Value* sets = entry.get("sets");
+    if (!training || !date || !day || !sets || !training->isNumber() || !date->isNumber() || !day->isNumber() ||
+        !sets->isString() || training->intValue() < 0 || training->intValue() >= int32_t(Global::ExerciseCount))
+        return std::nullopt;
+    return std::pair(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(date->doubleValue()), day->intValue(), *sets->asString()),
+                     training->intValue());
+}
+
+Value::Array pendingEntries()
+{
+    const Value pending = Global::instance().prefsObjectForKey(kPendingRecordsKey, Value(Value::Array{}));
+    return pending.asArray() ? *pending.asArray() : Value::Array{};
+}
 
 }  // namespace
+
+void Utils::keepPendingTrainingRecord(const TrainingRecord& record, int32_t training)
+{
+    Value::Array entries = pendingEntries();
+    entries.push_back(recordEntry(record, training));
+    Global::instance().setPrefsObject(Value(std::move(entries)), kPendingRecordsKey);
+}
+
+std::vector<TrainingRecord> Utils::pendingTrainingRecords(int32_t training)
+{
+    std::vector<TrainingRecord> records;
+    for (const Value& entry : pendingEntries())
+        if (const auto record = recordOfEntry(entry); record && record->second == training) records.push_back(record->first);
+    return records;
+}
+
+void Utils::storePendingTrainingRecords()
+{
+    DataController& store = DataController::instance();
+    if (!store.isOpen()) {
+        alertDatabaseUnavailable();
+        return;
+    }
+    const Value::Array entries = pendingEntries();
+    if (entries.empty()) return;
+    Value::Array left;
+    for (const Value& entry : entries) {
+        const auto record = recordOfEntry(entry);
+        if (!record) continue;   // not a record: nothing to keep
+        if (!store.createTrainingRecord(record->first, record->second)) left.push_back(entry);
+    }
+    Global::instance().setPrefsObject(Value(std::move(left)), kPendingRecordsKey);
+    if (!left.empty()) alertDatabaseUnavailable();
+}
+
+void Utils::alertDatabaseUnavailable()
+{
+    auto alert = std::make_shared<UIAlertView>(
+        NSLocalizedString("database_unavailable_title"),
+        NSString::format(NSLocalizedString("database_unavailable_message"), DataController::databasePath().string()),
+        std::weak_ptr<UIAlertViewDelegate>(), NSLocalizedString("ok"));
+    // Shown on the next turn of the main run loop: at start the window is not yet on screen.
+    NSRunLoop::mainRunLoop()->performBlock([alert] { alert->show(); });
+}
 
 void Utils::noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training)
 {
     Global& global = Global::instance();
-    if (!record) {
-        global.setPrefsObject(Value(Value::Dictionary{}), kRecordInFlightKey);
-        return;
-    }
-    global.setPrefsObject(Value(Value::Dictionary{{"training", Value(training)},
-                                                  {"date", Value(record->date().timeIntervalSince1970())},
-                                                  {"day", Value(record->day())},
-                                                  {"sets", Value(record->sets())}}),
-                          kRecordInFlightKey);
+    global.setPrefsObject(record ? recordEntry(*record, training) : Value(Value::Dictionary{}), kRecordInFlightKey);
 }
 
 void Utils::finishTrainingRecordInFlight()
 {
     Global& global = Global::instance();
     const Value note = global.prefsObjectForKey(kRecordInFlightKey, Value(Value::Dictionary{}));
-    const Value::Dictionary* fields = note.asDictionary();
-    if (!fields || fields->empty()) return;
-    auto field = [fields](const char* name) {
-        const auto it = fields->find(name);
-        return it == fields->end() ? Value() : it->second;
-    };
-    const Value training = field("training"), date = field("date"), day = field("day"), sets = field("sets");
-    if (training.isNumber() && date.isNumber() && day.isNumber() && sets.isString() && training.intValue() >= 0 &&
-        training.intValue() < int32_t(Global::ExerciseCount) && global.userSetsForTraining(training.intValue()) == *sets.asString()) {
+    const auto noted = recordOfEntry(note);
+    if (noted && global.userSetsForTraining(noted->second) == noted->first.sets()) {
+        const TrainingRecord& record = noted->first;
         // The database keeps whole seconds.
-        const NSDate noted = NSDate::dateWithTimeIntervalSince1970(date.doubleValue());
-        for (const TrainingRecord& stored : DataController::instance().selectTrainingRecordsByTraining(training.intValue())) {
-            if (stored.day() == day.intValue() && stored.sets() == *sets.asString() && std::fabs(stored.date().timeIntervalSinceDate(noted)) < 1) {
-                global.setUserSets("", training.intValue());
-                break;
-            }
-        }
+        const auto same = [&record](const TrainingRecord& kept) {
+            return kept.day() == record.day() && kept.sets() == record.sets() &&
+                   std::fabs(kept.date().timeIntervalSinceDate(record.date())) < 1;
+        };
+        const auto stored = DataController::instance().selectTrainingRecordsByTraining(noted->second);
+        const auto pending = pendingTrainingRecords(noted->second);
+        if (std::any_of(stored.begin(), stored.end(), same) || std::any_of(pending.begin(), pending.end(), same))
+            global.setUserSets("", noted->second);
     }
     noteTrainingRecordInFlight(std::nullopt, 0);
 }
@@ -296,6 +364,15 @@ std::string Utils::stringForReps(int64_t n)
     return stringWordForNumber(n, NSLocalizedString("reps_1"), NSLocalizedString("reps_234"), NSLocalizedString("reps_all"));
 }
 
+std::string Utils::localizedStringForNumber(const std::string& key, int64_t n)
+{
+    const std::string language = localeLanguageString();
+    const std::string suffix = language == "ru" ? stringWordForNumber(n, "_1", "_234", "_all") : n == 1 ? "_1" : "_all";
+    constexpr const char* kMissing = "\x01";
+    const std::string form = NSBundle::mainBundle()->localizedStringForKey(key + suffix, kMissing);
+    return form != kMissing ? form : NSLocalizedString(key);
+}
+
 std::string Utils::localeLanguageString()
 {
     return NSLocale::preferredLanguages().front();
@@ -348,7 +425,8 @@ std::shared_ptr<UIColor> Utils::colorFromHexString(std::string_view text)
 CGSize Utils::realSizeForLabel(const UILabel& label, const std::string& text)
 {
     NSTextAttributes attributes;
-    attributes.font = label.font();
+    // A label that makes its font smaller to fit shows the text in that font.
+    attributes.font = label.fontFittingWidth(label.bounds().size.width);
     if (Global::osVersion() < 7.0f) {
         // The older systems measured with the label's line-break mode.
         auto style = std::make_shared<NSParagraphStyle>();

@@ -38,18 +38,30 @@ public:
     // Back to the start of `day`: Global's day, set 0, no repeat.
     static void resetToDay(int32_t day, int32_t training);
     // Stores the workout done so far (Global's done-sets text) as a training record dated now, then
-    // empties the text. An empty text stores nothing; when the record cannot be stored the text stays.
-    // The record is noted in the defaults while it is being stored (noteTrainingRecordInFlight), so
-    // that a process ending between the record's insert and the emptying of the text leaves a state
-    // finishTrainingRecordInFlight completes.
+    // empties the text. An empty text stores nothing. A record the database cannot take is kept in the
+    // defaults as pending (storePendingTrainingRecords stores it later) and the user is told
+    // (alertDatabaseUnavailable); the text is emptied then too, so the day is neither lost nor mixed
+    // into the next workout. The record is noted in the defaults while it is being stored
+    // (noteTrainingRecordInFlight), so that a process ending between the record's insert and the
+    // emptying of the text leaves a state finishTrainingRecordInFlight completes.
     static void createTrainingRecord(int32_t training, int32_t day);
+    // Adds the record to the pending ones in the defaults.
+    static void keepPendingTrainingRecord(const TrainingRecord& record, int32_t training);
+    // Run at start: stores the pending records when the database is open, oldest first; those it still
+    // cannot store stay pending. With the database not open, tells the user (alertDatabaseUnavailable)
+    // and keeps them all.
+    static void storePendingTrainingRecords();
+    // The pending records of the exercise, oldest first.
+    static std::vector<TrainingRecord> pendingTrainingRecords(int32_t training);
+    // An alert saying that the database at its path cannot be opened or written.
+    static void alertDatabaseUnavailable();
     // Notes in the standard defaults the record about to be stored for the exercise (one at a time: a
     // new note replaces the old one); nullopt drops the note.
     static void noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training);
     // Run at start with the database open: when the previous process ended while storing a record,
     // completes what it left. The record stored: the done-sets text it came from is emptied, so the
-    // day is not stored a second time; not stored: the text stays as the workout in progress. The note
-    // is dropped either way.
+    // day is not stored a second time (kept pending counts as stored); not stored: the text stays as the
+    // workout in progress. The note is dropped either way.
     static void finishTrainingRecordInFlight();
     // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
     static int32_t totalRepsForSets(std::string_view sets);
@@ -88,6 +100,10 @@ public:
                                            const std::string& digitAll);
     // "Rep" / "Reps" where the language has no plural forms of its own, else its plural word of n.
     static std::string stringForReps(int64_t n);
+    // The localized text of `key` in the form for the number n: the key with "_1", "_234" or "_all"
+    // appended, chosen by stringWordForNumber in Russian and by n == 1 ("_1") or not ("_all") in other
+    // languages; the text of `key` itself when the bundle lacks that form.
+    static std::string localizedStringForNumber(const std::string& key, int64_t n);
     // The first preferred language ("en", "zh-Hans"...).
     static std::string localeLanguageString();
     // The current locale's country code, lower-cased.
@@ -108,7 +124,8 @@ public:
 
     // --- Measuring and styling ---
 
-    // The size of the text in the label's font, wrapped at the label's width, of unbounded height.
+    // The size of the text in the label's font, wrapped at the label's width, of unbounded height. A
+    // label that adjusts its font size to fit its width is measured in the font it draws its own text in.
     static CGSize realSizeForLabel(const UILabel& label, const std::string& text);
     // The same for the button's title label.
     static CGSize realSizeForButton(const UIButton& button, const std::string& text);

@@ -22,8 +22,8 @@
 
 namespace {
 
-// The goal of each exercise as its title writes it; the share text puts the day's total in its place.
-constexpr std::array<const char*, 5> kGoalTexts = {"100", "200", "150", "200", "20"};
+// The exercises as the texts of the share message name them ("share_count_pushups"...).
+constexpr std::array<const char*, 5> kExerciseNames = {"pushups", "situps", "dips", "squats", "pullups"};
 
 // The product's page in the other mobile platform's store, from the bundle's information.
 std::string otherPlatformStoreURLString()
@@ -58,7 +58,8 @@ void CongratulationsViewController::viewDidLoad()
     Utils::setBGColor(*view());
     setTitle(Utils::stringWeekNDay(day_));
     if (auto label = congratulationsLabel()) label->setText(NSLocalizedString("congratulations"));
-    if (auto label = totalRepsLabel()) label->setText(NSString::format(NSLocalizedString("total_reps"), totalReps_));
+    if (auto label = totalRepsLabel())
+        label->setText(NSString::format(Utils::localizedStringForNumber("total_reps", totalReps_), totalReps_));
     images_ = {"calendar_1", "calendar_7"};
     labels_ = {"repeat_day", "repeat_week"};
     if (auto power = powerButton())
@@ -182,11 +183,15 @@ void CongratulationsViewController::powerButtonPressed(UIControl* sender)
 
 std::string CongratulationsViewController::shareTextMessage() const
 {
+    // The day's total with the exercise in the word form of the number, written as in running text
+    // (German keeps its nouns' capitals).
     const int32_t training = this->training();
-    std::string title = Utils::localizedEntry("TrainingTitle", training).value_or("");
-    if (training >= 0 && size_t(training) < kGoalTexts.size())
-        title = NSString::replaceOccurrences(title, kGoalTexts[size_t(training)], NSString::format("%d", totalReps_));
-    return NSString::format(NSLocalizedString("share_message"), NSString::lowercaseString(title));
+    std::string count;
+    if (training >= 0 && size_t(training) < kExerciseNames.size()) {
+        const std::string key = std::string("share_count_") + kExerciseNames[size_t(training)];
+        count = NSString::format(Utils::localizedStringForNumber(key, totalReps_), totalReps_);
+    }
+    return NSString::format(NSLocalizedString("share_message"), count);
 }
 
 void CongratulationsViewController::facebookButtonPressed(UIControl* sender)

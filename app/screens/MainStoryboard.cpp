@@ -36,6 +36,9 @@ std::shared_ptr<UIButton> makeTextButton(CGRect frame, const std::string& title,
     button->setTitle(title, UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     button->titleLabel()->setFont(UIFont::systemFontOfSize(fontSize));
+    // Titles longer in other languages are drawn smaller rather than cut.
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumScaleFactor(kSmallestTextScale);
     return button;
 }
 

@@ -33,6 +33,8 @@ std::shared_ptr<MainCell> buildMainCell(MainTableViewController& controller)
     auto title = std::make_shared<UILabel>(CGRectMake(76, 10, 196, 26));
     title->setFont(UIFont::systemFontOfSize(20));
     title->setTextColor(UIColor::whiteColor());
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(kSmallestTextScale);
     content->addSubview(title);
     cell->setTitleLabel(title);
 

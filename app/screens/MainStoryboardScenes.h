@@ -17,6 +17,8 @@ namespace MainStoryboardScenes {
 // The scene size below the navigation bar of the 320 x 568 point screen.
 inline constexpr CGFloat kSceneWidth = 320;
 inline constexpr CGFloat kSceneHeight = 504;
+// Texts too long for their labels in a language are drawn smaller, down to this scale of their font.
+inline constexpr CGFloat kSmallestTextScale = 0.7;
 
 void registerListScenes(UIStoryboard& storyboard);       // the navigation controller and the list
 void registerTrainingScene(UIStoryboard& storyboard);    // the workout screen
@@ -28,7 +30,8 @@ void registerLaterScenes(UIStoryboard& storyboard);
 // A scene's root view: the scene's size, following its container's size.
 std::shared_ptr<UIView> makeRootView();
 
-// A custom button with a title in the system font of `fontSize` (white unless changed).
+// A custom button with a title in the system font of `fontSize` (white unless changed), made smaller
+// to fit the button when it is too long.
 std::shared_ptr<UIButton> makeTextButton(CGRect frame, const std::string& title, CGFloat fontSize);
 // A custom button showing the bundle image.
 std::shared_ptr<UIButton> makeImageButton(CGRect frame, const std::string& imageName);

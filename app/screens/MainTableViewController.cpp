@@ -45,6 +45,8 @@ void MainTableViewController::viewDidLoad()
     UtilsOS::setBackButton(*this);
     DataController::instance();
     Utils::finishTrainingRecordInFlight();
+    // Days kept while the database could not take them are stored now (or the user hears it still cannot).
+    Utils::storePendingTrainingRecords();
 }
 
 void MainTableViewController::viewWillAppear(bool animated)

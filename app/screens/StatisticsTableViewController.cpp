@@ -1,5 +1,8 @@
 #include "app/screens/StatisticsTableViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
 #include "app/model/Utils.h"
@@ -18,6 +21,7 @@
 #include "framework/Source/ChartXYAxisSet.h"
 #include "framework/Source/ChartXYGraph.h"
 #include "framework/Source/ChartXYPlotSpace.h"
+#include "framework/Source/NSStringExtensions.h"
 #include "framework/iPhoneOnly/ChartGraphHostingView.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
@@ -138,7 +142,7 @@ std::shared_ptr<UITableViewCell> StatisticsTableViewController::tableViewCellFor
         label->setText(NSDateFormatter::localizedStringFromDate(record.date(), NSDateFormatterMediumStyle,
                                                                 NSDateFormatterShortStyle));
     if (auto label = cell->labelDay()) label->setText(Utils::stringWeekNDay(record.day()));
-    if (auto label = cell->labelTotalReps()) label->setText(NSString::format(NSLocalizedString("total_reps"), total));
+    if (auto label = cell->labelTotalReps()) label->setText(NSString::format(Utils::localizedStringForNumber("total_reps", total), total));
     if (auto label = cell->labelSets()) label->setText(NSString::format(NSLocalizedString("sets"), record.sets()));
     // A cell handed out again already has its line.
     if (!cell->hasSeparator()) {
@@ -175,6 +179,7 @@ void StatisticsTableViewController::tableViewCommitEditingStyleForRowAtIndexPath
     }
     computeRange();
     resetPlotRanges();
+    makeRoomForLabels();
     if (auto theGraph = graph()) theGraph->reloadData();
 }
 
@@ -294,6 +299,40 @@ void StatisticsTableViewController::configureAxes()
         axis->setTickDirection(ChartSignNegative);
         axis->setLabelFormatter(formatter);
     }
+    makeRoomForLabels();
+}
+
+namespace {
+
+// The plot area's own padding on the left, from the graph's edge to the y axis less the graph's padding.
+constexpr CGFloat kPlotAreaPaddingLeft = 18.0;
+// Space kept between a label and the graph's edge.
+constexpr CGFloat kLabelMargin = 1.0;
+
+// The width of the axis's label for the value, in its style.
+CGFloat labelWidth(const ChartXYAxis& axis, double value)
+{
+    const auto& formatter = axis.labelFormatter();
+    const auto text = formatter ? formatter->stringForObjectValue(NSNumber::numberWithDouble(value)) : std::nullopt;
+    return ChartTextStyleExtensions::sizeWithTextStyle(text.value_or(NSString::format("%g", value)), axis.labelTextStyle().get()).width;
+}
+
+}  // namespace
+
+void StatisticsTableViewController::makeRoomForLabels()
+{
+    auto theGraph = graph();
+    auto axes = theGraph ? std::dynamic_pointer_cast<ChartXYAxisSet>(theGraph->axisSet()) : nullptr;
+    auto space = theGraph ? std::dynamic_pointer_cast<ChartXYPlotSpace>(theGraph->defaultPlotSpace()) : nullptr;
+    if (!axes || !space || !axes->xAxis() || !axes->yAxis()) return;
+    const ChartXYAxis& y = *axes->yAxis();
+    const ChartXYAxis& x = *axes->xAxis();
+    // The y labels stand left of the axis beyond their ticks; the last x label is centred on the right end.
+    const CGFloat yLabel = labelWidth(y, space->yRange()->endDouble()) + y.labelOffset() + y.majorTickLength() + kLabelMargin;
+    const CGFloat xLabel = labelWidth(x, space->xRange()->endDouble()) / 2 + kLabelMargin;
+    const auto& frame = theGraph->plotAreaFrame();
+    frame->setPaddingLeft(std::max(kPlotAreaPaddingLeft, std::ceil(yLabel - theGraph->paddingLeft())));
+    frame->setPaddingRight(std::max<CGFloat>(0, std::ceil(xLabel - theGraph->paddingRight())));
 }
 
 uint64_t StatisticsTableViewController::numberOfRecordsForPlot(ChartPlot*)

@@ -99,6 +99,9 @@ private:
     // The plot space's ranges from the records: x 0 to n + 1 (0 to 4 below three records), y 0 to
     // min(minY, 50) + maxY (0 to 50 when that is not above 0).
     void resetPlotRanges();
+    // Widens the plot area's left and right padding (never below the chart's own) so that the widest
+    // y label and the last x label, which the ranges' ends bound, lie inside the graph.
+    void makeRoomForLabels();
     // The hosted graph; null before the first appearance.
     std::shared_ptr<ChartXYGraph> graph() const;
 

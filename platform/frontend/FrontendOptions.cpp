@@ -115,16 +115,19 @@ std::string FrontendOptions::usage(const std::string& program)
 {
     return "Usage:\n"
            "  " + program + " [--window-scale F] [--mute] [--frames N] [--screenshot FILE.png]\n"
-           "      the application in a phone-sized window (needs a display)\n"
+           "      the application in a phone-sized window (needs a display); the screenshot is the\n"
+           "      last frame at 640 x 1136 pixels, whatever the window scale\n"
            "  " + program + " --headless [--script FILE] [--now \"YYYY-MM-DD HH:MM\"] [--desktop-notifications]\n"
            "      no window: runs the script's commands (or those on standard input), one a line:\n"
-           "      tap TEXT, tap-at X Y, delete-row N, switch N on|off, pick COMPONENT ROW, pick-time HH:MM,\n"
-           "      wait SECONDS, background, foreground, action ID, open-url URL, restart,\n"
+           "      tap TEXT, tap-at X Y, swipe left|right|up|down, type TEXT, return, delete-row N,\n"
+           "      switch N on|off, pick COMPONENT ROW, pick-time HH:MM, wait SECONDS, wait-network [SECONDS],\n"
+           "      background, foreground, action ID, open-url URL, expect-opened TEXT, restart,\n"
            "      expect TEXT, expect-not TEXT, dump, shot FILE.png, quit; '#' starts a comment line.\n"
-           "      Exit status 0 when every command passed, 1 when one failed.\n"
            "  " + program + " URL\n"
            "      opens URL (a login's return) in the program running on the data folder, or starts it\n"
            "  " + program + " --deliver-notifications\n"
            "      shows the reminders that came due on the desktop (started by the service manager)\n"
+           "Exit status: 0 when the window closed or every command passed, 1 when a command failed or the\n"
+           "application failed, 2 for wrong options, an unreadable script or no display for the window.\n"
            "The data folder is $TREVANOLIX_DATA_DIR (default ~/.local/share/trevanolix).\n";
 }

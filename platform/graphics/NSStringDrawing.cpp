@@ -25,18 +25,22 @@ CGRect measureRect(const NSAttributedString& s, CGSize size, NSStringDrawingOpti
     return CGRectMake(0, -layout.firstBaseline(), used.width, used.height);
 }
 
-void drawText(const NSAttributedString& s, CGRect rect, NSStringDrawingOptions options)
+NSStringDrawing::TextFit drawText(const NSAttributedString& s, CGRect rect, NSStringDrawingOptions options)
 {
+    NSStringDrawing::TextFit fit;
+    fit.box = CGRectMake(rect.origin.x, rect.origin.y, 0, 0);
+    if (s.string().empty()) return fit;
     CGContextRef context = UIGraphicsGetCurrentContext();
-    if (!context || s.string().empty()) return;
     if (options & NSStringDrawingUsesLineFragmentOrigin) {
         bool truncate = options & NSStringDrawingTruncatesLastVisibleLine;
         TextLayout layout(s, rect.size.width, rect.size.height, truncate);
-        layout.draw(context, rect);
-        return;
+        if (context) layout.draw(context, rect);
+        return {layout.drawnBox(rect), layout.cut()};
     }
     TextLayout layout(s, 0, 0, false);
-    layout.draw(context, CGRectMake(rect.origin.x, rect.origin.y - layout.firstBaseline(), rect.size.width, 0));
+    const CGRect lines = CGRectMake(rect.origin.x, rect.origin.y - layout.firstBaseline(), rect.size.width, 0);
+    if (context) layout.draw(context, lines);
+    return {layout.drawnBox(lines), layout.cut()};
 }
 
 }  // namespace
@@ -67,6 +71,11 @@ void drawInRect(const std::string& text, CGRect rect, const NSTextAttributes& at
 void drawWithRect(const std::string& text, CGRect rect, NSStringDrawingOptions options, const NSTextAttributes& attributes)
 {
     drawText(NSAttributedString(text, attributes), rect, options);
+}
+
+TextFit drawWithRectFitting(const NSAttributedString& text, CGRect rect, NSStringDrawingOptions options)
+{
+    return drawText(text, rect, options);
 }
 
 }  // namespace NSStringDrawing

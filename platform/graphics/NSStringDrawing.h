@@ -31,4 +31,16 @@ void drawInRect(const std::string& text, CGRect rect, const NSTextAttributes& at
 // top-left of the text, without it the start of the first baseline.
 void drawWithRect(const std::string& text, CGRect rect, NSStringDrawingOptions options, const NSTextAttributes& attributes);
 
+// How drawn text met its rectangle, for views that answer whether their text shows whole.
+struct TextFit {
+    // The box the drawn lines take, in the rectangle's coordinates (empty text: an empty box at the
+    // rectangle's origin).
+    CGRect box = CGRectZero;
+    // Shortened to the rectangle: ellipsized, clipped at its width, or lines left out for its height.
+    bool cut = false;
+};
+// drawWithRect of attributed text (NSAttributedString::drawWithRect), telling how the text fitted.
+// Measures the same with no current context, drawing nothing.
+TextFit drawWithRectFitting(const NSAttributedString& text, CGRect rect, NSStringDrawingOptions options);
+
 }  // namespace NSStringDrawing

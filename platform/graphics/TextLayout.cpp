@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <string_view>
@@ -22,6 +23,8 @@ constexpr CGFloat kUnlimited = 1e6;
 // loses the fonts it made) far above any text a screen shows.
 constexpr CGFloat kSmallestFontSize = 0.01;
 constexpr CGFloat kLargestFontSize = 10000;
+// Lines this much wider than the width still count as fitting (rounding of glyph advances).
+constexpr CGFloat kFitTolerance = 0.01;
 
 guint16 channel(CGFloat v) { return guint16(std::lround(std::clamp<CGFloat>(v, 0, 1) * 65535)); }
 
@@ -48,6 +51,7 @@ struct TextLayout::Shaped {
     std::vector<Line> lines;
     NSTextAlignment alignment = NSTextAlignmentNatural;
     bool clips = false;
+    bool cut = false;
 
     Shaped() = default;
     Shaped(const Shaped&) = delete;
@@ -296,10 +300,15 @@ std::shared_ptr<const TextLayout::Shaped> shape(PangoContext* context, const Lay
         line.top = CGFloat(logical.y) / PANGO_SCALE;
         line.height = CGFloat(logical.height) / PANGO_SCALE;
         line.baseline = CGFloat(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
-        if (in.heightLimit > 0 && !shaped->lines.empty() && line.top + line.height > in.heightLimit + 1e-6) break;
+        if (in.heightLimit > 0 && !shaped->lines.empty() && line.top + line.height > in.heightLimit + 1e-6) {
+            shaped->cut = true;
+            break;
+        }
+        if (shaped->clips && line.width > in.width + kFitTolerance) shaped->cut = true;
         shaped->lines.push_back(line);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
+    if (pango_layout_is_ellipsized(layout)) shaped->cut = true;
     return shaped;
 }
 
@@ -317,14 +326,42 @@ CGSize TextLayout::usedSize() const
 
 CGFloat TextLayout::firstBaseline() const { return shaped_->lines.empty() ? 0 : shaped_->lines.front().baseline; }
 
+bool TextLayout::cut() const { return shaped_->cut; }
+
+namespace {
+
+// Where a line of the width lies within rect's width: 0 at the left, 0.5 centred, 1 at the right.
+CGFloat alignmentFactor(NSTextAlignment alignment, CGRect rect)
+{
+    if (rect.size.width <= 0) return 0;
+    if (alignment == NSTextAlignmentCenter) return 0.5;
+    if (alignment == NSTextAlignmentRight) return 1;
+    return 0;
+}
+
+}  // namespace
+
+CGRect TextLayout::drawnBox(CGRect rect) const
+{
+    if (shaped_->lines.empty()) return CGRectMake(rect.origin.x, rect.origin.y, 0, 0);
+    const CGFloat align = alignmentFactor(shaped_->alignment, rect);
+    CGFloat left = std::numeric_limits<CGFloat>::max(), right = std::numeric_limits<CGFloat>::lowest();
+    for (const Line& l : shaped_->lines) {
+        const CGFloat x = rect.origin.x + (rect.size.width - l.width) * align;
+        left = std::min(left, x);
+        right = std::max(right, x + l.width);
+    }
+    if (shaped_->clips && rect.size.width > 0) {
+        left = std::max(left, rect.origin.x);
+        right = std::min(right, CGRectGetMaxX(rect));
+    }
+    return CGRectMake(left, rect.origin.y, right - left, usedSize().height);
+}
+
 void TextLayout::draw(const CGContextRef& context, CGRect rect) const
 {
     if (!context || shaped_->lines.empty()) return;
-    CGFloat align = 0;
-    if (rect.size.width > 0) {
-        if (shaped_->alignment == NSTextAlignmentCenter) align = 0.5;
-        else if (shaped_->alignment == NSTextAlignmentRight) align = 1;
-    }
+    const CGFloat align = alignmentFactor(shaped_->alignment, rect);
     CGSize used = usedSize();
     CGRect user = CGRectMake(rect.origin.x + std::min<CGFloat>(0, rect.size.width - used.width) * align, rect.origin.y,
                              std::max(rect.size.width, used.width), used.height);

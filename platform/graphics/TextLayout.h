@@ -30,6 +30,11 @@ public:
     CGSize usedSize() const;
     // Baseline of the first line below the top.
     CGFloat firstBaseline() const;
+    // Whether the text was shortened to fit: ellipsized, cut by clipping, or lines left out for the
+    // height limit.
+    bool cut() const;
+    // The box the visible lines take when drawn in rect (as draw places them).
+    CGRect drawnBox(CGRect rect) const;
     // Draws the visible lines with the first line's top at rect's minimum y (user space y down),
     // each aligned within rect's width by the paragraph alignment.
     void draw(const CGContextRef& context, CGRect rect) const;

@@ -1,12 +1,21 @@
 #include "platform/system/ComposeSheetView.h"
 
 #include "platform/graphics/UIFont.h"
+#include "platform/ui/UISystemText.h"
 
 namespace {
 
 constexpr CGFloat kStatusBar = 20;
 constexpr CGFloat kBarHeight = 44;
 constexpr CGFloat kMargin = 15;
+// A title or button text too long for the bar in the user's language is drawn smaller, down to this.
+constexpr CGFloat kSmallestTextScale = 0.7;
+
+void shrinkToFit(UILabel& label)
+{
+    label.setAdjustsFontSizeToFitWidth(true);
+    label.setMinimumScaleFactor(kSmallestTextScale);
+}
 
 }  // namespace
 
@@ -21,10 +30,12 @@ ComposeSheetView::ComposeSheetView(CGRect frame, const std::string& title, const
     titleLabel_->setText(title);
     titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
     titleLabel_->setTextAlignment(NSTextAlignmentCenter);
+    shrinkToFit(*titleLabel_);
     bar_->addSubview(titleLabel_);
 
     cancelButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
-    cancelButton_->setTitle("Cancel", UIControlStateNormal);
+    cancelButton_->setTitle(UISystemText("Cancel"), UIControlStateNormal);
+    shrinkToFit(*cancelButton_->titleLabel());
     cancelButton_->addTarget([this](UIControl*) {
         if (onCancel_) onCancel_();
     }, UIControlEventTouchUpInside);
@@ -33,6 +44,7 @@ ComposeSheetView::ComposeSheetView(CGRect frame, const std::string& title, const
     sendButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
     sendButton_->setTitle(sendTitle, UIControlStateNormal);
     sendButton_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(15));
+    shrinkToFit(*sendButton_->titleLabel());
     sendButton_->addTarget([this](UIControl*) {
         if (onSend_) onSend_();
     }, UIControlEventTouchUpInside);

@@ -1,7 +1,9 @@
 #pragma once
 // The look shared by the mail composer and the compose sheets: a white sheet with a bar holding a
 // cancel button on the left, a title and a send button on the right, and below it the lines of what
-// would be sent. Front ends and tests find the two buttons by their titles.
+// would be sent. Front ends and tests find the two buttons by their titles. The cancel button's title
+// is the system text "Cancel" in the user's language; the caller passes the others translated
+// (UISystemText).
 
 #include <functional>
 #include <memory>

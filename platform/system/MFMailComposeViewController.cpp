@@ -10,6 +10,7 @@
 #include "platform/system/ComposeSheetView.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UISystemText.h"
 
 namespace {
 
@@ -137,13 +138,13 @@ std::vector<MFMailComposeViewController::Message> MFMailComposeViewController::s
 
 MFMailComposeViewController::MFMailComposeViewController()
 {
-    setTitle("New Message");
+    setTitle(UISystemText("New Message"));
 }
 
 void MFMailComposeViewController::setSubject(std::string subject)
 {
     message_.subject = std::move(subject);
-    setTitle(message_.subject.empty() ? "New Message" : message_.subject);
+    setTitle(message_.subject.empty() ? UISystemText("New Message") : message_.subject);
     refreshSheet();
 }
 
@@ -210,7 +211,7 @@ void MFMailComposeViewController::finish(MFMailComposeResult result)
 
 void MFMailComposeViewController::loadView()
 {
-    sheet_ = std::make_shared<ComposeSheetView>(UIScreen::mainScreen()->bounds(), "New Message", "Send");
+    sheet_ = std::make_shared<ComposeSheetView>(UIScreen::mainScreen()->bounds(), UISystemText("New Message"), UISystemText("Send"));
     std::weak_ptr<UIViewController> weak = sharedController();
     sheet_->setCancelAction([weak] {
         if (auto self = std::static_pointer_cast<MFMailComposeViewController>(weak.lock())) self->cancel();
@@ -226,12 +227,12 @@ void MFMailComposeViewController::refreshSheet()
 {
     if (!sheet_) return;
     const auto join = [](const std::vector<std::string>& list) { return NSString::componentsJoinedByString(list, ", "); };
-    std::vector<ComposeSheetView::Line> lines = {{"To:", join(message_.toRecipients)}};
-    if (!message_.ccRecipients.empty()) lines.push_back({"Cc:", join(message_.ccRecipients)});
-    if (!message_.bccRecipients.empty()) lines.push_back({"Bcc:", join(message_.bccRecipients)});
-    lines.push_back({"Subject:", message_.subject});
+    std::vector<ComposeSheetView::Line> lines = {{UISystemText("To:"), join(message_.toRecipients)}};
+    if (!message_.ccRecipients.empty()) lines.push_back({UISystemText("Cc:"), join(message_.ccRecipients)});
+    if (!message_.bccRecipients.empty()) lines.push_back({UISystemText("Bcc:"), join(message_.bccRecipients)});
+    lines.push_back({UISystemText("Subject:"), message_.subject});
     lines.push_back({"", readableBody(message_.body, message_.isHTML)});
     for (const Attachment& a : message_.attachments)
-        lines.push_back({"Attachment:", NSString::format("%@ (%@, %zu bytes)", a.fileName, a.mimeType, a.data.size())});
+        lines.push_back({UISystemText("Attachment:"), NSString::format("%@ (%@, %zu bytes)", a.fileName, a.mimeType, a.data.size())});
     sheet_->setLines(lines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // MFMailComposeViewController: the mail composer. The application fills in a message and presents it;
-// the sheet shows what would be sent (recipients, subject, body, attachments) with "Cancel" and "Send".
+// the sheet shows what would be sent (recipients, subject, body, attachments) with "Cancel" and "Send"
+// (its texts are the system texts in the user's language, UISystemText).
 // There is no mail transport: "Send" puts the message in the outbox (sentMessages), where tests and a
 // person looking at a run can read it. Where the desktop takes mail (DesktopServices::canSendMail), "Send"
 // first hands it to the desktop's mail program (attachments written to the caches folder, an HTML body

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/system/ComposeSheetView.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UISystemText.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ SocialState& state()
     return s;
 }
 
-const char* serviceTitle(const std::string& serviceType)
+std::string serviceTitle(const std::string& serviceType)
 {
     if (serviceType == SLServiceTypeFacebook) return "Facebook";
     if (serviceType == SLServiceTypeTwitter) return "Twitter";
-    return "Post";
+    return UISystemText("Post");
 }
 
 }  // namespace
@@ -162,7 +163,7 @@ void SLComposeViewController::finish(SLComposeViewControllerResult result)
 
 void SLComposeViewController::loadView()
 {
-    sheet_ = std::make_shared<ComposeSheetView>(UIScreen::mainScreen()->bounds(), serviceTitle(post_.serviceType), "Post");
+    sheet_ = std::make_shared<ComposeSheetView>(UIScreen::mainScreen()->bounds(), serviceTitle(post_.serviceType), UISystemText("Post"));
     std::weak_ptr<UIViewController> weak = sharedController();
     sheet_->setCancelAction([weak] {
         if (auto self = std::static_pointer_cast<SLComposeViewController>(weak.lock())) self->cancel();

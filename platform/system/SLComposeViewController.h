@@ -1,9 +1,9 @@
 #pragma once
 // SLComposeViewController: the compose sheet of a social service. The application requests one for a
 // service type, gives it an initial text, links and images, and presents it; the sheet shows what
-// would be posted with "Cancel" and "Post". There is no network behind it: "Post" keeps the post
-// (sentPosts), where tests and a person looking at a run can read it. Either button dismisses the sheet
-// (animated) and calls the completion handler with the result.
+// would be posted with "Cancel" and "Post" (in the user's language, UISystemText). There is no network
+// behind it: "Post" keeps the post (sentPosts), where tests and a person looking at a run can read it.
+// Either button dismisses the sheet (animated) and calls the completion handler with the result.
 //
 // Which services the device offers is a setting (setAvailableForServiceType; the environment variable
 // TREVANOLIX_SOCIAL_SERVICES lists them, comma-separated, e.g. "twitter"); both are offered unless

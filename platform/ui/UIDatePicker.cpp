@@ -71,6 +71,11 @@ UIDatePicker::UIDatePicker(CGRect frame)
     picker_ = std::make_shared<UIPickerView>(CGRectMake(0, 0, bounds().size.width, bounds().size.height));
     picker_->setDataSource(wheels_);
     picker_->setDelegate(wheels_);
+    // The hours and minutes of a day go round: 23 is followed by 00.
+    if (!twelveHours_) {
+        picker_->setWrapsComponent(0, true);
+        picker_->setWrapsComponent(1, true);
+    }
     addSubview(picker_);
     showDate();
 }

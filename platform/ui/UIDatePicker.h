@@ -3,6 +3,7 @@
 // where the locale writes times in 12 hours), in the current calendar and time zone. Picking a row
 // sets the date to the same day at the picked hour and minute (seconds 0) and sends value changed;
 // setDate in code sends nothing. Only the time mode is shown; the other modes are kept as a value.
+// The wheels of 24 hours and of minutes go round (23 is followed by 00).
 
 #include <memory>
 

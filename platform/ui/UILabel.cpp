@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/NSStringDrawing.h"
+
 namespace {
 
 constexpr NSStringDrawingOptions kLabelDrawing = NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine;
+// Text this little beyond its rectangle still shows whole (rounding of glyph metrics).
+constexpr CGFloat kWholeTolerance = 0.5;
+// A font made smaller to fit goes down in steps of this much of its size.
+constexpr CGFloat kScaleStep = 0.02;
+// The smallest scale when the label sets no minimum.
+constexpr CGFloat kSmallestScale = 0.05;
 
 }  // namespace
 
@@ -110,13 +118,28 @@ void UILabel::setShadowOffset(CGSize offset)
     setNeedsDisplay();
 }
 
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    if (adjustsFontSizeToFitWidth_ == adjusts) return;
+    adjustsFontSizeToFitWidth_ = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat scale)
+{
+    scale = std::clamp<CGFloat>(scale, 0, 1);
+    if (minimumScaleFactor_ == scale) return;
+    minimumScaleFactor_ = scale;
+    setNeedsDisplay();
+}
+
 void UILabel::changed()
 {
     setNeedsDisplay();
     if (auto parent = superview()) parent->setNeedsLayout();
 }
 
-NSAttributedString UILabel::drawnText(bool forShadow) const
+NSAttributedString UILabel::drawnText(bool forShadow, const std::shared_ptr<UIFont>& font) const
 {
     auto style = std::make_shared<NSParagraphStyle>();
     style->alignment = textAlignment_;
@@ -136,7 +159,7 @@ NSAttributedString UILabel::drawnText(bool forShadow) const
         NSMutableAttributedString result;
         for (const auto& run : s.runs()) {
             NSTextAttributes a = run.attributes;
-            if (!a.font) a.font = font_;
+            if (!a.font) a.font = font;
             if (!a.foregroundColor) a.foregroundColor = color;
             if (!a.paragraphStyle) a.paragraphStyle = style;
             result.appendString(run.text, a);
@@ -144,18 +167,20 @@ NSAttributedString UILabel::drawnText(bool forShadow) const
         return result;
     }
     NSTextAttributes a;
-    a.font = font_;
+    a.font = font;
     a.foregroundColor = color;
     a.paragraphStyle = style;
     return NSAttributedString(text_, a);
 }
 
-CGRect UILabel::textRectForBounds(CGRect bounds, int64_t numberOfLines) const
+CGRect UILabel::textRectForBounds(CGRect bounds, int64_t numberOfLines) const { return textRect(bounds, numberOfLines, font_); }
+
+CGRect UILabel::textRect(CGRect bounds, int64_t numberOfLines, const std::shared_ptr<UIFont>& font) const
 {
-    NSAttributedString s = drawnText(false);
+    NSAttributedString s = drawnText(false, font);
     CGFloat limit = bounds.size.height;
     if (numberOfLines > 0) {
-        CGFloat lines = CGFloat(numberOfLines) * font_->lineHeight();
+        CGFloat lines = CGFloat(numberOfLines) * font->lineHeight();
         limit = limit > 0 ? std::min(limit, lines) : lines;
     }
     if (limit <= 0) limit = 1e7;
@@ -164,16 +189,36 @@ CGRect UILabel::textRectForBounds(CGRect bounds, int64_t numberOfLines) const
                       std::min(used.size.height, limit));
 }
 
+std::shared_ptr<UIFont> UILabel::fontFittingWidth(CGFloat width) const
+{
+    if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || width <= 0) return font_;
+    const CGFloat natural = drawnText(false, font_).size().width;
+    if (natural <= width) return font_;
+    const CGFloat smallest = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : kSmallestScale;
+    // Glyph widths do not scale exactly with the size: step down until the text fits.
+    CGFloat scale = std::max(smallest, std::floor(width / natural / kScaleStep) * kScaleStep);
+    for (;;) {
+        auto font = font_->fontWithSize(font_->pointSize() * scale);
+        if (scale <= smallest || drawnText(false, font).size().width <= width) return font;
+        scale = std::max(smallest, scale - kScaleStep);
+    }
+}
+
 void UILabel::drawTextInRect(CGRect rect)
 {
+    textShowsWhole_ = true;
+    drawnTextRect_ = CGRectZero;
     if (text().empty()) return;
-    CGRect box = textRectForBounds(rect, numberOfLines_);
+    const std::shared_ptr<UIFont> font = fontFittingWidth(rect.size.width);
+    CGRect box = font == font_ ? textRectForBounds(rect, numberOfLines_) : textRect(rect, numberOfLines_, font);
     const CGFloat height = box.size.height;
     CGRect textRect = CGRectMake(rect.origin.x, rect.origin.y + (rect.size.height - height) / 2, rect.size.width, height);
     if (shadowColor_) {
-        drawnText(true).drawWithRect(CGRectOffset(textRect, shadowOffset_.width, shadowOffset_.height), kLabelDrawing);
+        drawnText(true, font).drawWithRect(CGRectOffset(textRect, shadowOffset_.width, shadowOffset_.height), kLabelDrawing);
     }
-    drawnText(false).drawWithRect(textRect, kLabelDrawing);
+    const NSStringDrawing::TextFit fit = NSStringDrawing::drawWithRectFitting(drawnText(false, font), textRect, kLabelDrawing);
+    drawnTextRect_ = fit.box;
+    textShowsWhole_ = !fit.cut && CGRectContainsRect(CGRectInset(rect, -kWholeTolerance, -kWholeTolerance), fit.box);
 }
 
 void UILabel::drawRect(CGRect rect) { drawTextInRect(rect); }

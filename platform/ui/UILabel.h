@@ -2,7 +2,9 @@
 // UILabel: one or more lines of text, centred vertically in the label's bounds. Plain text is drawn in
 // the label's font (the system font of 17 points), colour (black), alignment and line-break mode (tail
 // truncation); attributed text is drawn with its own attributes. numberOfLines limits the lines (0:
-// as many as fit); a label of several lines wraps at words and truncates its last visible line.
+// as many as fit); a label of several lines wraps at words and truncates its last visible line. A
+// one-line label that adjusts its font size to fit its width draws a text too wide for it in a smaller
+// font, down to the minimum scale factor, before it truncates.
 // Does not take touches unless user interaction is turned on.
 
 #include <memory>
@@ -46,6 +48,21 @@ public:
     void setShadowColor(std::shared_ptr<UIColor> color);
     CGSize shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(CGSize offset);
+    // Off by default. The scale factor is of the font's point size (0: no lower bound).
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSizeToFitWidth_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    CGFloat minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(CGFloat scale);
+
+    // The font the text is drawn in within `width`: the label's font, or a smaller one where the label
+    // adjusts its font size to fit its width and the text is wider.
+    std::shared_ptr<UIFont> fontFittingWidth(CGFloat width) const;
+
+    // Whether the text showed whole when last drawn: not shortened, and inside the rectangle it was
+    // drawn in. True before the first drawing and for empty text.
+    bool textShowsWhole() const { return textShowsWhole_; }
+    // The box the text took when last drawn, in the label's coordinates (empty before any drawing).
+    CGRect drawnTextRect() const { return drawnTextRect_; }
 
     // The text's box within `bounds` for a number of lines (0: no limit), before vertical centring.
     virtual CGRect textRectForBounds(CGRect bounds, int64_t numberOfLines) const;
@@ -57,7 +74,9 @@ public:
     std::string displayedText() const override { return text(); }
 
 private:
-    NSAttributedString drawnText(bool forShadow) const;
+    NSAttributedString drawnText(bool forShadow) const { return drawnText(forShadow, font_); }
+    NSAttributedString drawnText(bool forShadow, const std::shared_ptr<UIFont>& font) const;
+    CGRect textRect(CGRect bounds, int64_t numberOfLines, const std::shared_ptr<UIFont>& font) const;
     void changed();
 
     std::string text_;
@@ -72,4 +91,8 @@ private:
     int64_t numberOfLines_ = 1;
     bool highlighted_ = false;
     bool enabled_ = true;
+    bool adjustsFontSizeToFitWidth_ = false;
+    CGFloat minimumScaleFactor_ = 0;
+    bool textShowsWhole_ = true;
+    CGRect drawnTextRect_ = CGRectZero;
 };

@@ -38,6 +38,9 @@ UINavigationBar::UINavigationBar(CGRect frame)
 {
     titleLabel_ = std::make_shared<UILabel>();
     titleLabel_->setTextAlignment(NSTextAlignmentCenter);
+    // A title longer than the room between the buttons is drawn smaller before it is cut.
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
+    titleLabel_->setMinimumScaleFactor(0.7);
     addSubview(titleLabel_);
     backButton_ = std::make_shared<UIButton>(CGRectZero, UIButtonTypeSystem);
     backButton_->setImage(chevronImage(), UIControlStateNormal);

@@ -1,6 +1,7 @@
 #pragma once
 // UINavigationBar: a 44-point bar showing the top one of a stack of navigation items: its title in the
-// middle (the title text attributes' font and colour, bold 17-point black by default), its buttons at
+// middle (the title text attributes' font and colour, bold 17-point black by default; down to 0.7 of
+// that size when the room between the buttons is short), its buttons at
 // the sides, and, unless the item hides it or has left buttons, a back button titled for the item
 // below (its back item's title, else its title, else "Back") with a chevron. Buttons show in the tint
 // colour on the bar tint (a light grey by default) over a hairline.

@@ -41,6 +41,16 @@ void UIPickerView::setShowsSelectionIndicator(bool shows)
     setNeedsDisplay();
 }
 
+void UIPickerView::setWrapsComponent(int64_t component, bool wraps)
+{
+    if (wraps) wrapping_.insert(component);
+    else wrapping_.erase(component);
+    if (component >= 0 && component < int64_t(components_.size())) {
+        components_[size_t(component)].wraps = wraps;
+        placeRows(components_[size_t(component)]);
+    }
+}
+
 void UIPickerView::ensureLoaded() const
 {
     if (!loaded_) const_cast<UIPickerView*>(this)->reloadAllComponents();
@@ -96,6 +106,7 @@ void UIPickerView::reloadComponent(int64_t component)
 void UIPickerView::load(int64_t index)
 {
     Component& c = components_[size_t(index)];
+    c.wraps = wrapsComponent(index);
     auto source = dataSource();
     auto d = delegate();
     c.rows = source ? std::max<int64_t>(source->pickerViewNumberOfRowsInComponent(this, index), 0) : 0;
@@ -154,9 +165,13 @@ void UIPickerView::placeRows(Component& c)
 {
     const CGRect b = c.column->bounds();
     const CGFloat middle = b.size.height / 2 - c.rowHeight / 2;
+    const CGFloat turn = CGFloat(c.rows) * c.rowHeight;
     for (int64_t r = 0; r < c.rows; ++r) {
         auto& label = c.labels[size_t(r)];
-        label->setFrame(CGRectMake(0, middle + CGFloat(r - c.selected) * c.rowHeight + c.dragOffset, b.size.width, c.rowHeight));
+        CGFloat offset = CGFloat(r - c.selected) * c.rowHeight + c.dragOffset;
+        // A wrapping wheel shows each row at its place nearest the middle.
+        if (c.wraps) offset = offset - turn * std::floor((offset + turn / 2) / turn);
+        label->setFrame(CGRectMake(0, middle + offset, b.size.width, c.rowHeight));
         label->setTextColor(r == c.selected && c.dragOffset == 0 ? UIColor::blackColor() : UIColor::colorWithWhite(0.6, 1));
     }
 }
@@ -232,8 +247,8 @@ void UIPickerView::touchesMoved(const UITouchSet& touches, UIEvent*)
     const CGFloat dy = touch->locationInView(this).y - touchStartY_;
     if (!dragging_ && std::fabs(dy) < kDragStart) return;
     dragging_ = true;
-    // The wheel stops at its first and last rows.
-    c.dragOffset = std::clamp(dy, -CGFloat(c.rows - 1 - c.selected) * c.rowHeight, CGFloat(c.selected) * c.rowHeight);
+    // A wheel that does not wrap stops at its first and last rows.
+    c.dragOffset = c.wraps ? dy : std::clamp(dy, -CGFloat(c.rows - 1 - c.selected) * c.rowHeight, CGFloat(c.selected) * c.rowHeight);
     placeRows(c);
 }
 
@@ -266,7 +281,7 @@ void UIPickerView::finishTouch(CGPoint point, bool tap)
     } else {
         row = c.selected - int64_t(std::lround(c.dragOffset / c.rowHeight));
     }
-    row = std::clamp<int64_t>(row, 0, c.rows - 1);
+    row = c.wraps ? (row % c.rows + c.rows) % c.rows : std::clamp<int64_t>(row, 0, c.rows - 1);
     c.dragOffset = 0;
     const bool changed = row != c.selected;
     c.selected = row;

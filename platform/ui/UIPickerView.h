@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
     CGSize rowSizeForComponent(int64_t component) const;
     bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
     void setShowsSelectionIndicator(bool shows);
+    // A wrapping wheel goes round: its first row follows its last (the date picker's hours and
+    // minutes). Off for every component unless set; kept across reloads.
+    bool wrapsComponent(int64_t component) const { return wrapping_.count(component) > 0; }
+    void setWrapsComponent(int64_t component, bool wraps);
 
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;
@@ -83,6 +88,7 @@ public:
 
 private:
     struct Component {
+        bool wraps = false;
         int64_t rows = 0;
         int64_t selected = 0;
         CGFloat rowHeight = 32;
@@ -101,6 +107,7 @@ private:
     mutable std::vector<Component> components_;
     mutable bool loaded_ = false;
     bool showsSelectionIndicator_ = true;
+    std::set<int64_t> wrapping_;
     std::weak_ptr<UITouch> touch_;
     int64_t touchComponent_ = -1;
     CGFloat touchStartY_ = 0;

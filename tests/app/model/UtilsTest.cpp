@@ -12,16 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
 #include "app/model/Reminder.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -99,9 +105,9 @@ TEST_F(UtilsTest, TotalRepsOfADoneSetsText)
     for (const auto& [sets, total] : cases) EXPECT_EQ(Utils::totalRepsForSets(sets), total) << sets;
 }
 
-// The day's sets are emptied only once its record is stored: a record the database refuses keeps them,
-// and a process ending between the two steps keeps the day rather than losing it.
-TEST_F(UtilsTest, TheDaysSetsStayUntilItsRecordIsStored)
+// A record the database refuses is kept pending in the defaults (the sets in progress are emptied, so
+// the next workout does not add to them), and the next start that can store it does.
+TEST_F(UtilsTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
 {
     Global& global = Global::instance();
     global.setUserSets("10, 12, 8", 0);
@@ -109,16 +115,95 @@ TEST_F(UtilsTest, TheDaysSetsStayUntilItsRecordIsStored)
     RawDatabase raw;
     raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON STATISTICS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     Utils::createTrainingRecord(0, 3);
-    EXPECT_EQ(global.userSetsForTraining(0), "10, 12, 8");
+    EXPECT_EQ(global.userSetsForTraining(0), "");
     EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
+    ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
 
     raw.exec("DROP TRIGGER refuse");
-    Utils::createTrainingRecord(0, 3);
-    EXPECT_EQ(global.userSetsForTraining(0), "");
+    Utils::storePendingTrainingRecords();
+    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
     const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].sets(), "10, 12, 8");
     EXPECT_EQ(records[0].day(), 3);
+}
+
+// The database cannot be opened or written: a folder where its file should be, or a documents folder
+// the process may not write to. The finished day is kept pending, an alert names the file, nothing on
+// disk changes, and the next start that opens the database stores the day. The day runs in a child
+// process, without the rights of the superuser when the tests have them (they would write anyway).
+TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
+{
+    namespace fs = std::filesystem;
+    const fs::path documents = Environment::documentsFolder();
+    const fs::path file = RawDatabase::path();
+    struct Case {
+        const char* name;
+        bool folderInPlace;
+    };
+    for (const Case c : {Case{"a folder in the file's place", true}, Case{"a read-only documents folder", false}}) {
+        SCOPED_TRACE(c.name);
+        Environment::resetAll();
+        Environment::setDataFolder(dataFolder());
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        if (c.folderInPlace) {
+            fs::create_directory(file);
+            std::ofstream(file / "notes") << "mine";
+        } else {
+            fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            if (geteuid() == 0) {
+                for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
+                ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
+            }
+        }
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && !c.folderInPlace && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+            Environment::resetAll();
+            Environment::setDataFolder(dataFolder());
+            Global& global = Global::instance();
+            global.loadDataDefaults();
+            global.setUserSets("10, 12, 8", 0);
+            Utils::createTrainingRecord(0, 3);
+            NSRunLoop::mainRunLoop()->runFor(0.1);
+            int faults = 0;
+            const auto alerts = UIAlertView::visibleAlertViews();
+            if (alerts.size() != 1 || alerts[0]->message().find(file.string()) == std::string::npos) faults |= 1;
+            if (Utils::pendingTrainingRecords(0).size() != 1 || !global.userSetsForTraining(0).empty()) faults |= 2;
+            if (c.folderInPlace != fs::is_directory(file) || (!c.folderInPlace && fs::exists(file))) faults |= 4;
+            if (!NSUserDefaults::standardUserDefaults()->synchronize()) faults |= 8;
+            _exit(faults);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        // 1 no alert naming the file, 2 the day not kept, 4 the file system changed, 8 defaults not written
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (c.folderInPlace) {
+            std::ifstream notes(file / "notes");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "mine");
+        }
+
+        // The next start, with the folder writable and in order again.
+        fs::permissions(documents, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(file);
+        Environment::resetAll();
+        Environment::setDataFolder(dataFolder());
+        Global::instance().loadDataDefaults();
+        Utils::finishTrainingRecordInFlight();
+        Utils::storePendingTrainingRecords();
+        EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
+        const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].sets(), "10, 12, 8");
+        EXPECT_EQ(records[0].day(), 3);
+        NSRunLoop::mainRunLoop()->runFor(0.1);
+        EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+    }
 }
 
 // A process that ended while storing a day leaves the record noted; the next start completes the store

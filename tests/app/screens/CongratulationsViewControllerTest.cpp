@@ -292,4 +292,35 @@ TEST_F(CongratulationsScreenTest, TheShareTextTakesTheTotalInPlaceOfTheGoalInThe
     EXPECT_EQ(screen->shareTextMessage(), "I just did 57 push-ups with Trevanolix, the training coach for iOS and Android!");
 }
 
+// The day's total takes the word form of its number in each language, and German keeps its nouns'
+// capitals, in the share text and in the total's label.
+TEST_F(CongratulationsScreenTest, TheShareTextAndTheTotalTakeTheWordFormOfTheNumber)
+{
+    struct Case {
+        const char* language;
+        const char* sets;
+        const char* shared;   // the exercise and its count in the share text
+        const char* total;
+    };
+    const Case cases[] = {
+        {"en", "1", "I just did 1 push-up with", "Total: 1 rep"},
+        {"en", "10, 11", "I just did 21 push-ups with", "Total: 21 reps"},
+        {"de", "40, 40", "Ich habe gerade 80 Liegestütze mit", "Gesamt: 80 Wdh."},
+        {"de", "1", "Ich habe gerade 1 Liegestütz mit", "Gesamt: 1 Wdh."},
+        {"ru", "10, 11", "Я только что сделал 21 отжимание с", "Всего: 21 повт."},
+        {"ru", "10, 12", "Я только что сделал 22 отжимания с", "Всего: 22 повт."},
+        {"ru", "10, 15", "Я только что сделал 25 отжиманий с", "Всего: 25 повт."},
+        {"ru", "5, 6", "Я только что сделал 11 отжиманий с", "Всего: 11 повт."},
+    };
+    for (const Case& c : cases) {
+        setenv("LANGUAGE", c.language, 1);
+        finishDay(7, c.sets, false);
+        EXPECT_TRUE(NSString::contains(screen->shareTextMessage(), c.shared)) << "case " << c.language << " " << c.sets << ": " << screen->shareTextMessage();
+        EXPECT_EQ(screen->totalRepsLabel()->text(), c.total) << "case " << c.language << " " << c.sets;
+        navigation->popToRootViewControllerAnimated(false);
+        run(0.5);
+    }
+    unsetenv("LANGUAGE");
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIDatePicker.h"
@@ -176,6 +179,34 @@ TEST_F(Controls, ADatePickerPicksATimeOfTheSameDay)
     input->tap({160, 208 + 32});   // from 12:30 (row 2 of 0, 15, 30, 45) to 12:45
     EXPECT_EQ(calendar->component(NSCalendarUnitMinute, picker->date()), 45);
     EXPECT_EQ(calendar->component(NSCalendarUnitSecond, picker->date()), 0);
+}
+
+// In 24 hours the hour and minute wheels go round: past 23 comes 00, before 00 comes 59.
+TEST_F(Controls, ADatePickerOf24HoursWrapsItsWheels)
+{
+    setenv("LANG", "de_DE.UTF-8", 1);
+    auto calendar = NSCalendar::currentCalendar();
+    NSDateComponents parts = calendar->components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, NSDate::date());
+    parts.setHour(23);
+    parts.setMinute(0);
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 100, 320, 216));
+    picker->setDate(*calendar->dateFromComponents(parts), false);
+    window->addSubview(picker);
+    const auto time = [&] {
+        return NSString::format("%02d:%02d", calendar->component(NSCalendarUnitHour, picker->date()),
+                                calendar->component(NSCalendarUnitMinute, picker->date()));
+    };
+    const std::string listing = UIWindowSnapshot::describeVisibleViews(*window);
+    EXPECT_NE(listing.find("\"00\""), std::string::npos) << listing;   // below 23, in sight
+
+    // Two wheels: hours on the left half, minutes on the right; the middle row is at y 208.
+    input->tap({80, 208 + 32});   // the hour below 23
+    EXPECT_EQ(time(), "00:00");
+    input->drag({240, 208}, {240, 208 + 32});   // one minute back from 00
+    EXPECT_EQ(time(), "00:59");
+    input->drag({80, 208}, {80, 208 + 3 * 32});   // three hours back from 00
+    EXPECT_EQ(time(), "21:59");
+    EXPECT_EQ(calendar->component(NSCalendarUnitDay, picker->date()), parts.day());
 }
 
 class DigitsOnly : public UITextFieldDelegate {
