@@ -339,6 +339,13 @@ struct Program {
     int instructionsLeft = kMaxInstructions;
 };
 
+// A factored offset of the table; one that overflows wraps (the step then reads where it points, through
+// task memory) instead of being undefined.
+int64_t factored(uint64_t value, int64_t factor)
+{
+    return static_cast<int64_t>(value * static_cast<uint64_t>(factor));
+}
+
 void setRule(Row* row, uint64_t reg, RuleKind kind, int64_t operand, uint64_t length = 0)
 {
     // Registers a walk does not carry (vector registers and the like) need no rule.
@@ -366,7 +373,7 @@ UnwindResult runInstructions(const Task& task, const CommonEntry& cie, uint64_t 
         case 0x40: advance = low, advances = true; break;
         case 0x80:
             ok = reader.uleb(&a);
-            setRule(&row, low, RuleKind::offset, static_cast<int64_t>(a) * cie.dataAlignment);
+            setRule(&row, low, RuleKind::offset, factored(a, cie.dataAlignment));
             break;
         case 0xc0:
             if (low < kRuleRegisters) row.rules[low] = isCommon ? Rule{} : program->initial.rules[low];
@@ -384,7 +391,7 @@ UnwindResult runInstructions(const Task& task, const CommonEntry& cie, uint64_t 
             case 0x04: ok = reader.fixed(4, &advance), advances = true; break;
             case 0x05:
                 ok = reader.uleb(&reg) && reader.uleb(&a);
-                setRule(&row, reg, RuleKind::offset, static_cast<int64_t>(a) * cie.dataAlignment);
+                setRule(&row, reg, RuleKind::offset, factored(a, cie.dataAlignment));
                 break;
             case 0x06:
                 ok = reader.uleb(&reg);
@@ -423,25 +430,25 @@ UnwindResult runInstructions(const Task& task, const CommonEntry& cie, uint64_t 
                 break;
             case 0x11:
                 ok = reader.uleb(&reg) && reader.sleb(&s);
-                setRule(&row, reg, RuleKind::offset, s * cie.dataAlignment);
+                setRule(&row, reg, RuleKind::offset, factored(static_cast<uint64_t>(s), cie.dataAlignment));
                 break;
             case 0x12:
                 ok = reader.uleb(&reg) && reader.sleb(&s);
-                row.cfaIsExpression = false, row.cfaRegister = reg, row.cfaOffset = s * cie.dataAlignment;
+                row.cfaIsExpression = false, row.cfaRegister = reg, row.cfaOffset = factored(static_cast<uint64_t>(s), cie.dataAlignment);
                 break;
-            case 0x13: ok = reader.sleb(&s), row.cfaOffset = s * cie.dataAlignment; break;
+            case 0x13: ok = reader.sleb(&s), row.cfaOffset = factored(static_cast<uint64_t>(s), cie.dataAlignment); break;
             case 0x14:
                 ok = reader.uleb(&reg) && reader.uleb(&a);
-                setRule(&row, reg, RuleKind::valueOffset, static_cast<int64_t>(a) * cie.dataAlignment);
+                setRule(&row, reg, RuleKind::valueOffset, factored(a, cie.dataAlignment));
                 break;
             case 0x15:
                 ok = reader.uleb(&reg) && reader.sleb(&s);
-                setRule(&row, reg, RuleKind::valueOffset, s * cie.dataAlignment);
+                setRule(&row, reg, RuleKind::valueOffset, factored(static_cast<uint64_t>(s), cie.dataAlignment));
                 break;
             case 0x2e: ok = reader.uleb(&a); break;   // the size of pushed arguments: no rule
             case 0x2f:
                 ok = reader.uleb(&reg) && reader.uleb(&a);
-                setRule(&row, reg, RuleKind::offset, -static_cast<int64_t>(a) * cie.dataAlignment);
+                setRule(&row, reg, RuleKind::offset, factored(0 - a, cie.dataAlignment));
                 break;
 #if defined(__aarch64__)
             case 0x2d: break;   // the return address's signing state: addresses here are not signed
