@@ -30,7 +30,7 @@ std::string find(const std::string& name)
     return {};
 }
 
-std::optional<int> run(const std::vector<std::string>& argv)
+std::optional<int> run(const std::vector<std::string>& argv, bool quiet)
 {
     if (argv.empty()) return std::nullopt;
     const std::string program = find(argv[0]);
@@ -42,6 +42,10 @@ std::optional<int> run(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
     const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -17,6 +17,7 @@ std::string find(const std::string& name);
 
 // Runs argv[0] (looked up on PATH) with the rest as its arguments and waits for it. Answers its exit
 // status (128 + the signal when a signal ended it); empty when it could not be started (not found).
-std::optional<int> run(const std::vector<std::string>& argv);
+// `quiet`: its output and messages go to /dev/null.
+std::optional<int> run(const std::vector<std::string>& argv, bool quiet = false);
 
 }  // namespace DesktopCommand

@@ -269,8 +269,8 @@ void DesktopSession::applyTimers()
 
     const std::string prefix = timerUnitPrefix();
     // The previous timer goes; a unit of its own per hand-over, since the one that started this process
-    // may still be running.
-    DesktopCommand::run({"systemctl", "--user", "--quiet", "stop", prefix + "-*.timer"});
+    // may still be running. Without a user service manager this says nothing: systemd-run below does.
+    DesktopCommand::run({"systemctl", "--user", "--quiet", "stop", prefix + "-*.timer"}, true);
     if (!next) return;
     std::vector<std::string> argv = {"systemd-run", "--user", "--quiet", "--collect",
                                      "--unit=" + prefix + "-" + std::to_string(int64_t(next->secondsSinceReferenceDate)),

@@ -174,6 +174,12 @@ void WindowFrontend::showBadge(int64_t badge)
     if (badge > 0) sdl().SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
 }
 
+std::string WindowFrontend::title() const
+{
+    const char* title = window_ ? sdl().SDL_GetWindowTitle(window_) : nullptr;
+    return title ? title : "";
+}
+
 void WindowFrontend::screenPointForWindowPixel(int x, int y, double& screenX, double& screenY) const
 {
     const CGRect screen = UIScreen::mainScreen()->bounds();

@@ -66,6 +66,8 @@ public:
     // The badge number in the window's title ("Trevanolix (1)"); a new non-zero badge asks for the
     // user's attention.
     void showBadge(int64_t badge);
+    // The window's title as the desktop shows it.
+    std::string title() const;
     int windowHeight() const { return windowHeight_; }
     const ScreenRenderer& renderer() const { return renderer_; }
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/frontend/ScreenViews.h"
 #include "platform/frontend/WindowFrontend.h"
+#include "platform/ui/UILocalNotification.h"
 #include "platform/ui/UIApplication.h"
 #include "tests/platform/frontend/FrontendTestSupport.h"
 
@@ -150,6 +151,27 @@ TEST_F(WindowFrontendTest, MinimisingSendsTheApplicationToTheBackgroundAndClosin
     quit.type = SDL_QUIT;
     send(quit);
     EXPECT_TRUE(window->quitRequested());
+}
+
+TEST_F(WindowFrontendTest, AnotherWindowInFocusPutsTheApplicationOutOfFrontAndTheBadgeShowsInTheTitle)
+{
+    auto app = UIApplication::sharedApplication();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(app->applicationState(), UIApplicationStateInactive);
+    // Out of front, a notification that falls due is delivered (to the desktop), not given to the screen.
+    auto n = std::make_shared<UILocalNotification>();
+    n->setFireDate(startDate().dateByAddingTimeInterval(5));
+    app->scheduleLocalNotification(n);
+    NSRunLoop::mainRunLoop()->runFor(10);
+    EXPECT_EQ(app->deliveredLocalNotifications().size(), 1u);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(app->applicationState(), UIApplicationStateActive);
+
+    const std::string plain = window->title();
+    window->showBadge(2);
+    EXPECT_EQ(window->title(), plain + " (2)");
+    window->showBadge(0);
+    EXPECT_EQ(window->title(), plain);
 }
 
 }  // namespace
