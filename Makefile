@@ -8,12 +8,16 @@
 # make uninstall  removes it again
 # make fuzz  builds the fuzz targets (clang, build/fuzz) and runs each for FUZZ_SECONDS, FUZZ_JOBS at a time
 #            (FUZZ_TARGETS="A B" for only those)
+# make tsan  builds the tests with ThreadSanitizer (build/tsan, TSAN_JOBS at a time) and runs them through
+#            ctest; races in third-party libraries are suppressed in tests/tsan.supp, each with its reason
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
+TSAN_DIR := build/tsan
+TSAN_JOBS ?= 3
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_TARGETS ?=
@@ -23,7 +27,7 @@ ARGS ?=
 GENERATOR ?= Ninja
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps run build test bench fuzz fuzz-build clean install uninstall
+.PHONY: all deps run build test bench fuzz fuzz-build tsan clean install uninstall
 
 all: build
 
@@ -68,6 +72,14 @@ fuzz-build: deps $(FUZZ_DIR)/CMakeCache.txt
 
 fuzz: fuzz-build
 	./fuzz/run-all.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+$(TSAN_DIR)/CMakeCache.txt:
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_TSAN=ON
+
+tsan: deps $(TSAN_DIR)/CMakeCache.txt
+	cmake --build $(TSAN_DIR) -j $(TSAN_JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(TSAN_JOBS) -LE fuzz
 
 clean:
 	rm -rf build

@@ -322,6 +322,10 @@ void PulseSession::resumeSession()
     totalPauseIntervalMillis_ += PulseProtocolData::timeIntervalFrom(pauseTime_, now);
     pauseTime_.reset();
     resumeTime_.reset();
+    // The session is open again: the end its pause gave it no longer holds (kept, a later report would
+    // carry a length shorter than the pauses it now counts). The next pause or end sets a new one; a run
+    // killed before that leaves an open session, reported with no length as any other.
+    endTime_.reset();
     mergePendingEventLog();
     saveToDisk();
     PulseUtil::log(2, "PulseSession: Resume session with resumeTime[%@]", now.description());

@@ -10,6 +10,7 @@
 #include "crashreporting/BBXCrashFile.h"
 #include "crashreporting/BBXDebugMode.h"
 #include "crashreporting/BBXIdentity.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
@@ -129,7 +130,13 @@ void BBXSessionBuilder::populateApp()
 void BBXSessionBuilder::populateOS()
 {
     auto* os = make(Blackbox__Session__OperatingSystem BLACKBOX__SESSION__OPERATING_SYSTEM__INIT);
-    os->platform = static_cast<Blackbox__Platform>(unsignedOf(file_.member("host", "platform_code")));
+    // The record's platform code is outside input: a number the session format does not name is sent as
+    // its "other" platform.
+    os->platform = knownEnumerator(unsignedOf(file_.member("host", "platform_code")),
+                                   {BLACKBOX__PLATFORM__MAC_OS_X, BLACKBOX__PLATFORM__IPHONE_OS, BLACKBOX__PLATFORM__IPHONE_SIMULATOR,
+                                    BLACKBOX__PLATFORM__ANDROID, BLACKBOX__PLATFORM__WINDOWS, BLACKBOX__PLATFORM__LINUX,
+                                    BLACKBOX__PLATFORM__BLACKBERRY, BLACKBOX__PLATFORM__OTHER})
+                       .value_or(BLACKBOX__PLATFORM__OTHER);
     os->version = text(file_.text("host", "os_version").value_or(""));
     if (std::optional<std::string> build = file_.text("host", "os_build")) os->build_version = text(*build);
     os->has_jailbroken = true;

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "analytics/crashcapture/PulseCrashReport.pb-c.h"
 #include "analytics/crashcapture/PulseCrashReportHeader.h"
 #include "analytics/crashcapture/PulseCrashReporterError.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
 
@@ -20,6 +22,37 @@ std::string localized(const char* message)
 }
 
 using StackFrames = std::vector<std::shared_ptr<PulseCrashReportStackFrameInfo>>;
+
+// protobuf-c stores whatever number the file gives an enumeration field into the generated enumeration;
+// the number is taken as it lies, since loading it as that type is undefined for a value it does not
+// name.
+template <typename Field>
+int32_t storedNumber(const Field& field)
+{
+    static_assert(std::is_enum_v<Field> && sizeof(Field) == sizeof(int32_t));
+    int32_t number;
+    memcpy(&number, &field, sizeof number);
+    return number;
+}
+
+// A number outside the format's enumeration reads as its unknown value.
+PulseCrashReportOperatingSystem operatingSystem(int32_t number)
+{
+    return enumeratorInRange(number, PulseCrashReportOperatingSystemMacOSX, PulseCrashReportOperatingSystemUnknown)
+        .value_or(PulseCrashReportOperatingSystemUnknown);
+}
+
+PulseCrashReportArchitecture architecture(int32_t number)
+{
+    return enumeratorInRange(number, PulseCrashReportArchitectureX86_32, PulseCrashReportArchitectureUnknown)
+        .value_or(PulseCrashReportArchitectureUnknown);
+}
+
+PulseCrashReportProcessorTypeEncoding typeEncoding(int32_t number)
+{
+    return enumeratorInRange(number, PulseCrashReportProcessorTypeEncodingUnknown, PulseCrashReportProcessorTypeEncodingMach)
+        .value_or(PulseCrashReportProcessorTypeEncodingUnknown);
+}
 
 }  // namespace
 
@@ -76,8 +109,8 @@ bool PulseCrashReportDecoding::buildSystemInfo(const Pulsecrash__CrashReport__Sy
     std::optional<std::string> build;
     if (info->os_build) build = info->os_build;
     report_.systemInfo_ = std::make_shared<PulseCrashReportSystemInfo>(
-        static_cast<PulseCrashReportOperatingSystem>(info->operating_system), info->os_version, std::move(build),
-        static_cast<PulseCrashReportArchitecture>(info->architecture),
+        operatingSystem(storedNumber(info->operating_system)), info->os_version, std::move(build),
+        architecture(storedNumber(info->architecture)),
         NSDate::dateWithTimeIntervalSince1970(static_cast<double>(info->timestamp)));
     return true;
 }
@@ -88,8 +121,8 @@ std::shared_ptr<PulseCrashReportProcessorInfo> PulseCrashReportDecoding::process
         fail("Crash report is missing processor info section");
         return nullptr;
     }
-    return std::make_shared<PulseCrashReportProcessorInfo>(static_cast<PulseCrashReportProcessorTypeEncoding>(processor->encoding),
-                                                           processor->type, processor->subtype);
+    return std::make_shared<PulseCrashReportProcessorInfo>(typeEncoding(storedNumber(processor->encoding)), processor->type,
+                                                           processor->subtype);
 }
 
 bool PulseCrashReportDecoding::buildMachineInfo(const Pulsecrash__CrashReport__MachineInfo* info)

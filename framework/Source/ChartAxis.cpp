@@ -26,6 +26,7 @@
 #include "framework/Source/ChartTextLayer.h"
 #include "framework/Source/ChartTextStyle.h"
 #include "framework/Source/NSCoderExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSException.h"
@@ -1444,16 +1445,16 @@ void ChartAxis::initWithCoder(NSCoder& coder)
 {
     using namespace ChartExtensions;
     ChartLayer::initWithCoder(coder);
-    coordinate_ = ChartCoordinate(coder.decodeIntForKey("ChartAxis.coordinate"));
-    labelAlignment_ = ChartAlignment(coder.decodeIntForKey("ChartAxis.labelAlignment"));
-    minorTickLabelAlignment_ = ChartAlignment(coder.decodeIntForKey("ChartAxis.minorTickLabelAlignment"));
-    labelingPolicy_ = ChartAxisLabelingPolicy(coder.decodeIntForKey("ChartAxis.labelingPolicy"));
-    tickDirection_ = ChartSign(coder.decodeIntForKey("ChartAxis.tickDirection"));
-    tickLabelDirection_ = ChartSign(coder.decodeIntegerForKey("ChartAxis.tickLabelDirection"));
-    minorTickLabelDirection_ = ChartSign(coder.decodeIntegerForKey("ChartAxis.minorTickLabelDirection"));
+    coordinate_ = decodeEnumeratorForKey(coder, "ChartAxis.coordinate", ChartCoordinateX, ChartCoordinateY);
+    labelAlignment_ = decodeEnumeratorForKey(coder, "ChartAxis.labelAlignment", ChartAlignmentLeft, ChartAlignmentBottom);
+    minorTickLabelAlignment_ = decodeEnumeratorForKey(coder, "ChartAxis.minorTickLabelAlignment", ChartAlignmentLeft, ChartAlignmentBottom);
+    labelingPolicy_ = decodeEnumeratorForKey(coder, "ChartAxis.labelingPolicy", ChartAxisLabelingPolicyNone, ChartAxisLabelingPolicyEqualDivisions);
+    tickDirection_ = decodeEnumeratorForKey(coder, "ChartAxis.tickDirection", ChartSignNegative, ChartSignPositive);
+    tickLabelDirection_ = decodeEnumeratorForKey(coder, "ChartAxis.tickLabelDirection", ChartSignNegative, ChartSignPositive);
+    minorTickLabelDirection_ = decodeEnumeratorForKey(coder, "ChartAxis.minorTickLabelDirection", ChartSignNegative, ChartSignPositive);
     minorTicksPerInterval_ = uint64_t(coder.decodeIntegerForKey("ChartAxis.minorTicksPerInterval"));
     preferredNumberOfMajorTicks_ = uint64_t(coder.decodeIntegerForKey("ChartAxis.preferredNumberOfMajorTicks"));
-    titleDirection_ = ChartSign(coder.decodeIntegerForKey("ChartAxis.titleDirection"));
+    titleDirection_ = decodeEnumeratorForKey(coder, "ChartAxis.titleDirection", ChartSignNegative, ChartSignPositive);
     majorTickLength_ = decodeCGFloatForKey(coder, "ChartAxis.majorTickLength");
     minorTickLength_ = decodeCGFloatForKey(coder, "ChartAxis.minorTickLength");
     labelOffset_ = decodeCGFloatForKey(coder, "ChartAxis.labelOffset");

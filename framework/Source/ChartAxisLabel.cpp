@@ -7,6 +7,7 @@
 #include "framework/Source/ChartTextLayer.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/NSCoderExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSObjCRuntime.h"
@@ -133,6 +134,6 @@ void ChartAxisLabel::initWithCoder(NSCoder& coder)
     contentLayer_ = coder.decodeObjectOfClass<ChartLayer>("ChartAxisLabel.contentLayer");
     offset_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartAxisLabel.offset");
     rotation_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartAxisLabel.rotation");
-    alignment_ = ChartAlignment(coder.decodeIntForKey("ChartAxisLabel.alignment"));
+    alignment_ = decodeEnumeratorForKey(coder, "ChartAxisLabel.alignment", ChartAlignmentLeft, ChartAlignmentBottom);
     tickLocation_ = ChartExtensions::decodeDecimalForKey(coder, "ChartAxisLabel.tickLocation");
 }

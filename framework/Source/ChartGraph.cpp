@@ -15,6 +15,7 @@
 #include "framework/Source/ChartTextStyle.h"
 #include "framework/Source/ChartTheme.h"
 #include "framework/Source/NSCoderExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -505,11 +506,11 @@ void ChartGraph::initWithCoder(NSCoder& coder)
     attributedTitle_ = attributed ? std::make_shared<const NSAttributedString>(*attributed) : nullptr;
     auto style = coder.decodeObjectOfClass<ChartTextStyle>("ChartGraph.titleTextStyle");
     titleTextStyle_ = style ? style->copy() : nullptr;
-    titlePlotAreaFrameAnchor_ = ChartRectAnchor(coder.decodeIntegerForKey("ChartGraph.titlePlotAreaFrameAnchor"));
+    titlePlotAreaFrameAnchor_ = decodeEnumeratorForKey(coder, "ChartGraph.titlePlotAreaFrameAnchor", ChartRectAnchorBottomLeft, ChartRectAnchorCenter);
     titleDisplacement_ = ChartExtensions::decodeChartPointForKey(coder, "ChartGraph.titleDisplacement");
     titleAnnotation_ = coder.decodeObjectOfClass<ChartLayerAnnotation>("ChartGraph.titleAnnotation");
     legend_ = coder.decodeObjectOfClass<ChartLegend>("ChartGraph.legend");
     legendAnnotation_ = coder.decodeObjectOfClass<ChartLayerAnnotation>("ChartGraph.legendAnnotation");
-    legendAnchor_ = ChartRectAnchor(coder.decodeIntegerForKey("ChartGraph.legendAnchor"));
+    legendAnchor_ = decodeEnumeratorForKey(coder, "ChartGraph.legendAnchor", ChartRectAnchorBottomLeft, ChartRectAnchorCenter);
     legendDisplacement_ = ChartExtensions::decodeChartPointForKey(coder, "ChartGraph.legendDisplacement");
 }

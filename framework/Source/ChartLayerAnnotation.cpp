@@ -3,6 +3,7 @@
 #include "framework/Source/ChartAnnotationHostLayer.h"
 #include "framework/Source/ChartConstraints.h"
 #include "framework/Source/ChartLayer.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -100,5 +101,5 @@ void ChartLayerAnnotation::initWithCoder(NSCoder& coder)
     anchorLayer_ = coder.decodeObjectOfClass<ChartLayer>("ChartLayerAnnotation.anchorLayer");
     xConstraints_ = coder.decodeObjectOfClass<ChartConstraints>("ChartLayerAnnotation.xConstraints");
     yConstraints_ = coder.decodeObjectOfClass<ChartConstraints>("ChartLayerAnnotation.yConstraints");
-    rectAnchor_ = ChartRectAnchor(coder.decodeInt32ForKey("ChartLayerAnnotation.rectAnchor"));
+    rectAnchor_ = decodeEnumeratorForKey(coder, "ChartLayerAnnotation.rectAnchor", ChartRectAnchorBottomLeft, ChartRectAnchorCenter);
 }

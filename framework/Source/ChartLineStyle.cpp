@@ -6,6 +6,7 @@
 #include "framework/Source/ChartMutableLineStyle.h"
 #include "framework/Source/NSCoderExtensions.h"
 #include "framework/Source/NSNumberExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 
 namespace {
@@ -17,8 +18,8 @@ const NSCodingRegistrar<ChartLineStyle> registrar("ChartLineStyle");
 ChartLineStyle::ChartLineStyle() : lineColor_(ChartColor::blackColor()) {}
 
 ChartLineStyle::ChartLineStyle(NSCoder& coder)
-    : lineCap_(CGLineCap(coder.decodeInt32ForKey("ChartLineStyle.lineCap"))),
-      lineJoin_(CGLineJoin(coder.decodeInt32ForKey("ChartLineStyle.lineJoin"))),
+    : lineCap_(decodeEnumeratorForKey(coder, "ChartLineStyle.lineCap", kCGLineCapButt, kCGLineCapSquare)),
+      lineJoin_(decodeEnumeratorForKey(coder, "ChartLineStyle.lineJoin", kCGLineJoinMiter, kCGLineJoinBevel)),
       miterLimit_(ChartExtensions::decodeCGFloatForKey(coder, "ChartLineStyle.miterLimit")),
       lineWidth_(ChartExtensions::decodeCGFloatForKey(coder, "ChartLineStyle.lineWidth")),
       dashPattern_(coder.decodeArrayOfObjectsOfClass<NSNumber>("ChartLineStyle.dashPattern")),

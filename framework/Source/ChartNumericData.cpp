@@ -8,6 +8,7 @@
 
 #include "framework/Source/ChartMutableNumericData.h"
 #include "framework/Source/ChartUtilities.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSException.h"
@@ -323,9 +324,9 @@ void ChartNumericData::decodeKeyed(NSCoder& coder)
 {
     Bytes data = coder.decodeDataForKey("ChartNumericData.data").value_or(Bytes{});
     ChartNumericDataType type;
-    type.dataTypeFormat = ChartDataTypeFormat(coder.decodeInt32ForKey("ChartNumericData.dataType.dataTypeFormat"));
+    type.dataTypeFormat = decodeEnumeratorForKey(coder, "ChartNumericData.dataType.dataTypeFormat", ChartUndefinedDataType, ChartDecimalDataType);
     type.sampleBytes = uint64_t(coder.decodeInt64ForKey("ChartNumericData.dataType.sampleBytes"));
-    type.byteOrder = CFByteOrder(coder.decodeInt64ForKey("ChartNumericData.dataType.byteOrder"));
+    type.byteOrder = decodeEnumeratorForKey(coder, "ChartNumericData.dataType.byteOrder", CFByteOrderUnknown, CFByteOrderBigEndian);
 
     std::optional<Shape> shape;
     if (auto entries = coder.decodeArrayOfObjectsOfClass<NSNumber>("ChartNumericData.shape")) {
@@ -338,7 +339,7 @@ void ChartNumericData::decodeKeyed(NSCoder& coder)
             shape->push_back(entry->unsignedLongLongValue());
         }
     }
-    const auto dataOrder = ChartDataOrder(coder.decodeInt32ForKey("ChartNumericData.dataOrder"));
+    const auto dataOrder = decodeEnumeratorForKey(coder, "ChartNumericData.dataOrder", ChartDataOrderRowsFirst, ChartDataOrderColumnsFirst);
     commonInit(std::move(data), type, std::move(shape), dataOrder);
 }
 
@@ -351,8 +352,8 @@ void ChartNumericData::decodeSequential(NSCoder& coder)
     coder.decodeValueOfObjCType("i", &format, sizeof format);
     coder.decodeValueOfObjCType("Q", &type.sampleBytes, sizeof type.sampleBytes);
     coder.decodeValueOfObjCType("q", &byteOrder, sizeof byteOrder);
-    type.dataTypeFormat = ChartDataTypeFormat(format);
-    type.byteOrder = CFByteOrder(byteOrder);
+    type.dataTypeFormat = checkedEnumerator(coder, "the data type format", format, ChartUndefinedDataType, ChartDecimalDataType);
+    type.byteOrder = checkedEnumerator(coder, "the byte order", byteOrder, CFByteOrderUnknown, CFByteOrderBigEndian);
 
     // Each entry the count announces must be stored: the coder fails the decoding at the first that is
     // not, before anything is made of them.
@@ -366,7 +367,8 @@ void ChartNumericData::decodeSequential(NSCoder& coder)
     }
     int32_t dataOrder = 0;
     coder.decodeValueOfObjCType("i", &dataOrder, sizeof dataOrder);
-    commonInit(std::move(data), type, std::move(shape), ChartDataOrder(dataOrder));
+    commonInit(std::move(data), type, std::move(shape),
+               checkedEnumerator(coder, "the data order", dataOrder, ChartDataOrderRowsFirst, ChartDataOrderColumnsFirst));
 }
 
 void ChartNumericData::encodeWithCoder(NSCoder& coder) const

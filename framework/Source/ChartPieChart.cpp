@@ -16,6 +16,7 @@
 #include "framework/Source/ChartRoundedRectDrawing.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/NSCoderExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSException.h"
@@ -617,7 +618,7 @@ void ChartPieChart::initWithCoder(NSCoder& coder)
     pieInnerRadius_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartPieChart.pieInnerRadius");
     startAngle_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartPieChart.startAngle");
     endAngle_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartPieChart.endAngle");
-    sliceDirection_ = ChartPieDirection(coder.decodeIntForKey("ChartPieChart.sliceDirection"));
+    sliceDirection_ = decodeEnumeratorForKey(coder, "ChartPieChart.sliceDirection", ChartPieDirectionClockwise, ChartPieDirectionCounterClockwise);
     centerAnchor_ = ChartExtensions::decodeChartPointForKey(coder, "ChartPieChart.centerAnchor");
     auto style = coder.decodeObjectOfClass<ChartLineStyle>("ChartPieChart.borderLineStyle");
     borderLineStyle_ = style ? style->copy() : nullptr;

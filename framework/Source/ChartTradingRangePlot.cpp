@@ -17,6 +17,7 @@
 #include "framework/Source/ChartTradingRangePlotDelegate.h"
 #include "framework/Source/ChartUtilities.h"
 #include "framework/Source/NSCoderExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -552,7 +553,7 @@ void ChartTradingRangePlot::initWithCoder(NSCoder& coder)
     decreaseLineStyle_ = copyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.decreaseLineStyle"));
     increaseFill_ = copyOf(coder.decodeObjectOfClass<ChartFill>("ChartTradingRangePlot.increaseFill"));
     decreaseFill_ = copyOf(coder.decodeObjectOfClass<ChartFill>("ChartTradingRangePlot.decreaseFill"));
-    plotStyle_ = ChartTradingRangePlotStyle(coder.decodeIntForKey("ChartTradingRangePlot.plotStyle"));
+    plotStyle_ = decodeEnumeratorForKey(coder, "ChartTradingRangePlot.plotStyle", ChartTradingRangePlotStyleOHLC, ChartTradingRangePlotStyleCandleStick);
     barWidth_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartTradingRangePlot.barWidth");
     stickLength_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartTradingRangePlot.stickLength");
     barCornerRadius_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartTradingRangePlot.barCornerRadius");

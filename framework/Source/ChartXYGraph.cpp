@@ -3,6 +3,7 @@
 #include "framework/Source/ChartXYAxis.h"
 #include "framework/Source/ChartXYAxisSet.h"
 #include "framework/Source/ChartXYPlotSpace.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 
 namespace {
@@ -37,6 +38,6 @@ void ChartXYGraph::encodeWithCoder(NSCoder& coder) const
 void ChartXYGraph::initWithCoder(NSCoder& coder)
 {
     ChartGraph::initWithCoder(coder);
-    xScaleType_ = ChartScaleType(coder.decodeInt32ForKey("ChartXYGraph.xScaleType"));
-    yScaleType_ = ChartScaleType(coder.decodeInt32ForKey("ChartXYGraph.yScaleType"));
+    xScaleType_ = decodeEnumeratorForKey(coder, "ChartXYGraph.xScaleType", ChartScaleTypeLinear, ChartScaleTypeLog);
+    yScaleType_ = decodeEnumeratorForKey(coder, "ChartXYGraph.yScaleType", ChartScaleTypeLinear, ChartScaleTypeLog);
 }

@@ -14,6 +14,7 @@
 #include "framework/Source/ChartUtilities.h"
 #include "framework/iPhoneOnly/ChartGraphHostingView.h"
 #include "framework/Source/NSCoderExtensions.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -461,16 +462,16 @@ void ChartXYPlotSpace::initWithCoder(NSCoder& coder)
     if (!yRange_) yRange_ = unitRange();
     globalXRange_ = decodeRange("ChartXYPlotSpace.globalXRange");
     globalYRange_ = decodeRange("ChartXYPlotSpace.globalYRange");
-    xScaleType_ = ChartScaleType(coder.decodeInt32ForKey("ChartXYPlotSpace.xScaleType"));
-    yScaleType_ = ChartScaleType(coder.decodeInt32ForKey("ChartXYPlotSpace.yScaleType"));
+    xScaleType_ = decodeEnumeratorForKey(coder, "ChartXYPlotSpace.xScaleType", ChartScaleTypeLinear, ChartScaleTypeLog);
+    yScaleType_ = decodeEnumeratorForKey(coder, "ChartXYPlotSpace.yScaleType", ChartScaleTypeLinear, ChartScaleTypeLog);
     if (coder.containsValueForKey("ChartXYPlotSpace.allowsMomentum")) {
         setAllowsMomentum(coder.decodeBoolForKey("ChartXYPlotSpace.allowsMomentum"));
     } else {
         allowsMomentumX_ = coder.decodeBoolForKey("ChartXYPlotSpace.allowsMomentumX");
         allowsMomentumY_ = coder.decodeBoolForKey("ChartXYPlotSpace.allowsMomentumY");
     }
-    momentumAnimationCurve_ = ChartAnimationCurve(coder.decodeInt32ForKey("ChartXYPlotSpace.momentumAnimationCurve"));
-    bounceAnimationCurve_ = ChartAnimationCurve(coder.decodeInt32ForKey("ChartXYPlotSpace.bounceAnimationCurve"));
+    momentumAnimationCurve_ = decodeEnumeratorForKey(coder, "ChartXYPlotSpace.momentumAnimationCurve", ChartAnimationCurveDefault, ChartAnimationCurveQuinticInOut);
+    bounceAnimationCurve_ = decodeEnumeratorForKey(coder, "ChartXYPlotSpace.bounceAnimationCurve", ChartAnimationCurveDefault, ChartAnimationCurveQuinticInOut);
     momentumAcceleration_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartXYPlotSpace.momentumAcceleration");
     bounceAcceleration_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartXYPlotSpace.bounceAcceleration");
     resetInteractionState();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/Source/ChartUtilities.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
@@ -228,7 +229,7 @@ CGImageRef newCGImageDecodeForKey(NSCoder& coder, const std::string& key)
     }
 
     const bool shouldInterpolate = coder.decodeBoolForKey(key + ".shouldInterpolate");
-    const auto intent = CGColorRenderingIntent(coder.decodeInt32ForKey(key + ".renderingIntent"));
+    const auto intent = decodeEnumeratorForKey(coder, key + ".renderingIntent", kCGRenderingIntentDefault, kCGRenderingIntentSaturation);
 
     return CGImageCreate(size_t(width), size_t(height), size_t(bitsPerComponent), size_t(bitsPerPixel),
                          size_t(bytesPerRow), colorSpace, bitmapInfo, provider, decode.empty() ? nullptr : decode.data(),

@@ -5,6 +5,7 @@
 #include <unicode/numfmt.h>
 
 #include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 #include "platform/foundation/NSDecimalNumber.h"
 
@@ -239,7 +240,10 @@ void NSNumberFormatter::encodeWithCoder(NSCoder& coder) const
 
 NSNumberFormatter::NSNumberFormatter(NSCoder& coder) : impl_(std::make_unique<Impl>())
 {
-    impl_->style = NSNumberFormatterStyle(coder.decodeIntegerForKey("NSNumberFormatter.numberStyle"));
+    const int64_t style = coder.decodeIntegerForKey("NSNumberFormatter.numberStyle");
+    const auto knownStyle = knownEnumerator(style, {NSNumberFormatterNoStyle, NSNumberFormatterDecimalStyle, NSNumberFormatterPercentStyle});
+    if (!knownStyle) failForUnknownCase(coder, "NSNumberFormatter.numberStyle", style);
+    impl_->style = *knownStyle;
     if (auto identifier = coder.decodeStringForKey("NSNumberFormatter.localeIdentifier")) impl_->locale = NSLocale(*identifier);
     auto decodeDigits = [&](std::optional<int64_t>& digits, const char* key) {
         if (coder.containsValueForKey(key)) digits = std::max<int64_t>(coder.decodeIntegerForKey(key), 0);

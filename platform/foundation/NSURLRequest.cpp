@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/KnownEnum.h"
+
 namespace {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -75,8 +77,12 @@ std::optional<NSURLRequest> NSURLRequest::requestWithPropertyList(const Value& v
     }
     if (const Value* body = value.get("body"); body && body->isData()) request.setHTTPBody(*body->asData());
     if (const Value* timeout = value.get("timeout"); timeout && timeout->isNumber()) request.setTimeoutInterval(timeout->doubleValue());
-    if (const Value* policy = value.get("cachePolicy"); policy && policy->asInteger())
-        request.setCachePolicy(static_cast<NSURLRequestCachePolicy>(*policy->asInteger()));
+    if (const Value* policy = value.get("cachePolicy"); policy && policy->asInteger()) {
+        const auto known = enumeratorInRange(*policy->asInteger(), NSURLRequestCachePolicy::UseProtocolCachePolicy,
+                                             NSURLRequestCachePolicy::ReloadRevalidatingCacheData);
+        if (!known) return std::nullopt;
+        request.setCachePolicy(*known);
+    }
     if (const Value* cookies = value.get("handlesCookies")) request.setHTTPShouldHandleCookies(cookies->boolValue());
     if (const Value* pipelining = value.get("pipelining")) request.setHTTPShouldUsePipelining(pipelining->boolValue());
     return request;

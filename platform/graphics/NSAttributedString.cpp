@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCoder.h"
 
 namespace {
@@ -97,7 +98,7 @@ Value runEntry(const NSAttributedString::Run& run)
     return Value(std::move(entry));
 }
 
-NSAttributedString::Run runFromEntry(const Value& entry)
+NSAttributedString::Run runFromEntry(NSCoder& coder, const Value& entry)
 {
     NSAttributedString::Run run;
     if (const Value* text = entry.get("text")) run.text = text->stringValue();
@@ -108,8 +109,10 @@ NSAttributedString::Run runFromEntry(const Value& entry)
     if (const Value* color = entry.get("color")) run.attributes.foregroundColor = colorFromEntry(*color);
     if (const Value* alignment = entry.get("alignment")) {
         auto style = std::make_shared<NSParagraphStyle>();
-        style->alignment = NSTextAlignment(alignment->longLongValue());
-        if (const Value* mode = entry.get("lineBreakMode")) style->lineBreakMode = NSLineBreakMode(mode->longLongValue());
+        style->alignment = checkedEnumerator(coder, "a run's alignment", alignment->longLongValue(), NSTextAlignmentLeft, NSTextAlignmentNatural);
+        if (const Value* mode = entry.get("lineBreakMode"))
+            style->lineBreakMode = checkedEnumerator(coder, "a run's line break mode", mode->longLongValue(), NSLineBreakByWordWrapping,
+                                                     NSLineBreakByTruncatingMiddle);
         run.attributes.paragraphStyle = std::move(style);
     }
     return run;
@@ -123,7 +126,7 @@ NSAttributedString::NSAttributedString(NSCoder& coder) : string_(coder.decodeStr
     size_t covered = 0;
     if (const Value::Array* list = runs.asArray()) {
         for (const Value& entry : *list) {
-            Run run = runFromEntry(entry);
+            Run run = runFromEntry(coder, entry);
             if (run.text.empty()) continue;
             covered += run.text.size();
             runs_.push_back(std::move(run));

@@ -1,5 +1,6 @@
 #include "platform/ui/UILocalNotification.h"
 
+#include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
@@ -72,7 +73,17 @@ std::shared_ptr<UILocalNotification> UILocalNotification::fromDictionaryRepresen
     }
     if (const Value* wall = value.get(kFireDateWallClock); wall && wall->isNumber())
         n->fireDateWallClock_ = NSDate { wall->doubleValue() };
-    if (const Value* unit = value.get(kRepeatInterval)) n->repeatInterval_ = NSCalendarUnit(uint64_t(unit->longLongValue()));
+    // A repeat interval is one calendar unit; any other number is not one this system can repeat by, and
+    // the notification then fires once.
+    if (const Value* unit = value.get(kRepeatInterval)) {
+        n->repeatInterval_ = knownEnumerator(unit->longLongValue(),
+                                             {NSCalendarUnitEra, NSCalendarUnitYear, NSCalendarUnitMonth, NSCalendarUnitDay,
+                                              NSCalendarUnitHour, NSCalendarUnitMinute, NSCalendarUnitSecond, NSCalendarUnitWeek,
+                                              NSCalendarUnitWeekday, NSCalendarUnitWeekdayOrdinal, NSCalendarUnitQuarter,
+                                              NSCalendarUnitWeekOfMonth, NSCalendarUnitWeekOfYear,
+                                              NSCalendarUnitYearForWeekOfYear, NSCalendarUnitNanosecond})
+                                 .value_or(NSCalendarUnit(0));
+    }
     n->alertBody_ = text(value, kAlertBody);
     n->alertAction_ = text(value, kAlertAction);
     if (const Value* has = value.get(kHasAction)) n->hasAction_ = has->boolValue();

@@ -65,12 +65,9 @@ protected:
     void settle()
     {
         if (auto facade = PulseSession::currentSession()) facade->drain();
-        auto quiet = [] { return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0; };
-        int quietPasses = 0;
-        EXPECT_TRUE(runMainLoopUntil([&] {
+        EXPECT_TRUE(runMainLoopUntilQuiet([] {
             if (auto facade = PulseSession::currentSession()) facade->drain();
-            quietPasses = quiet() ? quietPasses + 1 : 0;
-            return quietPasses >= 2;
+            return true;
         })) << "the agent did not settle";
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the analytics agent's tests share: captured log lines, a bounded wait that runs the main run
-// loop until real I/O has finished, and a fixture on a fresh data folder.
+// What the analytics agent's tests share: captured log lines and a fixture on a fresh data folder (the
+// waits for real I/O are those of tests/support/MainLoopWait.h).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +21,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/MainLoopWait.h"
 
 // Collects the log lines written while it lives. A line logged on another thread may reach the sink
 // just after the capture is gone: the lines are shared with the sink, not held by the capture alone.
@@ -61,20 +62,6 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
     NSLogSink previous_;
 };
-
-// Runs the main run loop (without moving the manual clock) until `done` holds; false when it still does
-// not after `seconds` of real time. For replies of the test's HTTPS server, which arrive in real time.
-inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds = 30)
-{
-    auto loop = NSRunLoop::mainRunLoop();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        loop->runFor(0);
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A port of 127.0.0.1 that nothing listens on (taken from the system and given back at once).
 inline int closedPort()

@@ -84,6 +84,52 @@ TEST_F(PulseLifecycleTest, TheContinueRuleDecidesBetweenResumeAndANewSession)
     }
 }
 
+TEST_F(PulseLifecycleTest, AResumedSessionIsOpenAgainWhetherItThenEndsPausesOrIsKilled)
+{
+    enum class Then { End, PauseAgain, Kill };
+    struct Case {
+        const char* name;
+        Then then;
+        int64_t length;   // -1: the session reaches the collector open
+    };
+    const Case cases[] = {
+        {"ends", Then::End, 7500},
+        {"pauses again", Then::PauseAgain, 7500},
+        {"is killed", Then::Kill, -1},
+    };
+    for (const Case& c : cases) {
+        Pulse::setSessionContinueSeconds(10);
+        const size_t before = reports().size();
+        start();
+        const auto first = sessionStart();
+        advance(1);
+        Pulse::applicationWillResignActive();
+        settle();   // the pause is taken at this time, not when the clock has moved on
+        advance(4.5);
+        Pulse::applicationWillEnterForeground();
+        Pulse::applicationDidBecomeActive();
+        settle();
+        ASSERT_EQ(sessionStart(), first) << "case " << c.name << ": resumed";
+        advance(2);
+        if (c.then == Then::End) Pulse::endSession();
+        if (c.then == Then::PauseAgain) Pulse::applicationWillResignActive();
+        restart();   // a kill; an ended or paused session was saved before it
+        start();     // reports what the last run left
+
+        std::optional<PulseReport::Record> resumed;
+        const std::vector<PulseReport> sent = reports();
+        for (size_t i = before; i < sent.size(); ++i) {
+            for (const auto& record : sent[i].records) {
+                if (record.paused > 0) resumed = record;
+            }
+        }
+        ASSERT_TRUE(resumed) << "case " << c.name;
+        EXPECT_EQ(resumed->paused, 4500) << "case " << c.name;
+        EXPECT_EQ(resumed->length, c.length) << "case " << c.name;
+        restart();
+    }
+}
+
 TEST_F(PulseLifecycleTest, TheApplicationsNotificationsDriveTheSession)
 {
     auto application = UIApplication::sharedApplication();

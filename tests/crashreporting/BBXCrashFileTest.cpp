@@ -156,6 +156,34 @@ TEST_F(BBXCrashFileTest, RecordsThatDidNotArriveWholeAreInvalid)
     EXPECT_FALSE(BBXCrashFile(dataFolder() / "missing.bbxrecord").isValid());
 }
 
+TEST_F(BBXCrashFileTest, APlatformCodeTheSessionFormatDoesNotNameIsSentAsItsOtherPlatform)
+{
+    const struct {
+        const char* code;
+        Blackbox__Platform platform;
+    } cases[] = {{"1", BLACKBOX__PLATFORM__IPHONE_OS}, {"5", BLACKBOX__PLATFORM__LINUX}, {"1000", BLACKBOX__PLATFORM__OTHER},
+                 {"7", BLACKBOX__PLATFORM__OTHER}, {"3541320848", BLACKBOX__PLATFORM__OTHER}};
+    for (const auto& c : cases) {
+        BBXCrashFile file(editedRecord([&](std::vector<std::string>& lines) {
+            const std::string golden = "\"platform_code\":1,";
+            for (std::string& line : lines) {
+                const size_t at = line.find(golden);
+                if (at != std::string::npos) line.replace(at, golden.size(), std::string("\"platform_code\":") + c.code + ",");
+            }
+        }));
+        ASSERT_TRUE(file.isValid()) << "case " << c.code;
+        file.setProcessingExecutableUUID("00112233445566778899aabbccddeeff");
+        file.symbolicateWithUUIDMap(kFixedMap);
+        const auto session = dataFolder() / "edited.bbx";
+        ASSERT_TRUE(file.writeBBXFileToPath(session)) << "case " << c.code;
+        const std::string packed = fileText(session);
+        Blackbox__Session* s = blackbox__session__unpack(nullptr, packed.size(), reinterpret_cast<const uint8_t*>(packed.data()));
+        ASSERT_NE(s, nullptr) << "case " << c.code;
+        EXPECT_EQ(s->os->platform, c.platform) << "case " << c.code;
+        blackbox__session__free_unpacked(s, nullptr);
+    }
+}
+
 TEST_F(BBXCrashFileTest, SymbolicationFindsTheImageOfEachFrame)
 {
     BBXCrashFile file(goldenRecord());

@@ -133,15 +133,8 @@ protected:
     // Until every queue and every URL transfer are quiet twice in a row: what is left is timed work.
     void settle()
     {
-        auto quiet = [this] {
-            return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0 &&
-                   client->webClient()->runningTransactionCount() == 0;
-        };
-        int quietPasses = 0;
-        EXPECT_TRUE(runMainLoopUntil([&] {
-            quietPasses = quiet() ? quietPasses + 1 : 0;
-            return quietPasses >= 2;
-        })) << "the pipeline did not settle";
+        EXPECT_TRUE(runMainLoopUntilQuiet([this] { return client->webClient()->runningTransactionCount() == 0; }))
+            << "the pipeline did not settle";
     }
 
     // Settings cached for this build, so that a start loads none.

@@ -81,14 +81,7 @@ protected:
     // of a run (a maintenance upload, a settings reload) is left in flight when its process state goes.
     void settle()
     {
-        int quietPasses = 0;
-        EXPECT_TRUE(runMainLoopUntil(
-            [&] {
-                quietPasses = dispatch_background_work_idle() && kitQuiet() ? quietPasses + 1 : 0;
-                return quietPasses >= 2;
-            },
-            std::chrono::seconds(60)))
-            << "the kit did not settle";
+        EXPECT_TRUE(runMainLoopUntilQuiet([&] { return kitQuiet(); })) << "the kit did not settle";
     }
 
     // Activated, an update to register, reports and event logs collected, all on the local service.
@@ -118,15 +111,13 @@ protected:
     // and no request of the kit is out (what is left then waits for its time).
     bool runUntil(const std::function<bool()>& condition)
     {
-        return runMainLoopUntil(
-            [&] {
-                if (condition()) return true;
-                if (dispatch_background_work_idle() && kitQuiet()) {
-                    Clock::advanceTo(NSDate{Clock::now().secondsSinceReferenceDate + 1});
-                }
-                return false;
-            },
-            std::chrono::seconds(60));
+        return runMainLoopUntil([&] {
+            if (condition()) return true;
+            if (dispatch_background_work_idle() && kitQuiet()) {
+                Clock::advanceTo(NSDate{Clock::now().secondsSinceReferenceDate + 1});
+            }
+            return false;
+        });
     }
 
     // The requests of the service since `first`.

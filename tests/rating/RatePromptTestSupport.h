@@ -19,6 +19,7 @@
 #include "platform/foundation/NSURLSession.h"
 #include "platform/foundation/PropertyList.h"
 #include "rating/RatePrompt.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestHTTPSServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -151,17 +152,8 @@ protected:
     // waits for the network in real time, so this waits with it (bounded).
     static void settle()
     {
-        auto loop = NSRunLoop::mainRunLoop();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            loop->runFor(0);
-            if (!RatePrompt::isLookupRunning()) {
-                loop->runFor(0);
-                return;
-            }
-            std::this_thread::yield();
-        }
-        ADD_FAILURE() << "a store lookup did not end";
+        EXPECT_TRUE(runMainLoopUntil([] { return !RatePrompt::isLookupRunning(); })) << "a store lookup did not end";
+        NSRunLoop::mainRunLoop()->runFor(0);
     }
 
     // The shared prompt with the application's settings, launched once.

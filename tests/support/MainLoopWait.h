@@ -1,15 +1,22 @@
 #pragma once
-// Waiting for real I/O in tests: runs the main run loop (without moving the manual clock) until a
-// condition holds, bounded by a generous real-time limit instead of a fixed sleep.
+// Waiting for real I/O in tests: runs the main run loop (without moving the manual clock) until the
+// event a test needs has happened. The bound is a hang guard only, far beyond what any event takes on a
+// machine busy with other builds and test shards: a test never relies on something happening within a
+// given span of real time.
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLSession.h"
+
+// How long a wait may last before the test calls it a hang (below ctest's limit for a whole program).
+inline constexpr std::chrono::seconds kHangGuard{300};
 
 // True once `condition` holds; false when `bound` of real time passed first.
-inline bool runMainLoopUntil(const std::function<bool()>& condition, std::chrono::seconds bound = std::chrono::seconds(30))
+inline bool runMainLoopUntil(const std::function<bool()>& condition, std::chrono::seconds bound = kHangGuard)
 {
     auto loop = NSRunLoop::mainRunLoop();
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -19,4 +26,17 @@ inline bool runMainLoopUntil(const std::function<bool()>& condition, std::chrono
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::yield();
     }
+}
+
+// Until every background queue is idle, no URL transfer is in flight and `alsoQuiet` (when given) holds,
+// twice in a row, running the main run loop in between: what is left is timed work of the manual
+// clock. False only past the hang guard.
+inline bool runMainLoopUntilQuiet(const std::function<bool()>& alsoQuiet = nullptr)
+{
+    int quietPasses = 0;
+    return runMainLoopUntil([&] {
+        const bool quiet = dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0 && (!alsoQuiet || alsoQuiet());
+        quietPasses = quiet ? quietPasses + 1 : 0;
+        return quietPasses >= 2;
+    });
 }

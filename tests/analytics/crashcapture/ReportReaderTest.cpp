@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +184,50 @@ TEST_F(ReportReaderTest, OptionalPartsMayBeAbsentAnd255MachCodesAreAccepted)
     EXPECT_NE(text.find("Process:         ??? [???]\n"), std::string::npos);
     EXPECT_NE(text.find("OS Version:      iPhone OS 7.1 (?\?\?)\n"), std::string::npos);
     EXPECT_EQ(text.find("Application Specific Information"), std::string::npos);
+}
+
+// Stores a number into a generated enumeration field as the decoder would from a file, whatever it names.
+template <typename Field>
+void storeNumber(Field& field, uint32_t number)
+{
+    static_assert(sizeof field == sizeof number);
+    memcpy(&field, &number, sizeof number);
+}
+
+TEST_F(ReportReaderTest, NumbersOutsideTheFormatsEnumerationsReadAsItsUnknownValues)
+{
+    struct Case {
+        const char* name;
+        uint32_t operatingSystem, architecture, encoding;
+        PulseCrashReportOperatingSystem expectedSystem;
+        PulseCrashReportArchitecture expectedArchitecture;
+        PulseCrashReportProcessorTypeEncoding expectedEncoding;
+    };
+    const Case cases[] = {
+        {"known values", 1, 5, 1, PulseCrashReportOperatingSystemiPhoneOS, PulseCrashReportArchitectureARMv7,
+         PulseCrashReportProcessorTypeEncodingMach},
+        {"an architecture a fuzzer found", 1, 3541320848u, 1, PulseCrashReportOperatingSystemiPhoneOS,
+         PulseCrashReportArchitectureUnknown, PulseCrashReportProcessorTypeEncodingMach},
+        {"one past each last value", 4, 7, 2, PulseCrashReportOperatingSystemUnknown, PulseCrashReportArchitectureUnknown,
+         PulseCrashReportProcessorTypeEncodingUnknown},
+        {"negative numbers", uint32_t(-1), uint32_t(-7), uint32_t(-2), PulseCrashReportOperatingSystemUnknown,
+         PulseCrashReportArchitectureUnknown, PulseCrashReportProcessorTypeEncodingUnknown},
+    };
+    for (const Case& c : cases) {
+        ReportFixture fixture;
+        storeNumber(fixture.systemInfo.operating_system, c.operatingSystem);
+        storeNumber(fixture.systemInfo.architecture, c.architecture);
+        storeNumber(fixture.machineProcessor.encoding, c.encoding);
+        storeNumber(fixture.imageProcessors[0].encoding, c.encoding);
+        NSError error;
+        const auto report = PulseCrashReport::reportWithData(fixture.bytes(), &error);
+        ASSERT_TRUE(report) << "case " << c.name << ": " << error.description();
+        EXPECT_EQ(report->systemInfo()->operatingSystem(), c.expectedSystem) << "case " << c.name;
+        EXPECT_EQ(report->systemInfo()->architecture(), c.expectedArchitecture) << "case " << c.name;
+        EXPECT_EQ(report->machineInfo()->processorInfo()->typeEncoding(), c.expectedEncoding) << "case " << c.name;
+        EXPECT_EQ(report->images().front()->processorInfo()->typeEncoding(), c.expectedEncoding) << "case " << c.name;
+        (void)PulseCrashReportTextFormatter::stringValueForCrashReport(*report, PulseCrashReportTextFormatiOS);
+    }
 }
 
 // Decodes (and prints, when it decodes) one candidate: a report or a clean code-2 error, nothing else.

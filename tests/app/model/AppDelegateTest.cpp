@@ -29,6 +29,7 @@
 #include "rating/RatePrompt.h"
 #include "social/SNSdk.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/MainLoopWait.h"
 
 namespace {
 
@@ -74,19 +75,8 @@ protected:
     // when the state goes keeps the kit that made it alive.
     static void settle()
     {
-        auto loop = NSRunLoop::mainRunLoop();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            loop->runFor(0);
-            if (!RatePrompt::isLookupRunning()) break;
-            std::this_thread::yield();
-        }
-        if (RatePrompt::isLookupRunning()) ADD_FAILURE() << "a store lookup did not end";
-        while (std::chrono::steady_clock::now() < deadline) {
-            loop->runFor(0);
-            if (NSURLSession::transfersInFlight() == 0 && dispatch_background_work_idle()) return;
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(runMainLoopUntil([] { return !RatePrompt::isLookupRunning(); })) << "a store lookup did not end";
+        EXPECT_TRUE(runMainLoopUntilQuiet()) << "the launch's requests did not end";
     }
 
     // The process ends; the next one finds the same data folder at the same time.

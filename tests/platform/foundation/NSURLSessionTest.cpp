@@ -12,6 +12,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestHTTPSServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,14 +38,14 @@ public:
             ready_.notify_one();
         };
     }
-    // Runs posted work on this thread until `done` holds; false when nothing came for 30 s.
+    // Runs posted work on this thread until `done` holds; false when nothing came within the hang guard.
     bool runUntil(const std::function<bool()>& done)
     {
         while (!done()) {
             std::function<void()> work;
             {
                 std::unique_lock lock(mutex_);
-                if (!ready_.wait_for(lock, 30s, [this] { return !work_.empty(); })) return false;
+                if (!ready_.wait_for(lock, kHangGuard, [this] { return !work_.empty(); })) return false;
                 work = std::move(work_.front());
                 work_.pop_front();
             }
@@ -98,7 +99,7 @@ protected:
         });
         auto future = promise.get_future();
         task->resume();
-        if (future.wait_for(30s) != std::future_status::ready) ADD_FAILURE() << "the task never completed";
+        if (future.wait_for(kHangGuard) != std::future_status::ready) ADD_FAILURE() << "the task never completed";
         return future.get();
     }
 
@@ -197,12 +198,7 @@ TEST_F(NSURLSessionTest, CompletionsCanRunOnTheMainThread)
         done = false;
         session->dataTaskWithURL(url("/hello"), check)->resume();
         // The reply comes in real time; the main loop runs what the session posts to it meanwhile.
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            NSRunLoop::mainRunLoop()->runFor(0);
-            std::this_thread::yield();
-        }
-        EXPECT_TRUE(done);
+        EXPECT_TRUE(runMainLoopUntil([&] { return done; }));
     }
 }
 
@@ -309,7 +305,7 @@ TEST_F(NSURLSessionTest, CancelEndsATaskAtOnce)
     task->resume();
     task->cancel();
     auto future = cancelled.get_future();
-    ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(future.get().code, NSURLErrorCancelled);
     EXPECT_EQ(task->state(), NSURLSessionTaskState::Completed);
 
@@ -335,7 +331,7 @@ TEST_F(NSURLSessionTest, DroppingASessionCancelsItsRunningTasks)
     })->resume();
     session.reset();
     auto future = code.get_future();
-    ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(future.get(), NSURLErrorCancelled);
 }
 
@@ -456,6 +452,24 @@ TEST_F(NSURLSessionTest, ADelegateDecidesEachRedirectBeforeItIsFollowed)
     EXPECT_EQ(waiting->state(), NSURLSessionTaskState::Completed);
     // Answered, the handler is let go, as a delegate does: it holds the session until then.
     decider->held = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NSURLRequestPropertyList, AStoredRequestKeepsItsCachePolicyAndOneThatNamesNoPolicyIsRefused)
+{
+    NSMutableURLRequest request(*NSURL::URLWithString("https://127.0.0.1/a"));
+    request.setCachePolicy(NSURLRequestCachePolicy::ReloadRevalidatingCacheData);
+    Value stored = request.propertyListRepresentation();
+    const auto read = NSURLRequest::requestWithPropertyList(stored);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->cachePolicy(), NSURLRequestCachePolicy::ReloadRevalidatingCacheData);
+    for (long long policy : {6LL, -1LL, 3541320848LL}) {
+        stored.set("cachePolicy", Value(policy));
+        EXPECT_FALSE(NSURLRequest::requestWithPropertyList(stored)) << "policy " << policy;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -167,7 +168,7 @@ private:
             (void)q->operationCount();
             answered->set_value();
         }).detach();
-        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) ++readingsUnderTheQueuesLock;
+        if (answer.wait_for(kHangGuard) != std::future_status::ready) ++readingsUnderTheQueuesLock;
     }
 };
 

@@ -403,6 +403,25 @@ TEST_F(UIApplicationTest, TheDevicesZoneComesFromTZAsTheCLibraryReadsIt)
     EXPECT_NE(unknown->timeZone(), nullptr);
 }
 
+TEST_F(UIApplicationTest, AStoredRepeatIntervalThatIsNoCalendarUnitReadsAsNoRepeat)
+{
+    const struct {
+        long long stored;
+        NSCalendarUnit read;
+    } cases[] = {{NSCalendarUnitWeekOfYear, NSCalendarUnitWeekOfYear},
+                 {NSCalendarUnitDay, NSCalendarUnitDay},
+                 {NSCalendarUnitDay | NSCalendarUnitHour, NSCalendarUnit(0)},
+                 {1, NSCalendarUnit(0)},
+                 {3541320848LL, NSCalendarUnit(0)}};
+    for (const auto& c : cases) {
+        Value stored = reminder(startDate())->dictionaryRepresentation();
+        stored.set("repeatInterval", Value(c.stored));
+        const auto read = UILocalNotification::fromDictionaryRepresentation(stored);
+        ASSERT_NE(read, nullptr) << "case " << c.stored;
+        EXPECT_EQ(read->repeatInterval(), c.read) << "case " << c.stored;
+    }
+}
+
 TEST_F(UIApplicationTest, CancellingTakesEveryNotificationEqualToTheGivenOne)
 {
     app()->scheduleLocalNotification(reminder(startDate().dateByAddingTimeInterval(100), "0"));
