@@ -37,6 +37,9 @@ std::shared_ptr<UILabel> makeLabel(CGRect frame, CGFloat fontSize, std::shared_p
     auto label = std::make_shared<UILabel>(frame);
     label->setFont(UIFont::systemFontOfSize(fontSize));
     label->setTextColor(std::move(color));
+    // Texts longer in other languages are drawn smaller rather than cut.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(kSmallestTextScale);
     return label;
 }
 
@@ -173,6 +176,8 @@ std::shared_ptr<UITableViewCell> buildStatisticsCell()
     total->setFont(UIFont::boldSystemFontOfSize(14));
     total->setTextColor(UIColor::whiteColor());
     total->setTextAlignment(NSTextAlignmentRight);
+    total->setAdjustsFontSizeToFitWidth(true);
+    total->setMinimumScaleFactor(kSmallestTextScale);
     total->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     content->addSubview(total);
     cell->setLabelTotalReps(total);

@@ -308,13 +308,16 @@ namespace {
 constexpr CGFloat kPlotAreaPaddingLeft = 18.0;
 // Space kept between a label and the graph's edge.
 constexpr CGFloat kLabelMargin = 1.0;
+// The chart's text layers keep this much around their text on every side.
+constexpr CGFloat kTextLayerInset = 2.0;
 
-// The width of the axis's label for the value, in its style.
+// The width of the axis's label layer for the value, in its style.
 CGFloat labelWidth(const ChartXYAxis& axis, double value)
 {
     const auto& formatter = axis.labelFormatter();
     const auto text = formatter ? formatter->stringForObjectValue(NSNumber::numberWithDouble(value)) : std::nullopt;
-    return ChartTextStyleExtensions::sizeWithTextStyle(text.value_or(NSString::format("%g", value)), axis.labelTextStyle().get()).width;
+    const std::string shown = text.value_or(NSString::format("%g", value));
+    return ChartTextStyleExtensions::sizeWithTextStyle(shown, axis.labelTextStyle().get()).width + 2 * kTextLayerInset;
 }
 
 }  // namespace

@@ -47,6 +47,16 @@ namespace {
 
 class UtilsTest : public TrxTest {};
 
+// The day of "10, 12, 8" on day 3 of exercise 0, kept pending, is stored now and pending no more.
+void expectThePendingDayStored()
+{
+    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sets(), "10, 12, 8");
+    EXPECT_EQ(records[0].day(), 3);
+}
+
 TEST_F(UtilsTest, OldTotalsFromTheBundledTable)
 {
     ASSERT_EQ(Utils::setsArray().count(), 5u);
@@ -121,11 +131,7 @@ TEST_F(UtilsTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
 
     raw.exec("DROP TRIGGER refuse");
     Utils::storePendingTrainingRecords();
-    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
-    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].sets(), "10, 12, 8");
-    EXPECT_EQ(records[0].day(), 3);
+    expectThePendingDayStored();
 }
 
 // The database cannot be opened or written: a folder where its file should be, or a documents folder
@@ -196,11 +202,7 @@ TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
         Global::instance().loadDataDefaults();
         Utils::finishTrainingRecordInFlight();
         Utils::storePendingTrainingRecords();
-        EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
-        const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].sets(), "10, 12, 8");
-        EXPECT_EQ(records[0].day(), 3);
+        expectThePendingDayStored();
         NSRunLoop::mainRunLoop()->runFor(0.1);
         EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
     }

@@ -26,17 +26,6 @@ protected:
         if (!image) return ::testing::AssertionFailure() << "no image of the window";
         return matchesReferenceImage(image->CGImage(), "app/screens/" + name + ".png");
     }
-
-    template <class Controller>
-    std::shared_ptr<Controller> open(const std::string& scene, int32_t training)
-    {
-        auto screen = std::dynamic_pointer_cast<Controller>(storyboard->instantiateViewControllerWithIdentifier(scene));
-        EXPECT_TRUE(screen);
-        if (!screen) return nullptr;
-        screen->setTraining(training);
-        show(screen);
-        return screen;
-    }
 };
 
 TEST_F(LaterScreenImagesTest, CongratulationsAfterADay)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <typeinfo>
 
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
@@ -48,12 +49,12 @@ std::string describe(const UIView& view, const std::string& text, const char* fa
 
 bool shown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.01; }
 
-// The part of the view the window shows: its bounds less what clipping ancestors cut away.
+// The part of the view the window shows: its bounds less what clipping ancestors and the window cut away.
 CGRect visiblePart(const UIView& view)
 {
     CGRect visible = view.convertRectToView(view.bounds(), nullptr);
     for (const UIView* v = view.superview(); v; v = v->superview())
-        if (v->clipsToBounds()) visible = CGRectIntersection(visible, v->convertRectToView(v->bounds(), nullptr));
+        if (v->clipsToBounds() || !v->superview()) visible = CGRectIntersection(visible, v->convertRectToView(v->bounds(), nullptr));
     return visible;
 }
 
@@ -97,7 +98,8 @@ void collectChartFaults(const CALayer& layer, const CALayer& graph, std::vector<
     if (auto* text = dynamic_cast<const ChartTextLayer*>(&layer); text && !layer.isHidden()) {
         const CGRect frame = layer.convertRectToLayer(layer.bounds(), &graph);
         if (!CGRectContainsRect(CGRectInset(graph.bounds(), -0.5, -0.5), frame))
-            faults.push_back("chart text \"" + text->text().value_or("") + "\" lies outside the graph");
+            faults.push_back("chart text \"" + text->text().value_or("") + "\" lies outside the graph at " +
+                             NSStringFromCGRect(frame));
     }
     for (const auto& sublayer : layer.sublayers()) collectChartFaults(*sublayer, graph, faults);
 }
@@ -109,6 +111,8 @@ protected:
         ScreenTest::SetUp();
         setenv("LANGUAGE", GetParam().code, 1);
         setenv("LANG", GetParam().lang, 1);
+        // Launched on an empty screen, so that what a screen shows as it loads finds the window.
+        show(std::make_shared<UIViewController>());
         SLComposeViewController::setAvailableForServiceType(SLServiceTypeFacebook, true);
         MFMailComposeViewController::setCanSendMail(true);
     }
@@ -136,17 +140,6 @@ protected:
         EXPECT_EQ(textFaults(), std::vector<std::string>{}) << where << " in " << GetParam().code;
     }
 
-    template <class Controller>
-    std::shared_ptr<Controller> open(const std::string& scene, int32_t training)
-    {
-        auto screen = std::dynamic_pointer_cast<Controller>(storyboard->instantiateViewControllerWithIdentifier(scene));
-        EXPECT_TRUE(screen);
-        if (!screen) return nullptr;
-        screen->setTraining(training);
-        show(screen);
-        return screen;
-    }
-
     void swipeToNextPage()
     {
         auto app = UIApplication::sharedApplication();
@@ -160,11 +153,14 @@ protected:
         return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
     }
 
-    void closeAlerts()
+    // Checks each alert shown (one may follow another), then answers it with its first button.
+    void answerAlerts(const std::string& where)
     {
+        EXPECT_FALSE(UIAlertView::visibleAlertViews().empty()) << where;
         for (int i = 0; i < 4 && !UIAlertView::visibleAlertViews().empty(); ++i) {
-            UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
-            run(0.5);
+            const auto alert = UIAlertView::visibleAlertViews().back();
+            expectWhole(where + ", alert \"" + alert->title() + "\"");
+            tapText(alert->buttonTitleAtIndex(0));
         }
     }
 };
@@ -186,8 +182,7 @@ TEST_P(ScreenLanguagesTest, TheListTipsAndTestShowEveryTextWhole)
     // A finished programme asks how to go on.
     tapView(rowOf(list->tableView(), 2));
     tapText(NSLocalizedString("main_start"));
-    expectWhole("continue alert");
-    closeAlerts();
+    answerAlerts("continue alert");
     navigation->popToRootViewControllerAnimated(false);
     run(0.5);
 
@@ -222,8 +217,7 @@ TEST_P(ScreenLanguagesTest, TheWorkoutShowsEveryTextWholeDuringASetAndARest)
     expectWhole("workout, a rest");
     tapView(screen->infoButon());
     tapView(screen->restartButton());
-    expectWhole("restart alert");
-    closeAlerts();
+    answerAlerts("restart");
 }
 
 TEST_P(ScreenLanguagesTest, TheCongratulationsAndTheirSheetsShowEveryTextWhole)
@@ -237,8 +231,7 @@ TEST_P(ScreenLanguagesTest, TheCongratulationsAndTheirSheetsShowEveryTextWhole)
         global.setNeedRepeatWorkout(true, training);
         auto screen = open<CongratulationsViewController>("CongratulationsViewController", training);
         ASSERT_TRUE(screen);
-        expectWhole("congratulations, repeat alert");
-        closeAlerts();
+        answerAlerts("congratulations");
         expectWhole("congratulations");
     }
     auto screen = topController<CongratulationsViewController>();
@@ -293,8 +286,7 @@ TEST_P(ScreenLanguagesTest, StatisticsSettingsAndRemindersShowEveryTextWhole)
     tapText(NSLocalizedString("reset_to_day"));
     expectWhole("settings with the picker");
     tapText(NSLocalizedString("reset_all_data"));
-    expectWhole("reset alert");
-    closeAlerts();
+    answerAlerts("reset all data");
 
     NSCalendar::setUserFirstWeekday(2);
     auto reminders = open<RemindersViewController>("RemindersViewController", 1);

@@ -91,6 +91,19 @@ protected:
         NSRunLoop::mainRunLoop()->runFor(0.5);
     }
 
+    // Shows the storyboard scene's controller of the exercise; null (with a failure) when the scene
+    // makes another kind.
+    template <class Controller>
+    std::shared_ptr<Controller> open(const std::string& scene, int32_t training)
+    {
+        auto screen = std::dynamic_pointer_cast<Controller>(storyboard->instantiateViewControllerWithIdentifier(scene));
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        screen->setTraining(training);
+        show(screen);
+        return screen;
+    }
+
     template <class Controller>
     std::shared_ptr<Controller> topController() const
     {
