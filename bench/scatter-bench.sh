@@ -1,8 +1,9 @@
 #!/bin/sh
 # The scatter chart as whole processes side by side: 10,000 "x y" points (fixed seed) drawn as a 750 x 600
 # PNG picture by our scatter_png, by gnuplot (pngcairo) and by matplotlib (Agg). Each runs once to warm up,
-# then five times; the median wall-clock time is printed, with each peer's ratio to ours. A peer that is
-# not installed (Debian gnuplot-nox, python3-matplotlib) is reported as skipped; nothing is installed.
+# then five times, the programs taking turns; the median wall-clock time is printed, with each peer's ratio
+# to ours. A peer that is not installed (Debian gnuplot-nox, python3-matplotlib) is reported as skipped,
+# one that fails as failed; nothing is installed.
 # matplotlib runs under Debian's /usr/bin/python3 when that has it, else under the python3 on PATH.
 #
 #   scatter-bench.sh SCATTER-PNG [WORKFOLDER]
@@ -42,41 +43,7 @@ fig.savefig("$work/matplotlib.png")
 PY
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# median_ms COMMAND...: one warm-up run, then the median of five.
-median_ms() {
-  if ! "$@" >"$work/last-run.log" 2>&1; then
-    echo "failed: $*" >&2
-    cat "$work/last-run.log" >&2
-    return 1
-  fi
-  times=""
-  for run in 1 2 3 4 5; do
-    start=$(now_ms)
-    "$@" >/dev/null 2>&1
-    times="$times $(( $(now_ms) - start ))"
-  done
-  echo $times | tr ' ' '\n' | sort -n | sed -n 3p
-}
 
-ours_ms=$(median_ms "$ours" "$data" "$work/ours.png")
-printf '%-11s %6s ms\n' ours "$ours_ms"
-
-# peer NAME PACKAGE COMMAND...: the peer's median and its ratio to ours; a peer that fails is reported
-# and the others still run. An empty COMMAND: not installed.
-peer() {
-  name=$1 package=$2
-  shift 2
-  if [ -z "${1:-}" ]; then
-    printf '%-11s skipped (not installed: Debian package %s)\n' "$name" "$package"
-  elif ms=$(median_ms "$@"); then
-    printf '%-11s %6s ms  (%s x ours)\n' "$name" "$ms" "$(awk -v a="$ms" -v b="$ours_ms" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
-  else
-    printf '%-11s failed (its output above)\n' "$name"
-  fi
-}
-
-gnuplot=$(command -v gnuplot 2>/dev/null || true)
-peer gnuplot gnuplot-nox $gnuplot ${gnuplot:+"$work/chart.gp"}
 # Debian's python3 first: a python3 found earlier on PATH (a version manager's, a virtual environment's)
 # may lack the matplotlib that Debian installed.
 python=""
@@ -86,4 +53,43 @@ for candidate in /usr/bin/python3 "$(command -v python3 2>/dev/null || true)"; d
     break
   fi
 done
-peer matplotlib python3-matplotlib $python ${python:+"$work/chart.py"}
+gnuplot=$(command -v gnuplot 2>/dev/null || true)
+
+# The command of each program: ours, then every peer that is installed and whose warm-up run works (a
+# failing one is reported with its output, and the others still run).
+run_ours() { "$ours" "$data" "$work/ours.png"; }
+run_gnuplot() { "$gnuplot" "$work/chart.gp"; }
+run_matplotlib() { "$python" "$work/chart.py"; }
+runnable=""
+for name in ours gnuplot matplotlib; do
+  case $name in
+    gnuplot) if [ -z "$gnuplot" ]; then printf '%-11s skipped (not installed: Debian package gnuplot-nox)\n' gnuplot; continue; fi ;;
+    matplotlib) if [ -z "$python" ]; then printf '%-11s skipped (not installed: Debian package python3-matplotlib)\n' matplotlib; continue; fi ;;
+  esac
+  if "run_$name" >"$work/last-run.log" 2>&1; then
+    runnable="$runnable $name"
+  else
+    printf '%-11s failed:\n' "$name"
+    cat "$work/last-run.log"
+    [ "$name" = ours ] && exit 1
+  fi
+done
+
+# Five rounds, each running every program once in turn, so that a machine whose load drifts slows
+# them alike; then each one's median and its ratio to ours.
+for round in 1 2 3 4 5; do
+  for name in $runnable; do
+    start=$(now_ms)
+    "run_$name" >/dev/null 2>&1 || true
+    eval "times_$name=\"\${times_$name:-} $(( $(now_ms) - start ))\""
+  done
+done
+for name in $runnable; do
+  ms=$(eval "echo \$times_$name" | tr ' ' '\n' | sed '/^$/d' | sort -n | sed -n 3p)
+  [ "$name" = ours ] && ours_ms=$ms
+  if [ "$name" = ours ]; then
+    printf '%-11s %6s ms\n' ours "$ms"
+  else
+    printf '%-11s %6s ms  (%s x ours)\n' "$name" "$ms" "$(awk -v a="$ms" -v b="$ours_ms" 'BEGIN { printf "%.2f", a / (b ? b : 1) }')"
+  fi
+done
