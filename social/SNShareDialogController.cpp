@@ -27,6 +27,7 @@
 #include "social/SNPhoto.h"
 #include "social/SNPhotoArray.h"
 #include "social/SNPhotoAttachmentCell.h"
+#include "social/SNPresenter.h"
 #include "social/SNRoundedImage.h"
 #include "social/SNSdk.h"
 #include "social/SNShareSettingsController.h"
@@ -599,12 +600,12 @@ void SNShareDialogController::openSettings()
 
 void SNShareDialogController::snSdkNeedCaptchaEnter(const std::shared_ptr<SNError>& captchaError)
 {
-    presentViewController(SNCaptchaViewController::captchaControllerWithError(captchaError), true);
+    SNCaptchaViewController::captchaControllerWithError(captchaError)->presentIn(sharedController());
 }
 
 void SNShareDialogController::snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller)
 {
-    presentViewController(controller, true);
+    SNPresenter::presentOverFrontMost(sharedController(), controller);
 }
 
 void SNShareDialogController::snSdkTokenHasExpired(const std::shared_ptr<SNAccessToken>& expiredToken)

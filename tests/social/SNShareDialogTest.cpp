@@ -13,6 +13,7 @@
 #include "platform/ui/UIWindowSnapshot.h"
 #include "social/SNOtherAttachCell.h"
 #include "social/SNPhotoAttachmentCell.h"
+#include "social/SNPresenter.h"
 #include "social/SNRoundedImage.h"
 #include "social/SNShareDialogController.h"
 #include "social/SNShareSettingsController.h"
@@ -41,6 +42,20 @@ std::shared_ptr<SNObject> upload(const std::shared_ptr<UIImage>& image)
 {
     return SNUploadImage::uploadImageWithImage(image, SNImageParameters::jpegImageWithQuality(0.9f));
 }
+
+// The application's part while it shares: the client's pages presented over what it shows in front.
+class FrontMostPresenter : public RecordingSNDelegate {
+public:
+    std::shared_ptr<UIViewController> host;
+    std::shared_ptr<UIViewController> presentedOver;
+
+    void snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller) override
+    {
+        RecordingSNDelegate::snSdkShouldPresentViewController(controller);
+        SNPresenter::presentOverFrontMost(host, controller);
+        presentedOver = controller->presentingViewController();
+    }
+};
 
 class SNShareDialogTest : public SNScreenTest {
 protected:
@@ -174,6 +189,57 @@ TEST_F(SNShareDialogTest, FailuresLeaveTheDialogUsable)
         if (shown(dialog)) dialog->close();
         runUntil([] { return false; }, 1, true);
         api->clearFailures();
+    }
+}
+
+TEST_F(SNShareDialogTest, AValidationAskedForByThePostIsShownOverTheDialogAndEndsInThePostOrItsAlert)
+{
+    struct Case {
+        const char* name;
+        FakeSNApiServer::LoginAnswer answer;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"validated", FakeSNApiServer::LoginAnswer::Token, true},
+        {"refused", FakeSNApiServer::LoginAnswer::Denial, false},
+    };
+    auto application = std::make_shared<FrontMostPresenter>();
+    application->host = root;
+    SNSdk::initializeWithDelegate(application, kAppId, SNSdk::getAccessToken());
+    for (const Case& c : cases) {
+        api->setLoginAnswer(c.answer);
+        api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
+        const size_t posts = api->calls("wall.post").size();
+        auto dialog = present();
+        runUntil([] { return false; }, 1, true);
+        dialog->sendButton()->action()(dialog->sendButton().get());
+        ASSERT_TRUE(runUntil([&] { return application->presentedOver != nullptr; }, 30, true)) << "case " << c.name;
+        EXPECT_EQ(application->presentedOver, dialog->navigationController()) << "case " << c.name;
+        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, 30, true);
+        runUntil([] { return false; }, 1, true);
+
+        // The page loaded the validation address and closed.
+        EXPECT_EQ(dialog->navigationController()->presentedViewController(), nullptr) << "case " << c.name;
+        const auto pages = server->requests();
+        EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [](const auto& r) {
+            return r.path == "/authorize" && r.params.count("act") && r.params.at("act") == "validate";
+        })) << "case " << c.name;
+        const auto sent = api->calls("wall.post");
+        ASSERT_EQ(sent.size(), posts + (c.posted ? 2 : 1)) << "case " << c.name;
+        EXPECT_EQ(sent[posts].apiError, 17) << "case " << c.name;
+        EXPECT_EQ(shown(dialog), !c.posted) << "case " << c.name;
+        if (c.posted) {
+            EXPECT_TRUE(sent.back().accepted) << "case " << c.name;
+            EXPECT_EQ(sent.back().value("message"), "I did 76 push-ups today") << "case " << c.name;
+        } else {
+            EXPECT_EQ(alertMessage(), "The post could not be sent. Please try again.") << "case " << c.name;
+            EXPECT_EQ(dialog->navigationItem()->rightBarButtonItems().at(0), dialog->sendButton()) << "case " << c.name;
+            EXPECT_TRUE(dialog->textView()->isEditable()) << "case " << c.name;
+            for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
+            dialog->close();
+            runUntil([] { return false; }, 1, true);
+        }
+        application->presentedOver = nullptr;
     }
 }
 
