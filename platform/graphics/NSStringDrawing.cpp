@@ -69,6 +69,11 @@ void drawWithRect(const std::string& text, CGRect rect, NSStringDrawingOptions o
     drawText(NSAttributedString(text, attributes), rect, options);
 }
 
+CGRect caretRectForIndex(const NSAttributedString& text, CGFloat width, size_t index)
+{
+    return TextLayout(text, width, 0, false).caretRect(index, width);
+}
+
 }  // namespace NSStringDrawing
 
 CGSize NSAttributedString::size() const { return measureSize(*this); }
