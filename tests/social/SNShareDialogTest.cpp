@@ -6,7 +6,9 @@
 
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
@@ -120,7 +122,8 @@ TEST_F(SNShareDialogTest, DonePostsTheTextAndTheLinkToTheUsersOwnWallAndCloses)
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->attachLabel()->text(), std::string("Link: ") + kLink);
     EXPECT_EQ(cell->frame().size, CGSizeMake(120, 90));
-    EXPECT_EQ(dialog->attachmentsScrollView()->frame(), CGRectMake(0, 69 + 90 + 5, 320, 90));
+    EXPECT_EQ(dialog->attachmentsScrollView()->convertRectToView(dialog->attachmentsScrollView()->bounds(), window.get()),
+              CGRectMake(0, 69 + 90 + 5, 320, 90));
 
     dialog->sendButton()->action()(dialog->sendButton().get());
     ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, 30, true));
@@ -243,21 +246,72 @@ TEST_F(SNShareDialogTest, AValidationAskedForByThePostIsShownOverTheDialogAndEnd
     }
 }
 
-TEST_F(SNShareDialogTest, AFailedOwnerLookupStopsTheIndicatorAndSaysSo)
+TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTriedAgain)
 {
-    api->failNext("users.get", Failure{Failure::Status, 500});
-    auto dialog = present({}, std::nullopt, false);
-    ASSERT_TRUE(runUntil([] { return !UIAlertView::visibleAlertViews().empty(); }, 30, true));
-    EXPECT_EQ(alertMessage(), "The post could not be sent. Please try again.");
-    EXPECT_FALSE(dialog->loadingView()->isAnimating());
-    EXPECT_EQ(dialog->sendButton(), nullptr);
-    // Cancel still closes.
-    UIAlertView::visibleAlertViews().back()->dismissWithClickedButtonIndex(0, false);
-    auto cancel = dialog->navigationItem()->leftBarButtonItem();
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->title(), "Cancel");
-    cancel->action()(cancel.get());
-    EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, 5, true));
+    struct Case {
+        const char* name;
+        Failure failure;
+        bool byButton;   // the user asks, or the application becomes active again
+    };
+    const Case cases[] = {
+        {"no connection, tried again on the button", Failure{Failure::Dropped}, true},
+        {"a failing server, tried again on becoming active", Failure{Failure::Status, 500}, false},
+    };
+    for (const Case& c : cases) {
+        api->failNext("users.get", c.failure);
+        const size_t asked = api->calls("users.get").size();
+        auto dialog = present({}, std::nullopt, false);
+        ASSERT_TRUE(runUntil([&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, 30, true)) << "case " << c.name;
+        // Said plainly, nothing reported as sent, and a way forward in place of "Done".
+        EXPECT_TRUE(UIAlertView::visibleAlertViews().empty()) << "case " << c.name;
+        EXPECT_EQ(dialog->textView()->text(), "Please check your internet connection") << "case " << c.name;
+        EXPECT_FALSE(dialog->textView()->isEditable()) << "case " << c.name;
+        EXPECT_FALSE(dialog->loadingView()->isAnimating()) << "case " << c.name;
+        EXPECT_EQ(dialog->sendButton(), nullptr) << "case " << c.name;
+        auto retry = dialog->navigationItem()->rightBarButtonItems().at(0);
+        EXPECT_EQ(retry->title(), "Try again") << "case " << c.name;
+        EXPECT_FALSE(dialog->isPrepared()) << "case " << c.name;
+
+        if (c.byButton) retry->action()(retry.get());
+        else NSNotificationCenter::defaultCenter()->postNotificationName("UIApplicationDidBecomeActiveNotification", nullptr);
+        ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, 30, true)) << "case " << c.name;
+        EXPECT_EQ(api->calls("users.get").size(), asked + 2) << "case " << c.name;
+        EXPECT_EQ(dialog->navigationItem()->rightBarButtonItems().at(0), dialog->sendButton()) << "case " << c.name;
+        EXPECT_EQ(dialog->textView()->text(), "I did 76 push-ups today") << "case " << c.name;
+        EXPECT_TRUE(dialog->textView()->isEditable()) << "case " << c.name;
+
+        // Cancel still closes.
+        auto cancel = dialog->navigationItem()->leftBarButtonItem();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->title(), "Cancel");
+        cancel->action()(cancel.get());
+        EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, 5, true)) << "case " << c.name;
+    }
+}
+
+TEST_F(SNShareDialogTest, TheTextViewStandsFivePointsBelowTheBarsInEveryOrientation)
+{
+    struct Case {
+        const char* name;
+        int64_t orientation;
+        CGFloat top;   // in the container, whose top lies under the bars
+    };
+    const Case cases[] = {
+        {"portrait", UIInterfaceOrientationPortrait, 64 + 5},
+        {"upside down", UIInterfaceOrientationPortraitUpsideDown, 64 + 5},
+        {"lying left", UIInterfaceOrientationLandscapeLeft, 52 + 5},
+        {"lying right", UIInterfaceOrientationLandscapeRight, 52 + 5},
+    };
+    auto dialog = present();
+    const UIView* container = dialog->navigationController()->view().get();
+    for (const Case& c : cases) {
+        dialog->resizeToInterfaceOrientation(c.orientation);
+        const CGRect text = dialog->textView()->convertRectToView(dialog->textView()->bounds(), container);
+        EXPECT_EQ(text.origin.y, c.top) << "case " << c.name;
+        EXPECT_EQ(text.size.height, 90) << "case " << c.name;   // the link is attached
+        const CGRect strip = dialog->attachmentsScrollView()->convertRectToView(dialog->attachmentsScrollView()->bounds(), container);
+        EXPECT_EQ(strip.origin.y, c.top + 90 + 5) << "case " << c.name;
+    }
 }
 
 TEST_F(SNShareDialogTest, AGroupWallIsLookedUpAndUploadedToAsTheGroup)
@@ -291,8 +345,10 @@ TEST_F(SNShareDialogTest, DoneFollowsTheTextAndTheAttachmentsAndTheStripShrinksW
     auto dialog = present();
     runUntil([] { return false; }, 1, true);
     EXPECT_TRUE(dialog->sendButton()->isEnabled());
-    dialog->textView()->setText("");
-    dialog->textViewDidChange(dialog->textView().get());
+    // The user clears the message with the backspace key.
+    auto text = dialog->textView();
+    ASSERT_TRUE(text->becomeFirstResponder());
+    while (text->hasText()) text->deleteBackward();
     EXPECT_TRUE(dialog->sendButton()->isEnabled());   // the link is still attached
 
     auto cell = std::dynamic_pointer_cast<SNPhotoAttachmentCell>(dialog->attachmentsScrollView()->visibleCells().at(0));
@@ -304,6 +360,8 @@ TEST_F(SNShareDialogTest, DoneFollowsTheTextAndTheAttachmentsAndTheStripShrinksW
     EXPECT_EQ(dialog->attachmentsScrollView()->frame().size.height, 0);
     EXPECT_EQ(dialog->textView()->frame().size.height, 180);
     EXPECT_TRUE(dialog->attachmentsScrollView()->visibleCells().empty());
+    text->insertText("Tomorrow again");
+    EXPECT_TRUE(dialog->sendButton()->isEnabled());
 }
 
 TEST_F(SNShareDialogTest, TheSettingsScreenOffersTheChoicesAndFriendsOnlyLocksTheExports)
