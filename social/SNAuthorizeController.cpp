@@ -177,11 +177,11 @@ bool SNAuthorizeController::webViewShouldStartLoadWithRequest(UIWebView& webView
     // The network's outcome: never loaded, handed to the client as if its own application sent it.
     const bool accepted = SNSdk::processOpenURL(request.URL(), SNSdkConfiguration::current().mainNativeClientBundleId());
     if (validationError_ && validationError_->request) {
-        // A refused validation ends the request as canceled rather than leaving it waiting.
+        // A refused validation ends the request with the validation error rather than leaving it waiting.
         if (accepted) {
             validationError_->request->repeat();
         } else {
-            endValidation();
+            failValidation();
         }
     }
     validationError_.reset();
@@ -232,6 +232,14 @@ void SNAuthorizeController::endValidation()
     // Nothing is reported to the delegate; the failed request ends as canceled.
     if (auto sdk = SNSdk::instance()) sdk->setAwaitingCallback(false);
     if (validationError_ && validationError_->request) validationError_->request->cancel();
+}
+
+void SNAuthorizeController::failValidation()
+{
+    if (auto sdk = SNSdk::instance()) sdk->setAwaitingCallback(false);
+    auto outer = SNError::errorWithCode(SN_API_ERROR);
+    outer->apiError = validationError_;
+    validationError_->request->fail(SNError::errorWithSnError(outer));
 }
 
 void SNAuthorizeController::dismiss()

@@ -8,8 +8,9 @@
 // the network sends the outcome, in the fragment) is handed to SNSdk::processOpenURL and closes the page
 // without loading it; for a validation page an accepted outcome repeats the failed request. A failed load
 // shows a warning and loads the last navigation again 0.5 s later, until it loads or the user cancels.
-// Cancel on a login page reports -102 (snSdkUserDeniedAccess); on a validation page, Cancel or a refusal
-// ends the failed request with -102 (canceled), so its caller does not wait for ever.
+// Cancel on a login page reports -102 (snSdkUserDeniedAccess). On a validation page, Cancel ends the
+// failed request with -102 (canceled), and a refused validation ends it with its validation error
+// (-101, API code 17), so its caller does not wait for ever.
 //
 // Main thread. Made by the class operations below; owned by its navigation controller.
 
@@ -92,6 +93,8 @@ protected:
     void setRightBarButtonActivity();
     // A validation page closing without a result: the client stops waiting and the request ends with -102.
     void endValidation();
+    // A refused validation: the failed request ends with its validation error.
+    void failValidation();
     std::shared_ptr<SNAuthorizeController> self();
 
     bool finished_ = false;

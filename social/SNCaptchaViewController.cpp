@@ -1,9 +1,9 @@
 #include "social/SNCaptchaViewController.h"
 
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/ui/UIScreen.h"
 #include "social/SNCaptchaView.h"
+#include "social/SNPresenter.h"
 
 std::shared_ptr<SNCaptchaViewController> SNCaptchaViewController::captchaControllerWithError(const std::shared_ptr<SNError>& captchaError)
 {
@@ -31,22 +31,7 @@ void SNCaptchaViewController::loadView()
 
 void SNCaptchaViewController::presentIn(const std::shared_ptr<UIViewController>& presenter)
 {
-    if (!presenter) return;
-    // The front-most screen: the one the chain of presented screens ends with, starting from the
-    // container the given screen is in (a container presents for its children).
-    std::shared_ptr<UIViewController> front = presenter;
-    while (auto parent = front->parentViewController()) front = parent;
-    while (auto next = front->presentedViewController()) {
-        if (next->isBeingPresented() || next->isBeingDismissed()) {
-            // The retry keeps both alive until it runs.
-            auto self = std::static_pointer_cast<SNCaptchaViewController>(sharedController());
-            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(0.3 * NSEC_PER_SEC)), dispatch_get_main_queue(),
-                           [self, presenter] { self->presentIn(presenter); });
-            return;
-        }
-        front = next;
-    }
-    front->presentViewController(sharedController(), true);
+    SNPresenter::presentOverFrontMost(presenter, sharedController());
 }
 
 void SNCaptchaViewController::captchaDidAnswered()

@@ -273,6 +273,16 @@ void SNRequest::cancel()
     complete();
 }
 
+void SNRequest::fail(NSError error)
+{
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+    }
+    report(std::move(error), generation);
+}
+
 bool SNRequest::isExecuting() const
 {
     std::lock_guard lock(mutex_);

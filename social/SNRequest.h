@@ -15,7 +15,8 @@
 //   - a transfer that failed after the allowed attempts: the transfer's error with a record whose code is
 //     the HTTP status (0 without a reply); a 200 reply that is empty, not JSON (-1016 when not UTF-8) or
 //     cut off counts as failed too, with a record of 200;
-//   - cancel: -102, once, whatever the transfer does afterwards.
+//   - cancel: -102, once, whatever the transfer does afterwards;
+//   - a validation the user did not pass (fail): the validation error, -101 with the API's code 17.
 // Requests added with executeAfter start once this one has succeeded, and get its error otherwise.
 //
 // Ownership: made with the factories (std::make_shared); the transfer and the queues hold the request
@@ -88,6 +89,9 @@ public:
     void repeat();
     // Stops the transfer and reports -102 at once; nothing else is reported for this start.
     virtual void cancel();
+    // Ends a call that waits on the user after an API error it recovers from (a validation the user
+    // did not pass) with that error, through the error path as a reply would; nothing after a cancel.
+    void fail(NSError error);
     // Adds parameters (a captcha's answer) from the next preparation on.
     void addExtraParameters(const OrderedDictionary& parameters);
 

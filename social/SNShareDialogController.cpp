@@ -12,6 +12,7 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/system/UIDevice.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -27,6 +28,7 @@
 #include "social/SNPhoto.h"
 #include "social/SNPhotoArray.h"
 #include "social/SNPhotoAttachmentCell.h"
+#include "social/SNPresenter.h"
 #include "social/SNRoundedImage.h"
 #include "social/SNSdk.h"
 #include "social/SNShareSettingsController.h"
@@ -193,7 +195,7 @@ void SNShareDialogController::viewDidLoad()
         navigation->navigationBar()->setBarTintColor(networkBlue());
         navigation->navigationBar()->setTintColor(UIColor::whiteColor());
     }
-    resizeToInterfaceOrientation();
+    resizeToInterfaceOrientation(currentOrientation());
     textView_->setEditable(false);
     textView_->setTextContainerInset(UIEdgeInsets{0, 8, 0, 8});
     textView_->setTextAlignment(NSTextAlignmentLeft);
@@ -207,22 +209,35 @@ void SNShareDialogController::viewDidLoad()
 void SNShareDialogController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    // Now the view stands where its container shows it.
+    resizeToInterfaceOrientation(currentOrientation());
+    prepareWhenSignedIn();
+}
+
+void SNShareDialogController::prepareWhenSignedIn()
+{
     if (prepared_) return;
     if (SNSdk::wakeUpSession()) {
         loadingView_->setHidden(false);
         loadingView_->startAnimating();
         navigationItem()->setTitleView(loadingView_);
+        navigationItem()->setRightBarButtonItems({});
+        textView_->setText("");
         prepare();
         return;
     }
     authorize();
-    if (!becameActiveObserver_) {
-        std::weak_ptr<SNShareDialogController> weak = self();
-        becameActiveObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-            kDidBecomeActive, nullptr, nullptr, [weak](const NSNotification&) {
-                if (auto dialog = weak.lock()) dialog->viewWillAppear(false);
-            });
-    }
+    retryWhenActiveAgain();
+}
+
+void SNShareDialogController::retryWhenActiveAgain()
+{
+    if (becameActiveObserver_) return;
+    std::weak_ptr<SNShareDialogController> weak = self();
+    becameActiveObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kDidBecomeActive, nullptr, nullptr, [weak](const NSNotification&) {
+            if (auto dialog = weak.lock()) dialog->prepareWhenSignedIn();
+        });
 }
 
 void SNShareDialogController::viewDidAppear(bool animated)
@@ -277,10 +292,17 @@ void SNShareDialogController::prepare()
 
 void SNShareDialogController::ownerLookupFailed()
 {
-    loadingView_->stopAnimating();
-    auto alert = std::make_shared<UIAlertView>("", localized("ErrorWhilePosting"), std::weak_ptr<UIAlertViewDelegate>(), "OK",
-                                               std::vector<std::string>{});
-    alert->show();
+    // Nothing was sent: the dialog says the network is out of reach and looks the owner up again when
+    // the user asks, or when the application becomes active again.
+    prepared_ = false;
+    showTitle();
+    showNotice(NSLocalizedString("Please check your internet connection"));
+    std::weak_ptr<SNShareDialogController> weak = self();
+    navigationItem()->setRightBarButtonItems({std::make_shared<UIBarButtonItem>(
+        localized("TryAgain"), UIBarButtonItemStyleBordered, [weak](UIBarButtonItem*) {
+            if (auto dialog = weak.lock()) dialog->prepareWhenSignedIn();
+        })});
+    retryWhenActiveAgain();
 }
 
 void SNShareDialogController::groupLoaded(const std::shared_ptr<SNResponse>& response)
@@ -327,10 +349,22 @@ void SNShareDialogController::userLoaded(const std::shared_ptr<SNResponse>& resp
 
 // --- The screen ----------------------------------------------------------------------------------
 
-void SNShareDialogController::resizeToInterfaceOrientation()
+int64_t SNShareDialogController::currentOrientation()
+{
+    return UIApplication::sharedApplication()->statusBarOrientation();
+}
+
+void SNShareDialogController::resizeToInterfaceOrientation(int64_t orientation)
 {
     const bool pad = UI_USER_INTERFACE_IDIOM() == UIUserInterfaceIdiomPad;
-    const CGFloat top = (pad ? 44 : 64) + 5;   // portrait only
+    const bool upright = orientation == UIInterfaceOrientationPortrait || orientation == UIInterfaceOrientationPortraitUpsideDown;
+    const CGFloat barHeight = pad ? 44 : (upright ? 64 : 52);
+    // The height is counted from the top of the container, under the bars; where the container shows
+    // this view below them, the text view moves up by as much.
+    CGFloat top = barHeight + 5;
+    auto navigation = navigationController();
+    if (auto container = navigation ? navigation->viewIfLoaded() : nullptr)
+        top = view()->convertPointFromView(CGPointMake(0, top), container.get()).y;
     const CGFloat width = view()->bounds().size.width;
     const bool attached = !attachmentsArray_.empty();
     textView_->setFrame(CGRectMake(0, top, width, attached ? kStripHeight : 180));
@@ -341,7 +375,7 @@ void SNShareDialogController::layoutAnimated()
 {
     std::weak_ptr<SNShareDialogController> weak = self();
     UIView::animateWithDuration(0.25, [weak] {
-        if (auto dialog = weak.lock()) dialog->resizeToInterfaceOrientation();
+        if (auto dialog = weak.lock()) dialog->resizeToInterfaceOrientation(currentOrientation());
     });
 }
 
@@ -356,7 +390,7 @@ std::vector<std::shared_ptr<UIBarButtonItem>> SNShareDialogController::rightBarB
     return {sendButton_};
 }
 
-void SNShareDialogController::createAttachments()
+void SNShareDialogController::showTitle()
 {
     auto title = std::make_shared<UILabel>(CGRectZero);
     title->setTextColor(UIColor::whiteColor());
@@ -366,6 +400,20 @@ void SNShareDialogController::createAttachments()
     title->setTextAlignment(NSTextAlignmentCenter);
     title->sizeToFit();
     navigationItem()->setTitleView(title);
+    loadingView_->stopAnimating();
+}
+
+void SNShareDialogController::showNotice(const std::string& notice)
+{
+    textView_->setEditable(false);
+    textView_->setTextColor(UIColor::lightGrayColor());
+    textView_->setText(notice);
+    loadingView_->stopAnimating();
+}
+
+void SNShareDialogController::createAttachments()
+{
+    showTitle();
     navigationItem()->setRightBarButtonItems(rightBarButtonItems());
 
     textView_->setEditable(true);
@@ -373,7 +421,6 @@ void SNShareDialogController::createAttachments()
     textView_->setTextAlignment(NSTextAlignmentLeft);
     textView_->setPlaceholder(localized("NewMessageText"));
     textView_->setText(text_);
-    loadingView_->stopAnimating();
 
     attachmentsArray_.clear();
     for (const auto& upload : uploadImages_) {
@@ -414,10 +461,7 @@ void SNShareDialogController::denyPostingOnWall(const std::string& name)
     rightBarButtonItems();
     sendButton_->setEnabled(false);
     navigationItem()->setRightBarButtonItems({sendButton_});
-    textView_->setEditable(false);
-    textView_->setTextColor(UIColor::lightGrayColor());
-    textView_->setText(rendered(localized("DenyPostingOn%@Wall"), name));
-    loadingView_->stopAnimating();
+    showNotice(rendered(localized("DenyPostingOn%@Wall"), name));
 }
 
 // --- Attachments ---------------------------------------------------------------------------------
@@ -599,12 +643,12 @@ void SNShareDialogController::openSettings()
 
 void SNShareDialogController::snSdkNeedCaptchaEnter(const std::shared_ptr<SNError>& captchaError)
 {
-    presentViewController(SNCaptchaViewController::captchaControllerWithError(captchaError), true);
+    SNCaptchaViewController::captchaControllerWithError(captchaError)->presentIn(sharedController());
 }
 
 void SNShareDialogController::snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller)
 {
-    presentViewController(controller, true);
+    SNPresenter::presentOverFrontMost(sharedController(), controller);
 }
 
 void SNShareDialogController::snSdkTokenHasExpired(const std::shared_ptr<SNAccessToken>& expiredToken)

@@ -8,7 +8,8 @@
 //
 // Every photo's upload starts as soon as the strip is built (not when its cell first shows), and each
 // ends uploaded or, failed, removed from the strip, so "Done" never waits for an upload that will not
-// come. A failed owner lookup stops the indicator and says so in an alert; Cancel still closes.
+// come. A failed owner lookup says that the network cannot be reached and offers "Try again" in place
+// of "Done"; the lookup also runs again when the application becomes active again. Cancel still closes.
 //
 // Its view comes from the nib "SNShareDialogController" of the client's resource bundle (hint label,
 // text view, strip, loading indicator). Main thread only. Make it with std::make_shared.
@@ -85,8 +86,9 @@ public:
     void denyPostingOnWall(const std::string& name);
     // Takes the attachment out of the post and the strip (nothing when it is not in).
     void removeAttachIfExists(const std::shared_ptr<SNUploadingAttachment>& attachment);
-    // Places the text view and the strip (the strip 90 high with attachments, else 0).
-    void resizeToInterfaceOrientation();
+    // Places the text view 5 points below the bars (64 high upright on a phone, 52 lying, 44 on a
+    // tablet, counted from the container's top) and the strip below it (90 high with attachments, else 0).
+    void resizeToInterfaceOrientation(int64_t orientation);
 
     // --- What the dialog shows (the nib's outlets) and holds ---
     const std::shared_ptr<UILabel>& hintLabel() const { return hintLabel_; }
@@ -120,9 +122,18 @@ public:
 private:
     static void registerNib();
     std::shared_ptr<SNShareDialogController> self();
+    static int64_t currentOrientation();
+    // With a stored login the owner lookup goes out (indicator as title); without, the login starts.
+    // Nothing once the lookup has been sent.
+    void prepareWhenSignedIn();
+    // Runs prepareWhenSignedIn each time the application becomes active again.
+    void retryWhenActiveAgain();
     void authorize();
     void prepare();
     void ownerLookupFailed();
+    void showTitle();
+    // A text in place of the message, grey and not editable.
+    void showNotice(const std::string& notice);
     void userLoaded(const std::shared_ptr<SNResponse>& response);
     void groupLoaded(const std::shared_ptr<SNResponse>& response);
     void createAttachments();

@@ -4,9 +4,9 @@
 
 namespace DisableCopyPaste {
 
-bool canBecomeFirstResponder(const UITextView&)
+bool canBecomeFirstResponder(const UITextView& textView)
 {
-    return false;
+    return textView.isEditable();
 }
 
 void install()

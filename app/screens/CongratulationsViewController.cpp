@@ -16,6 +16,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "rating/RatePrompt.h"
 #include "social/SNCaptchaViewController.h"
+#include "social/SNPresenter.h"
 #include "social/SNSdk.h"
 #include "social/SNShareDialogController.h"
 #include "widgets/UIColor+Palette.h"
@@ -284,7 +285,8 @@ void CongratulationsViewController::snSdkAcceptedUserToken(const std::shared_ptr
 
 void CongratulationsViewController::snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller)
 {
-    presentViewController(controller, true);
+    // The validation page comes while the share dialog is shown over this screen: over the dialog.
+    SNPresenter::presentOverFrontMost(sharedController(), controller);
 }
 
 void CongratulationsViewController::snSdkUserDeniedAccess(const std::shared_ptr<SNError>& error)

@@ -78,6 +78,11 @@ TextFit drawWithRectFitting(const NSAttributedString& text, CGRect rect, NSStrin
     return drawText(text, rect, options);
 }
 
+CGRect caretRectForIndex(const NSAttributedString& text, CGFloat width, size_t index)
+{
+    return TextLayout(text, width, 0, false).caretRect(index, width);
+}
+
 }  // namespace NSStringDrawing
 
 CGSize NSAttributedString::size() const { return measureSize(*this); }

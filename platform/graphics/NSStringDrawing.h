@@ -30,6 +30,10 @@ void drawInRect(const std::string& text, CGRect rect, const NSTextAttributes& at
 // As boundingRectWithSize lays out: with NSStringDrawingUsesLineFragmentOrigin rect's origin is the
 // top-left of the text, without it the start of the first baseline.
 void drawWithRect(const std::string& text, CGRect rect, NSStringDrawingOptions options, const NSTextAttributes& attributes);
+// Where an editor's caret stands before the UTF-8 byte `index` (the end when past it) of the text as
+// drawWithRect with NSStringDrawingUsesLineFragmentOrigin lays it out at `width` from (0, 0): its x,
+// the top and height of its line, width 0. Empty text has one line of the font's height.
+CGRect caretRectForIndex(const NSAttributedString& text, CGFloat width, size_t index);
 
 // How drawn text met its rectangle, for views that answer whether their text shows whole.
 struct TextFit {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -381,4 +382,24 @@ void TextLayout::draw(const CGContextRef& context, CGRect rect) const
             }
         },
         device, false);
+}
+
+CGRect TextLayout::caretRect(size_t index, CGFloat width) const
+{
+    PangoLayout* layout = shaped_->layout;
+    const size_t length = std::strlen(pango_layout_get_text(layout));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, int(std::min(index, length)), &strong, nullptr);
+    const CGFloat top = CGFloat(strong.y) / PANGO_SCALE;
+    CGFloat x = CGFloat(strong.x) / PANGO_SCALE;
+    // Lines stand where draw aligns them within the width.
+    CGFloat align = 0;
+    if (shaped_->alignment == NSTextAlignmentCenter) align = 0.5;
+    else if (shaped_->alignment == NSTextAlignmentRight) align = 1;
+    if (width > 0 && align > 0) {
+        for (const Line& l : shaped_->lines) {
+            if (top >= l.top - 1e-6 && top < l.top + l.height) x += (width - l.width) * align - l.x;
+        }
+    }
+    return CGRectMake(x, top, 0, CGFloat(strong.height) / PANGO_SCALE);
 }

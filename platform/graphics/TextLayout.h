@@ -38,6 +38,9 @@ public:
     // Draws the visible lines with the first line's top at rect's minimum y (user space y down),
     // each aligned within rect's width by the paragraph alignment.
     void draw(const CGContextRef& context, CGRect rect) const;
+    // The caret before the UTF-8 byte `index` (the end when past it), where draw puts it in a rectangle
+    // of the given width at (0, 0): its x, the top and height of its line, width 0.
+    CGRect caretRect(size_t index, CGFloat width) const;
 
     // One visible line of the laid-out text.
     struct Line {

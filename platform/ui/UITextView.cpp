@@ -5,11 +5,14 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/UIGraphics.h"
 
 namespace {
 
 // Each line keeps this far from the sides of the text container.
 constexpr CGFloat kLinePadding = 5;
+constexpr CGFloat kCaretWidth = 2;
 
 std::function<bool(const UITextView&)>& firstResponderOverride()
 {
@@ -29,7 +32,17 @@ UITextView::UITextView(CGRect frame)
 void UITextView::setText(std::string text)
 {
     text_ = std::move(text);
+    selectedRange_ = NSMakeRange(NSString::length(text_), 0);
     setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UITextView::setSelectedRange(NSRange range)
+{
+    const uint64_t length = NSString::length(text_);
+    range.location = std::min<uint64_t>(range.location, length);
+    range.length = std::min<uint64_t>(range.length, length - range.location);
+    selectedRange_ = range;
     setNeedsDisplay();
 }
 
@@ -89,6 +102,7 @@ bool UITextView::becomeFirstResponder()
     auto d = delegate();
     if (editable_ && d && !d->textViewShouldBeginEditing(this)) return false;
     if (!UIScrollView::becomeFirstResponder()) return false;
+    setNeedsDisplay();   // the caret
     if (editable_ && d) d->textViewDidBeginEditing(this);
     return true;
 }
@@ -99,18 +113,27 @@ bool UITextView::resignFirstResponder()
     auto d = delegate();
     if (editable_ && d && !d->textViewShouldEndEditing(this)) return false;
     if (!UIScrollView::resignFirstResponder()) return false;
+    setNeedsDisplay();
     if (editable_ && d) d->textViewDidEndEditing(this);
     return true;
 }
 
-void UITextView::insertText(const std::string& text) { replace(NSMakeRange(NSString::length(text_), 0), text); }
+void UITextView::insertText(const std::string& text) { replace(selectedRange_, text); }
 
 void UITextView::deleteBackward()
 {
-    std::u16string units = NSString::toUTF16(text_);
-    if (units.empty()) return;
-    uint64_t n = units.size() >= 2 && units.back() >= 0xDC00 && units.back() <= 0xDFFF ? 2 : 1;
-    replace(NSMakeRange(units.size() - n, n), "");
+    if (selectedRange_.length > 0) {
+        replace(selectedRange_, "");
+        return;
+    }
+    const uint64_t caret = selectedRange_.location;
+    if (caret == 0) return;
+    // A character outside the basic plane is two units: both go.
+    const std::u16string units = NSString::toUTF16(text_);
+    const bool pair = caret >= 2 && units[caret - 1] >= 0xDC00 && units[caret - 1] <= 0xDFFF && units[caret - 2] >= 0xD800 &&
+                      units[caret - 2] <= 0xDBFF;
+    const uint64_t n = pair ? 2 : 1;
+    replace(NSMakeRange(caret - n, n), "");
 }
 
 void UITextView::replace(NSRange range, const std::string& replacement)
@@ -118,14 +141,34 @@ void UITextView::replace(NSRange range, const std::string& replacement)
     if (!editable_) return;
     auto keep = sharedView();
     auto d = delegate();
-    if (d && !d->textViewShouldChangeTextInRangeReplacementText(this, range, replacement)) return;
     std::u16string units = NSString::toUTF16(text_);
     range.location = std::min<uint64_t>(range.location, units.size());
     range.length = std::min<uint64_t>(range.length, units.size() - range.location);
-    units.replace(range.location, range.length, NSString::toUTF16(replacement));
+    if (d && !d->textViewShouldChangeTextInRangeReplacementText(this, range, replacement)) return;
+    const std::u16string inserted = NSString::toUTF16(replacement);
+    units.replace(range.location, range.length, inserted);
     setText(NSString::fromUTF16(units));
+    selectedRange_ = NSMakeRange(range.location + inserted.size(), 0);
+    updateContentSize();
+    scrollToCaret();
     NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidChangeNotification, this);
     if (d) d->textViewDidChange(this);
+}
+
+CGRect UITextView::caretRect() const
+{
+    const std::u16string units = NSString::toUTF16(text_);
+    const size_t byteIndex = NSString::fromUTF16(std::u16string_view(units).substr(0, selectedRange_.location)).size();
+    const CGRect caret = NSStringDrawing::caretRectForIndex(drawnText(), textWidth(), byteIndex);
+    return CGRectMake(textContainerInset_.left + kLinePadding + caret.origin.x, textContainerInset_.top + caret.origin.y,
+                      kCaretWidth, caret.size.height);
+}
+
+void UITextView::scrollToCaret()
+{
+    // Up and down only; the lines wrap within the width.
+    const CGRect caret = caretRect();
+    scrollRectToVisible(CGRectMake(contentOffset().x, caret.origin.y, 1, caret.size.height + textContainerInset_.bottom), false);
 }
 
 void UITextView::touchesEnded(const UITouchSet& touches, UIEvent* event)
@@ -144,20 +187,32 @@ NSAttributedString UITextView::drawnText() const
     return NSAttributedString(text_, a);
 }
 
+CGFloat UITextView::textWidth() const
+{
+    return std::max<CGFloat>(bounds().size.width - textContainerInset_.left - textContainerInset_.right - 2 * kLinePadding, 0);
+}
+
+void UITextView::updateContentSize()
+{
+    const CGRect used = drawnText().boundingRectWithSize({textWidth(), 1e7}, NSStringDrawingUsesLineFragmentOrigin);
+    // A text ending in a new line has an empty last line, where the caret then stands.
+    const CGFloat bottom = std::max(used.size.height, CGRectGetMaxY(caretRect()) - textContainerInset_.top);
+    setContentSize({bounds().size.width, std::ceil(bottom) + textContainerInset_.top + textContainerInset_.bottom});
+}
+
 void UITextView::layoutSubviews()
 {
-    const CGFloat width = bounds().size.width;
-    const CGFloat textWidth = std::max<CGFloat>(width - textContainerInset_.left - textContainerInset_.right - 2 * kLinePadding, 0);
-    const CGRect used = drawnText().boundingRectWithSize({textWidth, 1e7}, NSStringDrawingUsesLineFragmentOrigin);
-    setContentSize({width, std::ceil(used.size.height) + textContainerInset_.top + textContainerInset_.bottom});
+    updateContentSize();
     // The text is drawn in content coordinates: scrolling needs a new drawing.
     setNeedsDisplay();
 }
 
 void UITextView::drawRect(CGRect)
 {
-    const CGFloat width = bounds().size.width;
     const CGFloat x = textContainerInset_.left + kLinePadding;
-    const CGFloat textWidth = std::max<CGFloat>(width - textContainerInset_.left - textContainerInset_.right - 2 * kLinePadding, 0);
-    drawnText().drawWithRect(CGRectMake(x, textContainerInset_.top, textWidth, 0), NSStringDrawingUsesLineFragmentOrigin);
+    drawnText().drawWithRect(CGRectMake(x, textContainerInset_.top, textWidth(), 0), NSStringDrawingUsesLineFragmentOrigin);
+    if (editable_ && isFirstResponder()) {
+        tintColor()->setFill();
+        UIRectFill(caretRect());
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // UITextView: a scrolling block of wrapped text, editable and selectable by default. A tap makes it
-// the first responder when it can become one; typed text (UIKeyInput) is offered to the delegate and
-// appended while it is editable, with "UITextViewTextDidChangeNotification" and textViewDidChange.
-// Setting the text in code tells no one.
+// the first responder when it can become one. While it is editable, typed text (UIKeyInput; "\n" a
+// new line) goes in at the caret and the backspace key takes the character before it, each change
+// offered to the delegate first and then told with "UITextViewTextDidChangeNotification" and
+// textViewDidChange; the caret shows while it is the first responder, and the text scrolls within the
+// frame to keep the caret in sight. Setting the text in code tells no one and puts the caret at the end.
 //
 // Whether text views can become first responder may be decided for the whole process at once (as a
 // category replacing the platform's answer does): setCanBecomeFirstResponderOverride.
@@ -58,6 +60,11 @@ public:
     void setTextContainerInset(UIEdgeInsets insets);
     std::shared_ptr<UITextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UITextViewDelegate> delegate);
+    // The caret (length 0) in UTF-16 units of the text; kept within the text.
+    NSRange selectedRange() const { return selectedRange_; }
+    void setSelectedRange(NSRange range);
+    // Where the caret stands, in the view's (content) coordinates.
+    CGRect caretRect() const;
 
     // --- First responder ---
     // The override when one is installed, else editable or selectable.
@@ -78,6 +85,9 @@ public:
 
 private:
     NSAttributedString drawnText() const;
+    CGFloat textWidth() const;
+    void updateContentSize();
+    void scrollToCaret();
     void replace(NSRange range, const std::string& replacement);
 
     std::string text_;
@@ -88,4 +98,5 @@ private:
     std::weak_ptr<UITextViewDelegate> delegate_;
     bool editable_ = true;
     bool selectable_ = true;
+    NSRange selectedRange_{0, 0};
 };

@@ -10,8 +10,11 @@
 #   # needs: social-server    run the fake social-network API ($TREVANOLIX_FAKE_SN_SERVER) on 127.0.0.1,
 #                             point the program at it (trusting its certificate, with the network's
 #                             application counted as installed), and afterwards check that it accepted
-#                             exactly one signed wall.post, carrying a captcha answer, the user's id and
-#                             the texts of the "# posted:" header lines
+#                             exactly one signed wall.post, carrying the user's id and the texts of the
+#                             "# posted:" header lines (a line break in them written as "\n"), after
+#                             the challenge of its first wall.post was met
+#   # challenge: captcha      that challenge (the default): the accepted post carries the captcha answer
+#   # challenge: validation   the first wall.post asks for a validation instead (API error 17)
 set -eu
 program=$1
 script=$2
@@ -44,7 +47,9 @@ fi
 server=${TREVANOLIX_FAKE_SN_SERVER:?the fake social-network server program is not named}
 mkdir -p "$work/server"
 mkfifo "$work/server/input"
-"$server" "$work/server" <"$work/server/input" >"$work/server/origin" &
+challenge=$(sed -n 's/^# challenge: *//p' "$script" | head -n 1)
+[ -n "$challenge" ] || challenge=captcha
+"$server" "$work/server" "$challenge" <"$work/server/input" >"$work/server/origin" &
 server_pid=$!
 exec 3>"$work/server/input"          # the server runs until this closes
 stop_server() { exec 3>&-; wait "$server_pid" 2>/dev/null || true; }
@@ -69,7 +74,12 @@ calls="$work/server/calls.txt"
 posts=$(grep -c '^wall.post accepted=1 ' "$calls" || true)
 if [ "$posts" -ne 1 ]; then echo "the server accepted $posts wall.post calls, not 1:"; cat "$calls"; exit 1; fi
 post=$(grep '^wall.post accepted=1 ' "$calls")
-for wanted in ' captcha_key=' ' owner_id=42 ' ' sig='; do
+answer=' captcha_key='
+if [ "$challenge" = validation ]; then
+  grep -q '^wall.post accepted=0 error=17 ' "$calls" || { echo "no wall.post was asked for a validation:"; cat "$calls"; exit 1; }
+  answer=' owner_id='
+fi
+for wanted in "$answer" ' owner_id=42 ' ' sig='; do
   case "$post" in *"$wanted"*) ;; *) echo "the accepted wall.post lacks \"$wanted\": $post"; exit 1 ;; esac
 done
 sed -n 's/^# posted: *//p' "$script" | while IFS= read -r text; do

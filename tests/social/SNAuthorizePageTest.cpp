@@ -138,17 +138,19 @@ TEST_F(SNAuthorizePageTest, TheLoginPageHandsTheOutcomeToTheClientWithoutLoading
     EXPECT_TRUE(requestsFor("/blank.html").empty());
 }
 
-TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsItAsCanceled)
+TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsIt)
 {
     struct Case {
         const char* name;
         LoginAnswer answer;
-        bool answered;   // the call went through after all
+        bool answered;         // the call went through after all
+        int64_t errorCode;     // else its error: the validation error, or canceled
+        int64_t apiErrorCode;
     };
     const Case cases[] = {
-        {"validated", LoginAnswer::Token, true},
-        {"refused", LoginAnswer::Denial, false},
-        {"cancelled", LoginAnswer::Form, false},
+        {"validated", LoginAnswer::Token, true, 0, 0},
+        {"refused", LoginAnswer::Denial, false, SN_API_ERROR, 17},
+        {"cancelled", LoginAnswer::Form, false, SN_CANCELED, SN_CANCELED},
     };
     SNSdk::initializeWithDelegate(presenter, kAppId, SNSdk::getAccessToken());
     for (const Case& c : cases) {
@@ -170,7 +172,9 @@ TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsItAsCanceled)
             EXPECT_TRUE(api->calls("wall.post").back().accepted) << "case " << c.name;
         } else {
             ASSERT_EQ(outcome->errors.size(), 1u) << "case " << c.name;
-            EXPECT_EQ(outcome->error().code, SN_CANCELED) << "case " << c.name;
+            EXPECT_EQ(outcome->error().code, c.errorCode) << "case " << c.name;
+            ASSERT_NE(outcome->record(), nullptr) << "case " << c.name;
+            EXPECT_EQ(outcome->record()->errorCode, c.apiErrorCode) << "case " << c.name;
         }
         // The validation page says nothing to the application but that it is there (a refusal is
         // reported as the client reports any).

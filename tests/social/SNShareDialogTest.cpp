@@ -6,13 +6,16 @@
 
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWindowSnapshot.h"
 #include "social/SNOtherAttachCell.h"
 #include "social/SNPhotoAttachmentCell.h"
+#include "social/SNPresenter.h"
 #include "social/SNRoundedImage.h"
 #include "social/SNShareDialogController.h"
 #include "social/SNShareSettingsController.h"
@@ -41,6 +44,20 @@ std::shared_ptr<SNObject> upload(const std::shared_ptr<UIImage>& image)
 {
     return SNUploadImage::uploadImageWithImage(image, SNImageParameters::jpegImageWithQuality(0.9f));
 }
+
+// The application's part while it shares: the client's pages presented over what it shows in front.
+class FrontMostPresenter : public RecordingSNDelegate {
+public:
+    std::shared_ptr<UIViewController> host;
+    std::shared_ptr<UIViewController> presentedOver;
+
+    void snSdkShouldPresentViewController(const std::shared_ptr<UIViewController>& controller) override
+    {
+        RecordingSNDelegate::snSdkShouldPresentViewController(controller);
+        SNPresenter::presentOverFrontMost(host, controller);
+        presentedOver = controller->presentingViewController();
+    }
+};
 
 class SNShareDialogTest : public SNScreenTest {
 protected:
@@ -105,7 +122,8 @@ TEST_F(SNShareDialogTest, DonePostsTheTextAndTheLinkToTheUsersOwnWallAndCloses)
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->attachLabel()->text(), std::string("Link: ") + kLink);
     EXPECT_EQ(cell->frame().size, CGSizeMake(120, 90));
-    EXPECT_EQ(dialog->attachmentsScrollView()->frame(), CGRectMake(0, 69 + 90 + 5, 320, 90));
+    EXPECT_EQ(dialog->attachmentsScrollView()->convertRectToView(dialog->attachmentsScrollView()->bounds(), window.get()),
+              CGRectMake(0, 69 + 90 + 5, 320, 90));
 
     dialog->sendButton()->action()(dialog->sendButton().get());
     ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, 30, true));
@@ -177,21 +195,123 @@ TEST_F(SNShareDialogTest, FailuresLeaveTheDialogUsable)
     }
 }
 
-TEST_F(SNShareDialogTest, AFailedOwnerLookupStopsTheIndicatorAndSaysSo)
+TEST_F(SNShareDialogTest, AValidationAskedForByThePostIsShownOverTheDialogAndEndsInThePostOrItsAlert)
 {
-    api->failNext("users.get", Failure{Failure::Status, 500});
-    auto dialog = present({}, std::nullopt, false);
-    ASSERT_TRUE(runUntil([] { return !UIAlertView::visibleAlertViews().empty(); }, 30, true));
-    EXPECT_EQ(alertMessage(), "The post could not be sent. Please try again.");
-    EXPECT_FALSE(dialog->loadingView()->isAnimating());
-    EXPECT_EQ(dialog->sendButton(), nullptr);
-    // Cancel still closes.
-    UIAlertView::visibleAlertViews().back()->dismissWithClickedButtonIndex(0, false);
-    auto cancel = dialog->navigationItem()->leftBarButtonItem();
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->title(), "Cancel");
-    cancel->action()(cancel.get());
-    EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, 5, true));
+    struct Case {
+        const char* name;
+        FakeSNApiServer::LoginAnswer answer;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"validated", FakeSNApiServer::LoginAnswer::Token, true},
+        {"refused", FakeSNApiServer::LoginAnswer::Denial, false},
+    };
+    auto application = std::make_shared<FrontMostPresenter>();
+    application->host = root;
+    SNSdk::initializeWithDelegate(application, kAppId, SNSdk::getAccessToken());
+    for (const Case& c : cases) {
+        api->setLoginAnswer(c.answer);
+        api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
+        const size_t posts = api->calls("wall.post").size();
+        auto dialog = present();
+        runUntil([] { return false; }, 1, true);
+        dialog->sendButton()->action()(dialog->sendButton().get());
+        ASSERT_TRUE(runUntil([&] { return application->presentedOver != nullptr; }, 30, true)) << "case " << c.name;
+        EXPECT_EQ(application->presentedOver, dialog->navigationController()) << "case " << c.name;
+        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, 30, true);
+        runUntil([] { return false; }, 1, true);
+
+        // The page loaded the validation address and closed.
+        EXPECT_EQ(dialog->navigationController()->presentedViewController(), nullptr) << "case " << c.name;
+        const auto pages = server->requests();
+        EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [](const auto& r) {
+            return r.path == "/authorize" && r.params.count("act") && r.params.at("act") == "validate";
+        })) << "case " << c.name;
+        const auto sent = api->calls("wall.post");
+        ASSERT_EQ(sent.size(), posts + (c.posted ? 2 : 1)) << "case " << c.name;
+        EXPECT_EQ(sent[posts].apiError, 17) << "case " << c.name;
+        EXPECT_EQ(shown(dialog), !c.posted) << "case " << c.name;
+        if (c.posted) {
+            EXPECT_TRUE(sent.back().accepted) << "case " << c.name;
+            EXPECT_EQ(sent.back().value("message"), "I did 76 push-ups today") << "case " << c.name;
+        } else {
+            EXPECT_EQ(alertMessage(), "The post could not be sent. Please try again.") << "case " << c.name;
+            EXPECT_EQ(dialog->navigationItem()->rightBarButtonItems().at(0), dialog->sendButton()) << "case " << c.name;
+            EXPECT_TRUE(dialog->textView()->isEditable()) << "case " << c.name;
+            for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
+            dialog->close();
+            runUntil([] { return false; }, 1, true);
+        }
+        application->presentedOver = nullptr;
+    }
+}
+
+TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTriedAgain)
+{
+    struct Case {
+        const char* name;
+        Failure failure;
+        bool byButton;   // the user asks, or the application becomes active again
+    };
+    const Case cases[] = {
+        {"no connection, tried again on the button", Failure{Failure::Dropped}, true},
+        {"a failing server, tried again on becoming active", Failure{Failure::Status, 500}, false},
+    };
+    for (const Case& c : cases) {
+        api->failNext("users.get", c.failure);
+        const size_t asked = api->calls("users.get").size();
+        auto dialog = present({}, std::nullopt, false);
+        ASSERT_TRUE(runUntil([&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, 30, true)) << "case " << c.name;
+        // Said plainly, nothing reported as sent, and a way forward in place of "Done".
+        EXPECT_TRUE(UIAlertView::visibleAlertViews().empty()) << "case " << c.name;
+        EXPECT_EQ(dialog->textView()->text(), "Please check your internet connection") << "case " << c.name;
+        EXPECT_FALSE(dialog->textView()->isEditable()) << "case " << c.name;
+        EXPECT_FALSE(dialog->loadingView()->isAnimating()) << "case " << c.name;
+        EXPECT_EQ(dialog->sendButton(), nullptr) << "case " << c.name;
+        auto retry = dialog->navigationItem()->rightBarButtonItems().at(0);
+        EXPECT_EQ(retry->title(), "Try again") << "case " << c.name;
+        EXPECT_FALSE(dialog->isPrepared()) << "case " << c.name;
+
+        if (c.byButton) retry->action()(retry.get());
+        else NSNotificationCenter::defaultCenter()->postNotificationName("UIApplicationDidBecomeActiveNotification", nullptr);
+        ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, 30, true)) << "case " << c.name;
+        EXPECT_EQ(api->calls("users.get").size(), asked + 2) << "case " << c.name;
+        EXPECT_EQ(dialog->navigationItem()->rightBarButtonItems().at(0), dialog->sendButton()) << "case " << c.name;
+        EXPECT_EQ(dialog->textView()->text(), "I did 76 push-ups today") << "case " << c.name;
+        EXPECT_TRUE(dialog->textView()->isEditable()) << "case " << c.name;
+
+        // Cancel still closes.
+        auto cancel = dialog->navigationItem()->leftBarButtonItem();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->title(), "Cancel");
+        cancel->action()(cancel.get());
+        EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, 5, true)) << "case " << c.name;
+    }
+}
+
+TEST_F(SNShareDialogTest, TheTextViewStandsFivePointsBelowTheBarsInEveryOrientation)
+{
+    struct Case {
+        const char* name;
+        int64_t orientation;
+        CGFloat top;   // in the container, whose top lies under the bars
+    };
+    const Case cases[] = {
+        {"portrait", UIInterfaceOrientationPortrait, 64 + 5},
+        {"upside down", UIInterfaceOrientationPortraitUpsideDown, 64 + 5},
+        {"lying left", UIInterfaceOrientationLandscapeLeft, 52 + 5},
+        {"lying right", UIInterfaceOrientationLandscapeRight, 52 + 5},
+    };
+    auto dialog = present();
+    const UIView* container = dialog->navigationController()->view().get();
+    for (const Case& c : cases) {
+        dialog->resizeToInterfaceOrientation(c.orientation);
+        const CGRect text = dialog->textView()->convertRectToView(dialog->textView()->bounds(), container);
+        EXPECT_EQ(text.origin.y, c.top) << "case " << c.name;
+        EXPECT_EQ(text.size.height, 90) << "case " << c.name;   // the link is attached
+        const CGRect strip = dialog->attachmentsScrollView()->convertRectToView(dialog->attachmentsScrollView()->bounds(), container);
+        EXPECT_EQ(strip.origin.y, c.top + 90 + 5) << "case " << c.name;
+    }
 }
 
 TEST_F(SNShareDialogTest, AGroupWallIsLookedUpAndUploadedToAsTheGroup)
@@ -225,8 +345,10 @@ TEST_F(SNShareDialogTest, DoneFollowsTheTextAndTheAttachmentsAndTheStripShrinksW
     auto dialog = present();
     runUntil([] { return false; }, 1, true);
     EXPECT_TRUE(dialog->sendButton()->isEnabled());
-    dialog->textView()->setText("");
-    dialog->textViewDidChange(dialog->textView().get());
+    // The user clears the message with the backspace key.
+    auto text = dialog->textView();
+    ASSERT_TRUE(text->becomeFirstResponder());
+    while (text->hasText()) text->deleteBackward();
     EXPECT_TRUE(dialog->sendButton()->isEnabled());   // the link is still attached
 
     auto cell = std::dynamic_pointer_cast<SNPhotoAttachmentCell>(dialog->attachmentsScrollView()->visibleCells().at(0));
@@ -238,6 +360,8 @@ TEST_F(SNShareDialogTest, DoneFollowsTheTextAndTheAttachmentsAndTheStripShrinksW
     EXPECT_EQ(dialog->attachmentsScrollView()->frame().size.height, 0);
     EXPECT_EQ(dialog->textView()->frame().size.height, 180);
     EXPECT_TRUE(dialog->attachmentsScrollView()->visibleCells().empty());
+    text->insertText("Tomorrow again");
+    EXPECT_TRUE(dialog->sendButton()->isEnabled());
 }
 
 TEST_F(SNShareDialogTest, TheSettingsScreenOffersTheChoicesAndFriendsOnlyLocksTheExports)

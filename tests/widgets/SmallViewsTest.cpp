@@ -112,23 +112,36 @@ TEST_F(SmallViewsTest, EveryShowingAddsOneMoreRecogniser)
     for (const auto& recognizer : host->gestureRecognizers()) EXPECT_FALSE(recognizer->cancelsTouchesInView());
 }
 
-TEST_F(SmallViewsTest, NoTextViewCanBecomeTheFirstResponderOnceTheCategoryIsInstalled)
+TEST_F(SmallViewsTest, OnceTheCategoryIsInstalledOnlyATextViewOneWritesInTakesTheKeyboard)
 {
-    auto text = std::make_shared<UITextView>(CGRectMake(20, 40, 280, 200));
-    text->setText("Keep your back straight and lower yourself slowly.");
-    window->addSubview(text);
-    EXPECT_TRUE(text->canBecomeFirstResponder());   // the platform's answer: editable
-
+    struct Case {
+        const char* name;
+        bool editable;
+        bool selectable;
+        bool takesKeyboard;
+    };
+    const Case cases[] = {
+        {"a tips page's text", false, false, false},
+        {"read-only but selectable", false, true, false},
+        {"a message to write", true, true, true},
+    };
     DisableCopyPaste::install();
-    EXPECT_FALSE(DisableCopyPaste::canBecomeFirstResponder(*text));
-    EXPECT_FALSE(text->canBecomeFirstResponder());
-    text->setEditable(false);
-    text->setSelectable(true);
-    EXPECT_FALSE(text->canBecomeFirstResponder());
-    EXPECT_FALSE(text->becomeFirstResponder());
-    tap(CGPointMake(160, 140));   // a tap on it brings up nothing
-    EXPECT_FALSE(text->isFirstResponder());
-    EXPECT_EQ(nullptr, UIResponder::currentFirstResponder());
+    for (const Case& c : cases) {
+        auto text = std::make_shared<UITextView>(CGRectMake(20, 40, 280, 200));
+        text->setText("Keep your back straight");
+        text->setEditable(c.editable);
+        text->setSelectable(c.selectable);
+        window->addSubview(text);
+        EXPECT_EQ(DisableCopyPaste::canBecomeFirstResponder(*text), c.takesKeyboard) << "case " << c.name;
+        tap(CGPointMake(160, 140));
+        EXPECT_EQ(text->isFirstResponder(), c.takesKeyboard) << "case " << c.name;
+        EXPECT_EQ(UIResponder::currentFirstResponder().get(), c.takesKeyboard ? text.get() : nullptr) << "case " << c.name;
+        text->insertText(" and lower yourself slowly.");
+        EXPECT_EQ(text->text(), c.takesKeyboard ? "Keep your back straight and lower yourself slowly." : "Keep your back straight")
+            << "case " << c.name;
+        text->resignFirstResponder();
+        text->removeFromSuperview();
+    }
     UITextView::setCanBecomeFirstResponderOverride(nullptr);
 }
 

@@ -273,6 +273,12 @@ TEST_F(CongratulationsScreenTest, TheSocialNetworkShareLogsInFirstWhenThereIsNoS
     container = std::dynamic_pointer_cast<UINavigationController>(presented());
     ASSERT_TRUE(container);
     EXPECT_TRUE(std::dynamic_pointer_cast<SNShareDialogController>(container->topViewController()));
+    // A page the client shows while the dialog is up (the validation of the post) comes over the dialog.
+    auto page = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    screen->snSdkShouldPresentViewController(page);
+    run(0.5);
+    EXPECT_EQ(page->presentingViewController(), container);
+    container->dismissViewControllerAnimated(false);
     screen->dismissViewControllerAnimated(false);
 
     // The client's other requests: a captcha is shown over the screen, an expired token logs in again.

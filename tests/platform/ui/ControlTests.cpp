@@ -5,6 +5,9 @@
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UIPageControl.h"
@@ -289,6 +292,64 @@ TEST_F(Controls, TextViewsCanBeKeptFromBecomingFirstResponderForTheWholeProcess)
     view->becomeFirstResponder();
     view->insertText("?");
     EXPECT_EQ(view->text(), "Tips for the first week!");
+}
+
+// Counts what a text view tells its delegate.
+class TextViewChanges : public UITextViewDelegate {
+public:
+    int changes = 0;
+    void textViewDidChange(UITextView*) override { ++changes; }
+};
+
+TEST_F(Controls, ATextViewEditsAtItsCaretAndKeepsTheCaretInSightAsTheTextGrows)
+{
+    auto view = std::make_shared<UITextView>(CGRectMake(0, 100, 200, 60));
+    view->setFont(UIFont::systemFontOfSize(15));
+    auto delegate = std::make_shared<TextViewChanges>();
+    view->setDelegate(delegate);
+    window->addSubview(view);
+    view->setText("Push");
+    EXPECT_EQ(view->selectedRange(), NSMakeRange(4, 0));
+    input->tap({100, 130});
+    ASSERT_TRUE(view->isFirstResponder());
+
+    // Typing goes in at the caret, the backspace key takes the character before it.
+    view->insertText("-ups");
+    view->setSelectedRange(NSMakeRange(4, 0));
+    view->insertText("!");
+    EXPECT_EQ(view->text(), "Push!-ups");
+    EXPECT_EQ(view->selectedRange(), NSMakeRange(5, 0));
+    view->deleteBackward();
+    view->deleteBackward();
+    EXPECT_EQ(view->text(), "Pus-ups");
+    EXPECT_EQ(view->selectedRange(), NSMakeRange(3, 0));
+    const CGRect onFirstLine = view->caretRect();
+    view->insertText("\n");
+    EXPECT_EQ(view->text(), "Pus\n-ups");
+    const CGRect onSecondLine = view->caretRect();
+    EXPECT_EQ(onSecondLine.origin.x, 5);   // the start of a line: the line padding
+    EXPECT_GT(onSecondLine.origin.y, onFirstLine.origin.y + 10);
+    EXPECT_EQ(delegate->changes, 5);
+
+    // The caret shows in the tint colour while the view is being edited.
+    auto shownCaret = [&] {
+        const CGRect caret = view->convertRectToView(view->caretRect(), window.get());
+        auto image = UIWindowSnapshot::imageOfWindow(*window, 1);
+        return CGImageGetPixel(image->CGImage(), size_t(caret.origin.x + 1), size_t(CGRectGetMidY(caret)));
+    };
+    EXPECT_NE(shownCaret(), (CGPixel{255, 255, 255, 255}));
+
+    // Words wrap at the width; the view scrolls within its frame to keep the caret in sight.
+    view->setSelectedRange(NSMakeRange(NSString::length(view->text()), 0));
+    for (int i = 0; i < 12; ++i) view->insertText(" and more");
+    EXPECT_EQ(view->contentSize().width, 200);
+    EXPECT_GT(view->contentSize().height, 100);
+    EXPECT_GT(view->contentOffset().y, 0);
+    EXPECT_LE(CGRectGetMaxY(view->caretRect()), view->contentOffset().y + 60);
+    EXPECT_LE(view->caretRect().origin.x, 200);
+
+    view->resignFirstResponder();
+    EXPECT_EQ(shownCaret(), (CGPixel{255, 255, 255, 255}));
 }
 
 TEST_F(Controls, AScrollViewScrollsByPanWithinItsContentAndTakesTheTouchFromAButton)

@@ -1,12 +1,14 @@
 // The fake social-network API as a program, for end-to-end runs of the application:
 //
-//   fake_sn_server FOLDER
+//   fake_sn_server FOLDER [captcha|validation]
 //
 // It listens on 127.0.0.1 over TLS (the certificate is FOLDER/server-cert.pem), prints "127.0.0.1:<port>"
-// on a line of its own, answers the API as the tests' fake does, asks for a captcha on the first
-// wall.post (its picture at /captcha.png), and records the calls. It ends when its standard input
-// closes, or after 10 minutes, writing one line per call to FOLDER/calls.txt:
-//   <method> accepted=<0|1> error=<api error> <key>=<value>... (values percent-free, as received)
+// on a line of its own, answers the API as the tests' fake does, answers the first wall.post with a
+// captcha (its picture at /captcha.png; the default) or with a validation to pass on its login host,
+// and records the calls. It ends when its standard input closes, or after 10 minutes, writing one line
+// per call to FOLDER/calls.txt:
+//   <method> accepted=<0|1> error=<api error> <key>=<value>... (values percent-free, as received, with
+//   a line break written as "\n")
 
 #include <chrono>
 #include <condition_variable>
@@ -71,7 +73,11 @@ void writeRecord(const FakeSNApiServer& api, const std::filesystem::path& file)
     std::ofstream out(file);
     for (const auto& call : api.calls()) {
         out << call.method << " accepted=" << (call.accepted ? 1 : 0) << " error=" << call.apiError;
-        for (const auto& [key, value] : call.pairs) out << " " << key << "=" << value;
+        for (const auto& [key, value] : call.pairs) {
+            std::string oneLine;
+            for (char c : value) oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
+            out << " " << key << "=" << oneLine;
+        }
         out << "\n";
     }
 }
@@ -80,8 +86,9 @@ void writeRecord(const FakeSNApiServer& api, const std::filesystem::path& file)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::cerr << "usage: fake_sn_server FOLDER\n";
+    const std::string challenge = argc == 3 ? argv[2] : "captcha";
+    if ((argc != 2 && argc != 3) || (challenge != "captcha" && challenge != "validation")) {
+        std::cerr << "usage: fake_sn_server FOLDER [captcha|validation]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -92,7 +99,8 @@ int main(int argc, char* argv[])
     server.on("GET", "/captcha.png", [png](const TestHTTPSServer::Request&) {
         return TestHTTPSServer::Reply{200, png, "image/png"};
     });
-    api.failNext("wall.post", FakeSNApiServer::Failure{FakeSNApiServer::Failure::ApiError, 14, "Captcha needed"});
+    if (challenge == "captcha") api.failNext("wall.post", FakeSNApiServer::Failure{FakeSNApiServer::Failure::ApiError, 14, "Captcha needed"});
+    else api.failNext("wall.post", FakeSNApiServer::Failure{FakeSNApiServer::Failure::ApiError, 17, "Validation required"});
     std::cout << server.hostAndPort() << std::endl;
 
     // Ends when the input closes (read on a thread of its own) or when its time is up.
