@@ -12,8 +12,6 @@ namespace {
 std::mutex callbackMutex;
 Kernel::LoadedImages::CallbackId callbackId = 0;
 bool callbackRegistered = false;
-// Set while BBXBinaryImageInitOnContextQueue lists the images already loaded, on the context queue.
-thread_local bool listingOnContextQueue = false;
 
 char* copyOf(const std::string& text)
 {
@@ -30,13 +28,6 @@ void BBXBinaryImageInit()
     if (callbackRegistered) return;
     callbackRegistered = true;
     callbackId = Kernel::LoadedImages::registerAddImageCallback(BBXBinaryImageAdded);
-}
-
-void BBXBinaryImageInitOnContextQueue()
-{
-    listingOnContextQueue = true;
-    BBXBinaryImageInit();
-    listingOnContextQueue = false;
 }
 
 BBXBinaryImageDetails* BBXBinaryImageMake(const Kernel::LoadedImage& image)
@@ -66,10 +57,6 @@ void BBXBinaryImageAdded(const Kernel::LoadedImage& image)
     BBXContextState* state = BBXContextStateGet();
     if (!queue || state == nullptr) return;
     BBXBinaryImageDetails* node = BBXBinaryImageMake(image);
-    if (listingOnContextQueue) {
-        BBXBinaryImageInsert(state->binaryImages, node);
-        return;
-    }
     dispatch_async(queue, [state, node] { BBXBinaryImageInsert(state->binaryImages, node); });
 }
 

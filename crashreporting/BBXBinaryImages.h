@@ -15,10 +15,6 @@
 
 // The set-up worker: registers BBXBinaryImageAdded with the loader.
 void BBXBinaryImageInit();
-// BBXBinaryImageInit as a block of the context queue, after set-up: the images loaded so far are read
-// and linked in that block (the loader's later images as BBXBinaryImageAdded does), so that whoever
-// waits for the context queue after it finds the whole list.
-void BBXBinaryImageInitOnContextQueue();
 
 // The loader's callback: makes the image's node and inserts it on the context queue (asynchronously).
 void BBXBinaryImageAdded(const Kernel::LoadedImage& image);

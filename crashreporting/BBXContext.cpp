@@ -177,9 +177,7 @@ void submitWorkers(BBXContext* context, BBXContextState* state, const BBXContext
     });
     dispatch_group_async(group, global, [context] { BBXProcessInfoInit(context); });
     dispatch_group_async(group, global, [context] { BBXExecutableInfoInit(context); });
-    // Reading every loaded image's headers is the slowest worker, and nothing of the set-up needs it:
-    // it runs on the context queue after the set-up, ahead of every later change of the state.
-    dispatch_async(BBXContextQueue(), [] { BBXBinaryImageInitOnContextQueue(); });
+    dispatch_group_async(group, global, [] { BBXBinaryImageInit(); });
     dispatch_group_async(group, global, [state] { BBXExceptionHandlerInit(&state->exception); });
     dispatch_group_async(group, global, [state] { logAndTimebaseInit(state); });
     if (context->conversionTrackingEnabled) {
