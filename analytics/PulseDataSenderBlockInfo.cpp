@@ -34,7 +34,7 @@ std::optional<Value::Data> PulseDataSenderBlockInfo::data() const { return readF
 
 bool PulseDataSenderBlockInfo::setData(const Value::Data& data)
 {
-    if (!writeFileAtomically(path(), data.data(), data.size())) {
+    if (!replaceFileAtomically(path(), data.data(), data.size())) {
         PulseUtil::log(2, "Pulse: Failed store block with id [%@]", identifier_);
         return false;
     }

@@ -40,7 +40,7 @@ std::string PulseHTTPResponse::saveToDisk() const
                                            {"body", Value(body_.value_or(Value::Data{}))},
                                            {"headers", Value(std::move(headers))}});
     auto bytes = PropertyList::toBinary(contents);
-    if (!bytes || !writeFileAtomically(path, bytes->data(), bytes->size())) return {};
+    if (!bytes || !replaceFileAtomically(path, bytes->data(), bytes->size())) return {};
     (void)PulseUtil::addSkipBackupAttributeToItemAtURL(path);
     return path;
 }

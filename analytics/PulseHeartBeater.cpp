@@ -59,6 +59,8 @@ void PulseHeartBeater::start(NSTimeInterval interval)
     timer_ = NSTimer::scheduledTimerWithTimeInterval(interval, true, [](NSTimer&) {
         if (auto beater = PulseHeartBeater::instance()) beater->heartBeat();
     });
+    // A beat that nobody observes changes nothing: scripted time jumps over such stretches.
+    timer_->setQuietWhile([] { return !NSNotificationCenter::defaultCenter()->hasObserversForName(PulseHeartBeatNotification); });
 }
 
 void PulseHeartBeater::heartBeat()

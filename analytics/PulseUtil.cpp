@@ -628,7 +628,7 @@ bool PulseUtil::archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object,
 bool PulseUtil::archivePropertyListToFile(const Value& value, const std::string& path)
 {
     auto data = archivedDataWithPropertyList(value);
-    return data && writeFileAtomically(path, data->data(), data->size());
+    return data && replaceFileAtomically(path, data->data(), data->size());
 }
 
 std::optional<Value::Data> PulseUtil::archivedDataWithPropertyList(const Value& value)

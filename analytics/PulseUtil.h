@@ -199,10 +199,11 @@ public:
     // bytes).
     static std::optional<Value> safeUnarchivePropertyListWithFile(const std::string& path);
     // Writes the keyed archive of the object (or value) to the file atomically: a process killed meanwhile
-    // leaves the old file or the new one. False (nothing written) on failure. `durable` waits until the
-    // disk has it (for files rewritten at every recording, the live session, it does not).
+    // leaves the old file or the new one. False (nothing written) on failure. `durable` also waits until
+    // the disk has it; the agent's own files (reports, indexes, caches) do without: a power cut may cost
+    // them, never the user's data.
     [[nodiscard]] static bool archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object, const std::string& path,
-                                                      bool durable = true);
+                                                      bool durable = false);
     [[nodiscard]] static bool archivePropertyListToFile(const Value& value, const std::string& path);
     // The keyed archive of a property-list value as bytes, and back (empty when it is no such archive).
     static std::optional<Value::Data> archivedDataWithPropertyList(const Value& value);

@@ -171,16 +171,17 @@ void BM_ProcessStartToQuit(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessStartToQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A scripted training day (tests/e2e/training-day.script): its peak resident memory and its length.
-void BM_TrainingDayPeakMemory(benchmark::State& state)
+// Runs an end-to-end script (tests/e2e/<name>.script) through the program on a fresh data folder once
+// per iteration, timing the whole process; answers the largest peak resident memory of the runs (KiB).
+long timeScriptFile(benchmark::State& state, const std::string& name)
 {
-    const fs::path work = freshFolder("day");
+    const fs::path work = freshFolder(name);
     long peakKiB = 0;
     for (auto _ : state) {
         fs::remove_all(work / "data");
         fs::create_directories(work / "data");
         const auto start = std::chrono::steady_clock::now();
-        Child child = spawnProgram(work, {"--script", TRX_SOURCE_DIR "/tests/e2e/training-day.script"});
+        Child child = spawnProgram(work, {"--script", TRX_SOURCE_DIR "/tests/e2e/" + name + ".script"});
         if (child.pid < 0) {
             state.SkipWithError("cannot start " TRX_PROGRAM);
             break;
@@ -188,14 +189,20 @@ void BM_TrainingDayPeakMemory(benchmark::State& state)
         rusage usage{};
         const int status = finish(child, usage);
         if (status != 0) {
-            state.SkipWithError("the training day's script failed");
+            state.SkipWithError("the script failed");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         peakKiB = std::max(peakKiB, long(usage.ru_maxrss));
     }
-    state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
     fs::remove_all(work);
+    return peakKiB;
+}
+
+// A scripted training day (tests/e2e/training-day.script): its peak resident memory and its length.
+void BM_TrainingDayPeakMemory(benchmark::State& state)
+{
+    state.counters["peak_MiB"] = double(timeScriptFile(state, "training-day")) / 1024.0;
 }
 BENCHMARK(BM_TrainingDayPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -289,3 +296,11 @@ int main(int argc, char** argv)
     // ends, without waiting for them.
     std::_Exit(0);
 }
+
+// A scripted year (tests/e2e/reminders-year.script): two weekly reminders set, then `wait 31536000` with
+// the application away; the clock jumps from one due event to the next.
+void BM_ScriptedYearOfWeeklyReminders(benchmark::State& state)
+{
+    timeScriptFile(state, "reminders-year");
+}
+BENCHMARK(BM_ScriptedYearOfWeeklyReminders)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -53,7 +53,9 @@ bool BBXSettings::writeSettings(const Value::Dictionary& settings, const std::fi
     inner["valid_until"] = Value(Clock::now().dateByAddingTimeInterval(cacheDuration(inner)));
     cached["settings"] = Value(std::move(inner));
     (void)NSFileManager::defaultManager()->removeItemAtPath(path);
-    if (!PropertyList::write(Value(cached), path, PropertyList::Format::XML)) {
+    // A cache, fetched again when lost: replaced whole, without waiting for the disk.
+    const std::optional<std::string> xml = PropertyList::toXML(Value(cached));
+    if (!xml || !replaceFileAtomically(path, xml->data(), xml->size())) {
         BBXDebugLog("[%@] Could not write settings out to %@: %@", BBXLogPrefixName(), path.string(), Value(settings));
         return false;
     }

@@ -413,6 +413,11 @@ void Blackbox::startProcessListTimer()
             auto kit = weak.lock();
             if (kit && kit->collectProcesses_) BBXRunningProcessesCopy();
         });
+        // Without collection the timer's firings do nothing: scripted time jumps over them.
+        self->thirtySecondTimer_->setQuietWhile([weak] {
+            auto kit = weak.lock();
+            return !kit || !kit->collectProcesses_;
+        });
     });
 }
 

@@ -225,7 +225,7 @@ std::optional<Value::Data> NSFileManager::contentsAtPath(const fs::path& path, N
 
 bool NSFileManager::createFileAtPath(const fs::path& path, const Value::Data& contents, NSError* error) const
 {
-    return writeFileAtomically(path, contents.data(), contents.size(), error);
+    return replaceFileAtomically(path, contents.data(), contents.size(), error);
 }
 
 std::optional<fs::path> moveFileAsideAsCorrupt(const fs::path& path, NSError* error)

@@ -36,7 +36,8 @@ public:
     std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::filesystem::path& path, NSError* error = nullptr) const;
     // The file's bytes; empty when it cannot be read.
     std::optional<Value::Data> contentsAtPath(const std::filesystem::path& path, NSError* error = nullptr) const;
-    // Writes the file atomically (see writeFileAtomically); missing folders are not created.
+    // Writes the file atomically without waiting for the disk (see replaceFileAtomically); missing
+    // folders are not created.
     bool createFileAtPath(const std::filesystem::path& path, const Value::Data& contents, NSError* error = nullptr) const;
 };
 

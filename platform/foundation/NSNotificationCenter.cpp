@@ -132,3 +132,10 @@ void NSNotificationCenter::postNotificationName(const std::string& name, const v
 {
     postNotification(NSNotification(name, object, std::move(userInfo)));
 }
+
+bool NSNotificationCenter::hasObserversForName(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(registrations_.begin(), registrations_.end(),
+                       [&](const std::shared_ptr<Registration>& r) { return r->name.empty() || r->name == name; });
+}

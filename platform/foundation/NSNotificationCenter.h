@@ -50,6 +50,10 @@ public:
     // empty name, and one for every sender only by a null object.
     void removeObserver(const void* observer, const std::string& name, const void* object);
 
+    // Whether a post of `name` (from any sender) would call anyone: a registration for that name or
+    // for every name.
+    bool hasObserversForName(const std::string& name) const;
+
     void postNotification(const NSNotification& notification);
     void postNotificationName(const std::string& name, const void* object = nullptr, Value::Dictionary userInfo = {});
 

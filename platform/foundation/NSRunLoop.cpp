@@ -346,6 +346,38 @@ bool NSRunLoop::hasSourcesLocked(const std::string& mode) const
     return std::any_of(p_->timed.begin(), p_->timed.end(), [&](const TimedEntry& e) { return isActive(e.mode, mode); });
 }
 
+std::optional<NSDate> NSRunLoop::nextAudibleFireDate(const std::string& mode, NSDate limit)
+{
+    std::vector<std::shared_ptr<RunLoopTimedSource>> sources;
+    {
+        std::lock_guard lock(p_->mutex);
+        for (auto& e : p_->timed) {
+            if (isActive(e.mode, mode) && !e.source->firing_ && e.source->nextFireDate()) sources.push_back(e.source);
+        }
+    }
+    // Sources are asked outside the lock: their answer may take locks of their own.
+    std::optional<NSDate> next;
+    std::vector<std::shared_ptr<RunLoopTimedSource>> quiet;
+    for (auto& source : sources) {
+        const std::optional<NSDate> d = source->nextFireDate();
+        if (!d) continue;
+        if (source->firesQuietly()) {
+            quiet.push_back(source);
+        } else if (!next || *d < *next) {
+            next = d;
+        }
+    }
+    // An endless run with nothing else to wait for steps through the quiet ones as before.
+    const bool skip = next || limit < NSDate::distantFuture();
+    const NSDate target = next ? std::min(*next, limit) : limit;
+    for (auto& source : quiet) {
+        if (const std::optional<NSDate> d = source->nextFireDate(); skip && d && *d < target) source->skipQuietFiringsUntil(target);
+        // One that now falls on the target fires there in its turn, as it would have.
+        if (const std::optional<NSDate> d = source->nextFireDate(); d && (!next || *d < *next)) next = d;
+    }
+    return next;
+}
+
 NSDate NSRunLoop::limitDateForMode(const std::string& mode) const
 {
     std::lock_guard lock(p_->mutex);
@@ -512,7 +544,9 @@ void NSRunLoop::runUntilDate(NSDate limit, const std::string& mode)
         const NSDate now = Clock::now();
         if (now >= limit) return;
         std::optional<NSDate> next;
-        {
+        if (Clock::isManual() && isMain_) {
+            next = nextAudibleFireDate(mode, limit);
+        } else {
             std::lock_guard lock(p_->mutex);
             next = nextFireDateLocked(mode);
         }

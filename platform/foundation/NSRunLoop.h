@@ -54,6 +54,13 @@ protected:
     // Called on the loop's thread once the clock has reached the fire date (`due`). The source sets its
     // next date here or invalidates itself; a date left unchanged is cleared after the call.
     virtual void fireDue(NSDate due) = 0;
+    // True while its coming firings do nothing anyone could see (a beat that nobody listens to). A
+    // manual-clock run of the main loop then jumps over them in one step instead of stepping through
+    // each; it asks on the loop's thread, outside the loop's lock.
+    virtual bool firesQuietly() const { return false; }
+    // Only while firesQuietly(): moves its next fire date to its first firing at or after `date`,
+    // keeping its schedule (a repeating timer's grid).
+    virtual void skipQuietFiringsUntil(NSDate /*date*/) {}
 
 private:
     friend class NSRunLoop;
@@ -133,6 +140,9 @@ private:
     bool fireOneDueSource(const std::string& mode);
     bool pollInput(const std::string& mode, std::optional<double> timeout);
     std::optional<NSDate> nextFireDateLocked(const std::string& mode) const;
+    // Manual clock, main loop: the next fire date in `mode` of a source that does something, after
+    // the quiet ones due before it were moved past it (or to it).
+    std::optional<NSDate> nextAudibleFireDate(const std::string& mode, NSDate limit);
     bool hasSourcesLocked(const std::string& mode) const;
     bool hasInput(const std::string& mode) const;
     void removeSourceEverywhere(const RunLoopTimedSource* source);

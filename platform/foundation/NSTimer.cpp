@@ -100,3 +100,34 @@ void NSTimer::fireDue(NSDate)
     }
     setNextFireDate(next);
 }
+
+void NSTimer::setQuietWhile(std::function<bool()> quiet)
+{
+    std::lock_guard lock(mutex_);
+    quiet_ = quiet ? std::make_shared<const std::function<bool()>>(std::move(quiet)) : nullptr;
+}
+
+bool NSTimer::firesQuietly() const
+{
+    std::shared_ptr<const std::function<bool()>> quiet;
+    {
+        std::lock_guard lock(mutex_);
+        quiet = quiet_;
+    }
+    return repeats_ && quiet && isValid() && (*quiet)();
+}
+
+void NSTimer::skipQuietFiringsUntil(NSDate date)
+{
+    NSDate next;
+    {
+        std::lock_guard lock(mutex_);
+        const int64_t first = static_cast<int64_t>(std::ceil(date.timeIntervalSinceDate(origin_) / interval_));
+        if (first <= firings_) return;
+        firings_ = first;
+        next = origin_.dateByAddingTimeInterval(double(firings_) * interval_);
+        // Rounding may leave the firing just before the date: the next one on the grid then.
+        while (next < date) next = origin_.dateByAddingTimeInterval(double(++firings_) * interval_);
+    }
+    setNextFireDate(next);
+}

@@ -32,9 +32,15 @@ public:
     NSTimeInterval timeInterval() const { return repeats_ ? interval_ : 0; }
     NSTimeInterval tolerance() const { return tolerance_; }
     void setTolerance(NSTimeInterval tolerance) { tolerance_ = tolerance; }
+    // A repeating timer whose firings do nothing while `quiet` answers true (a beat nobody listens
+    // to): a manual-clock run may then jump over them, the timer staying on its grid. `quiet` is called
+    // on the loop's thread and must not touch the run loop.
+    void setQuietWhile(std::function<bool()> quiet);
 
 protected:
     void fireDue(NSDate due) override;
+    bool firesQuietly() const override;
+    void skipQuietFiringsUntil(NSDate date) override;
 
 private:
     std::shared_ptr<const Block> block() const;
@@ -47,4 +53,5 @@ private:
     NSDate origin_;        // the firing grid: origin_ + n * interval_
     int64_t firings_ = 0;  // n of the last scheduled firing
     uint64_t dateSets_ = 0;
+    std::shared_ptr<const std::function<bool()>> quiet_;
 };

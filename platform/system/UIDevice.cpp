@@ -36,8 +36,9 @@ std::string UIDevice::identifierForVendor() const
         if (auto uuid = NSUUID::fromString(std::string(kept->begin(), kept->end()))) return uuid->UUIDString();
     }
     const std::string made = NSUUID::UUID().UUIDString();
-    // A data folder that cannot keep it gets a new identifier at every request.
-    (void)writeFileAtomically(file, made.data(), made.size());
+    // A data folder that cannot keep it gets a new identifier at every request; one lost in a power cut
+    // is made anew, so the disk is not waited for.
+    (void)replaceFileAtomically(file, made.data(), made.size());
     return made;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DefaultsWriteGathering.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
@@ -124,6 +125,39 @@ TEST_F(NSUserDefaultsTest, SynchronizeReplacesTheFileAtomically)
     EXPECT_EQ(Value(2), *PropertyList::fromFile(defaults->filePath())->get("version"));
     for (const auto& entry : fs::directory_iterator(defaults->filePath().parent_path()))
         EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp")) << entry.path();
+}
+
+TEST_F(NSUserDefaultsTest, AGatheredStepWritesEachSynchronizedFileOnceAtItsEnd)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    NSUserDefaults group(kGroup);
+    NSUserDefaults untouched("com.example.other");
+    untouched.setBool(true, "notSynchronized");
+    {
+        DefaultsWriteGathering step;
+        defaults->setObject("A-1", "installUUID");
+        EXPECT_TRUE(defaults->synchronize());
+        {
+            DefaultsWriteGathering nested;
+            defaults->setBool(true, "first_run");
+            EXPECT_TRUE(defaults->synchronize());
+            group.setInteger(3, "day");
+            EXPECT_TRUE(group.synchronize());
+        }
+        EXPECT_FALSE(fs::exists(defaults->filePath())) << "nothing is written while the outer step lasts";
+        EXPECT_FALSE(fs::exists(group.filePath()));
+        EXPECT_EQ(Value("A-1"), *defaults->objectForKey("installUUID")) << "pending writes are read back";
+    }
+    const auto written = PropertyList::fromFile(defaults->filePath());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Value("A-1"), *written->get("installUUID"));
+    EXPECT_EQ(Value(true), *written->get("first_run"));
+    EXPECT_EQ(Value(3), *PropertyList::fromFile(group.filePath())->get("day"));
+    EXPECT_FALSE(fs::exists(untouched.filePath())) << "a file nobody synchronized waits for its own synchronize";
+
+    defaults->setInteger(2, "after");
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(Value(2), *PropertyList::fromFile(defaults->filePath())->get("after")) << "outside a step, at once again";
 }
 
 TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)

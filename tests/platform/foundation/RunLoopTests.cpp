@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,44 @@ TEST_F(RunLoopTest, ARepeatingTimerKeepsItsGridOverManyFirings)
     EXPECT_EQ(1200, ticks);
     loop()->runFor(0.05);
     EXPECT_EQ(1201, ticks);
+}
+
+TEST_F(RunLoopTest, AManualRunJumpsOverTheBeatsNobodyHearsAndKeepsTheirGrid)
+{
+    // A heartbeat every second that is heard only between 100000.5 s and 100003.2 s, and a weekly event,
+    // over a year of manual time.
+    bool listening = false;
+    int beats = 0;
+    int stopAtBeat = -1;
+    std::vector<double> heard;
+    auto beat = NSTimer::scheduledTimerWithTimeInterval(1.0, true, [&](NSTimer&) {
+        if (++beats == stopAtBeat) loop()->stop();
+        if (listening) heard.push_back(std::round(elapsed() * 1000) / 1000);
+    });
+    beat->setQuietWhile([&] { return !listening; });
+    int weeks = 0;
+    double lastWeek = 0;
+    auto weekly = NSTimer::scheduledTimerWithTimeInterval(604800.0, true, [&](NSTimer&) {
+        ++weeks;
+        lastWeek = elapsed();
+    });
+    auto listen = NSTimer::scheduledTimerWithTimeInterval(100000.5, false, [&](NSTimer&) { listening = true; });
+    auto deafen = NSTimer::scheduledTimerWithTimeInterval(100003.2, false, [&](NSTimer&) { listening = false; });
+
+    loop()->runFor(365 * 86400.0);
+
+    EXPECT_EQ((std::vector<double>{100001, 100002, 100003}), heard) << "heard beats come on the grid, as without jumps";
+    EXPECT_EQ(52, weeks);
+    EXPECT_DOUBLE_EQ(52 * 604800.0, lastWeek);
+    EXPECT_LT(beats, 100) << "unheard stretches pass in one step";
+    EXPECT_EQ(startDate().dateByAddingTimeInterval(365 * 86400.0), Clock::now());
+    EXPECT_NEAR(365 * 86400.0 + 1, beat->fireDate().timeIntervalSinceDate(startDate()), 1e-3) << "still on its grid";
+
+    // An endless run with only quiet beats left steps through them as before (the third one stops it).
+    weekly->invalidate();
+    stopAtBeat = beats + 3;
+    loop()->run();
+    EXPECT_NEAR(365 * 86400.0 + 3, elapsed(), 1e-6) << "the clock did not jump to the end of time";
 }
 
 TEST_F(RunLoopTest, InvalidationStopsATimerAlsoFromInsideItsOwnCallback)
