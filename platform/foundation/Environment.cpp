@@ -44,6 +44,9 @@ fs::path defaultBundleFolder()
 // The data folder holds the token store and the keychain: only its owner may enter it. Made so when
 // missing; an existing one of ours with wider permissions is narrowed (not a shared folder such as /tmp
 // that someone named as the data folder).
+// Narrowing takes rights from the group and the others only: a folder its owner made read-only stays so.
+constexpr fs::perms groupAndOthers = fs::perms::group_all | fs::perms::others_all;
+
 void ownerOnlyDataFolder(const fs::path& root)
 {
     std::error_code ec;
@@ -55,7 +58,7 @@ void ownerOnlyDataFolder(const fs::path& root)
     struct stat st{};
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
     if ((st.st_mode & (S_IWOTH | S_ISVTX)) != 0) return;
-    if ((st.st_mode & 077) != 0) fs::permissions(root, fs::perms::owner_all, ec);
+    if ((st.st_mode & 077) != 0) fs::permissions(root, groupAndOthers, fs::perm_options::remove, ec);
 }
 
 // A folder of the data folder `root` only its owner may enter, each level of `relative` (the data
@@ -67,8 +70,8 @@ fs::path ownerOnly(const fs::path& root, const fs::path& relative)
     fs::path p = root;
     for (const fs::path& part : relative) {
         p /= part;
-        fs::create_directory(p, ec);
-        fs::permissions(p, fs::perms::owner_all, ec);
+        if (fs::create_directory(p, ec)) fs::permissions(p, fs::perms::owner_all, ec);
+        else fs::permissions(p, groupAndOthers, fs::perm_options::remove, ec);
     }
     return p;
 }
