@@ -160,7 +160,14 @@ TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsIt)
         api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
         auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}), false);
         ASSERT_TRUE(runUntil([&] { return page() != nullptr; })) << "case " << c.name;
-        EXPECT_EQ(page()->validationError()->errorCode, 17) << "case " << c.name;
+        // A page the network answers at once may already have taken its outcome (and let go of the error)
+        // by the time it is seen; one that waits for the user still holds it.
+        if (c.answer == LoginAnswer::Form) {
+            ASSERT_NE(page()->validationError(), nullptr) << "case " << c.name;
+        }
+        if (auto error = page()->validationError()) {
+            EXPECT_EQ(error->errorCode, 17) << "case " << c.name;
+        }
         if (c.answer == LoginAnswer::Form) {
             ASSERT_TRUE(runUntil([&] { return !page()->webView()->isHidden(); }, 30, true)) << "case " << c.name;
             tapCancel();
