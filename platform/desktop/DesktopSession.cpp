@@ -263,18 +263,21 @@ void DesktopSession::applyTimers()
     if (!pendingTimers_) return;
     const std::vector<NSDate> dates = std::move(*pendingTimers_);
     pendingTimers_.reset();
-    const std::optional<NSDate> next = dates.empty() ? std::nullopt : std::optional<NSDate>(dates.front());
-    if (appliedTimers_ && (appliedTimers_->empty() ? !next : next && appliedTimers_->front() == *next)) return;
-    appliedTimers_ = next ? std::vector<NSDate>{*next} : std::vector<NSDate>{};
+    // Only the earliest firing becomes a timer; the rest follow from the deliveries it starts.
+    std::vector<NSDate> earliest;
+    if (!dates.empty()) earliest.push_back(dates.front());
+    if (appliedTimers_ && *appliedTimers_ == earliest) return;
+    appliedTimers_ = earliest;
 
     const std::string prefix = timerUnitPrefix();
     // The previous timer goes; a unit of its own per hand-over, since the one that started this process
     // may still be running. Without a user service manager this says nothing: systemd-run below does.
     DesktopCommand::run({"systemctl", "--user", "--quiet", "stop", prefix + "-*.timer"}, true);
-    if (!next) return;
+    if (earliest.empty()) return;
+    const NSDate& next = earliest.front();
     std::vector<std::string> argv = {"systemd-run", "--user", "--quiet", "--collect",
-                                     "--unit=" + prefix + "-" + std::to_string(int64_t(next->secondsSinceReferenceDate)),
-                                     "--description=Trevanolix reminders", "--on-calendar=" + calendarTime(*next),
+                                     "--unit=" + prefix + "-" + std::to_string(int64_t(next.secondsSinceReferenceDate)),
+                                     "--description=Trevanolix reminders", "--on-calendar=" + calendarTime(next),
                                      "--timer-property=AccuracySec=1s"};
     std::error_code ec;
     argv.push_back("--setenv=TREVANOLIX_DATA_DIR=" + fs::absolute(Environment::dataFolder(), ec).string());
