@@ -637,7 +637,7 @@ UnwindResult stepByCallFrameInfo(const Task& task, uint64_t ehFrameHeader, const
     if (!frame.has(kUnwindPC) || ehFrameHeader == 0) return UnwindResult::notCovered;
     const uint64_t pc = frame.value[kUnwindPC];
     const uint64_t target = frame.pcIsExact || pc == 0 ? pc : pc - 1;
-    uint64_t address;
+    uint64_t address = 0;
     if (const UnwindResult r = findFrameEntry(task, ehFrameHeader, target, &address); r != UnwindResult::ok) return r;
     FrameEntry fde;
     CommonEntry cie;
