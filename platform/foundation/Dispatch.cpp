@@ -425,20 +425,39 @@ private:
 
     void syncOnMain(const dispatch_block_t& block)
     {
+        // Ends the caller's wait once the posted block has run, or once the main run loop drops it
+        // without running it (the loop is replaced when the process's state is reset): a thread
+        // waiting for a block that will never run would hold its queue and its worker for good.
+        class Release {
+        public:
+            explicit Release(std::shared_ptr<Turn> turn) : turn_(std::move(turn)) {}
+            Release(const Release&) = delete;
+            Release& operator=(const Release&) = delete;
+            ~Release() { finish(); }
+            void finish()
+            {
+                std::lock_guard lock(turn_->mutex);
+                turn_->done = true;
+                turn_->cv.notify_all();
+            }
+
+        private:
+            std::shared_ptr<Turn> turn_;
+        };
         auto turn = std::make_shared<Turn>();
+        auto release = std::make_shared<Release>(turn);
         auto failure = std::make_shared<std::exception_ptr>();
         auto self = shared_from_this();
-        NSRunLoop::mainRunLoop()->performBlock([self, turn, failure, &block] {
+        NSRunLoop::mainRunLoop()->performBlock([self, release, failure, &block] {
             try {
                 RunningQueueScope scope(self.get());
                 block();
             } catch (...) {
                 *failure = std::current_exception();
             }
-            std::lock_guard lock(turn->mutex);
-            turn->done = true;
-            turn->cv.notify_all();
+            release->finish();
         });
+        release.reset();
         std::unique_lock lock(turn->mutex);
         turn->cv.wait(lock, [&] { return turn->done; });
         if (*failure) std::rethrow_exception(*failure);

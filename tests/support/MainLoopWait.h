@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURLSession.h"
@@ -30,13 +32,23 @@ inline bool runMainLoopUntil(const std::function<bool()>& condition, std::chrono
 
 // Until every background queue is idle, no URL transfer is in flight and `alsoQuiet` (when given) holds,
 // twice in a row, running the main run loop in between: what is left is timed work of the manual
-// clock. False only past the hang guard.
-inline bool runMainLoopUntilQuiet(const std::function<bool()>& alsoQuiet = nullptr)
+// clock. Fails only past the hang guard, saying which of the three was still busy.
+inline ::testing::AssertionResult runMainLoopUntilQuiet(const std::function<bool()>& alsoQuiet = nullptr)
 {
     int quietPasses = 0;
-    return runMainLoopUntil([&] {
-        const bool quiet = dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0 && (!alsoQuiet || alsoQuiet());
+    bool idle = false;
+    int64_t transfers = 0;
+    bool also = false;
+    const bool settled = runMainLoopUntil([&] {
+        idle = dispatch_background_work_idle();
+        transfers = NSURLSession::transfersInFlight();
+        also = !alsoQuiet || alsoQuiet();
+        const bool quiet = idle && transfers == 0 && also;
         quietPasses = quiet ? quietPasses + 1 : 0;
         return quietPasses >= 2;
     });
+    if (settled) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not quiet after " << kHangGuard.count() << " s: background work "
+                                         << (idle ? "idle" : "busy") << ", " << transfers << " URL transfer(s) in flight, "
+                                         << (also ? "the case's own condition held" : "the case's own condition did not hold");
 }

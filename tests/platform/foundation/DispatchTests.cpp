@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
@@ -52,6 +53,23 @@ TEST_F(DispatchTest, TheMainQueueRunsOnTheMainRunLoop)
         dispatch_sync(dispatch_get_main_queue(), [&] { label = dispatch_queue_get_label(nullptr); });
         return label;
     }());
+}
+
+TEST_F(DispatchTest, ABackgroundWaitForTheMainQueueEndsWhenTheLoopIsReplacedBeforeItRuns)
+{
+    // A case that ends while a background block waits for the main queue: the reset drops the main run
+    // loop with the waiting block unrun. The waiter goes on, and the pool is idle again for the next case.
+    std::atomic<bool> ran{false};
+    auto group = dispatch_group_create();
+    dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                         [&] { dispatch_sync(dispatch_get_main_queue(), [&] { ran = true; }); });
+    // Until the block waits in the loop: a mode of its own runs none of the loop's blocks, but it
+    // returns at once when there is none to run.
+    while (!loop()->runMode("trx.test.elsewhere", Clock::now())) std::this_thread::yield();
+    Environment::resetAll();
+    EXPECT_EQ(0, dispatch_group_wait(group, DISPATCH_TIME_FOREVER));
+    EXPECT_FALSE(ran);
+    while (!dispatch_background_work_idle()) std::this_thread::yield();
 }
 
 TEST_F(DispatchTest, DispatchAfterOnTheMainQueueFollowsTheManualClock)
