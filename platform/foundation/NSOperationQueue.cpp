@@ -215,9 +215,35 @@ void NSOperationQueue::startReadyOperations()
             RunningScope scope(weak);
             op->start();
         };
-        if (isMain_)
-            NSRunLoop::mainRunLoop()->performBlock(std::move(run));
-        else
+        if (isMain_) {
+            // Should the main run loop be dropped before the block runs (the process's state is reset),
+            // the operation is over: whoever waits for it goes on. Nothing of it runs then, neither its
+            // work nor its completion, and no queue hears of it.
+            struct EndIfDropped {
+                explicit EndIfDropped(std::shared_ptr<NSOperation> dropped) : op(std::move(dropped)) {}
+                EndIfDropped(const EndIfDropped&) = delete;
+                EndIfDropped& operator=(const EndIfDropped&) = delete;
+                ~EndIfDropped()
+                {
+                    if (ran) return;
+                    std::function<void()> completion;   // dropped outside the operation's lock
+                    std::lock_guard lock(op->mutex_);
+                    op->cancelled_ = true;
+                    op->executing_ = false;
+                    op->finishedFlag_ = true;
+                    op->completionDone_ = true;
+                    completion.swap(op->completionBlock_);
+                    op->finished_.notify_all();
+                }
+                std::shared_ptr<NSOperation> op;
+                bool ran = false;
+            };
+            auto guard = std::make_shared<EndIfDropped>(op);
+            NSRunLoop::mainRunLoop()->performBlock([guard, run = std::move(run)] {
+                guard->ran = true;
+                run();
+            });
+        } else
             dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), std::move(run));
     }
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
@@ -134,6 +136,27 @@ TEST_F(OperationQueueTest, TheMainQueueRunsOperationsOnTheMainRunLoop)
     other->addOperations({NSBlockOperation::blockOperationWithBlock([&] { seen = NSOperationQueue::currentQueue(); })},
                          true);
     EXPECT_EQ(other, seen);
+}
+
+TEST_F(OperationQueueTest, AWaitForAMainQueueOperationEndsWhenTheLoopIsDroppedBeforeItRuns)
+{
+    // A case ends while a background thread waits for an operation of the main queue: the reset drops
+    // the main run loop and the main queue. The waiter goes on; the operation counts as cancelled and
+    // finished, and neither its work nor its completion ran.
+    bool ran = false;
+    bool completed = false;
+    auto op = NSBlockOperation::blockOperationWithBlock([&] { ran = true; });
+    op->setCompletionBlock([&] { completed = true; });
+    std::thread waiter([main = NSOperationQueue::mainQueue(), op] { main->addOperations({op}, true); });
+    // Until the operation's block waits in the loop: a mode of its own runs none of the loop's blocks,
+    // but it returns at once when there is none to run.
+    while (!NSRunLoop::mainRunLoop()->runMode("trx.test.elsewhere", Clock::now())) std::this_thread::yield();
+    Environment::resetAll();
+    waiter.join();
+    EXPECT_TRUE(op->isCancelled());
+    EXPECT_TRUE(op->isFinished());
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(completed);
 }
 
 // An operation that, each time it is asked about its state, checks from another thread that its queue
