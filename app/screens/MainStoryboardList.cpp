@@ -72,6 +72,9 @@ std::shared_ptr<MainCell> buildMainCell(MainTableViewController& controller)
     CGFloat x = 0;
     for (const RowButton& b : buttons) {
         auto button = makeTextButton(CGRectMake(x, 74, 80, 56), NSLocalizedString(b.title), 14);
+        // The four stand edge to edge: a title that fills its button (as longer translations do) keeps a
+        // gap to its neighbour.
+        button->setContentEdgeInsets(UIEdgeInsetsMake(0, 4, 0, 4));
         content->addSubview(button);
         ((*cell).*b.outlet)(button);
         wire(button, controller, b.action);

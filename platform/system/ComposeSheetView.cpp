@@ -71,7 +71,8 @@ void ComposeSheetView::layoutSubviews()
 {
     const CGRect b = bounds();
     bar_->setFrame(CGRectMake(0, 0, b.size.width, kStatusBar + kBarHeight));
-    titleLabel_->setFrame(CGRectMake(80, kStatusBar, b.size.width - 160, kBarHeight));
+    // A gap on each side of the title, so that a long title and long button titles keep apart.
+    titleLabel_->setFrame(CGRectMake(86, kStatusBar, b.size.width - 172, kBarHeight));
     cancelButton_->setFrame(CGRectMake(8, kStatusBar, 72, kBarHeight));
     sendButton_->setFrame(CGRectMake(b.size.width - 80, kStatusBar, 72, kBarHeight));
     CGFloat y = kStatusBar + kBarHeight + 8;

@@ -69,6 +69,9 @@ const UILabel* textOf(const UIView& view)
     return nullptr;
 }
 
+// Points at least between two texts side by side.
+constexpr CGFloat kSmallestGap = 3;
+
 void collectFaults(const UIView& view, std::vector<std::string>& faults)
 {
     if (!shown(view) || CGRectIsEmpty(visiblePart(view))) return;
@@ -77,7 +80,7 @@ void collectFaults(const UIView& view, std::vector<std::string>& faults)
     if (auto* text = dynamic_cast<const UITextView*>(&view); text && text->contentSize().height > text->bounds().size.height + 0.5)
         faults.push_back(describe(view, text->text(), "runs below its frame"));
 
-    // Texts of views side by side must not run into each other.
+    // Texts of views side by side must not run into each other, nor stand without a gap between them.
     std::vector<std::pair<const UILabel*, CGRect>> texts;
     for (const auto& child : view.subviews()) {
         const UILabel* label = shown(*child) ? textOf(*child) : nullptr;
@@ -85,9 +88,10 @@ void collectFaults(const UIView& view, std::vector<std::string>& faults)
     }
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {
-            const CGRect overlap = CGRectIntersection(texts[i].second, texts[j].second);
+            const CGRect overlap = CGRectIntersection(CGRectInset(texts[i].second, -kSmallestGap / 2, 0),
+                                                      CGRectInset(texts[j].second, -kSmallestGap / 2, 0));
             if (!CGRectIsNull(overlap) && overlap.size.width > 0.5 && overlap.size.height > 0.5)
-                faults.push_back(describe(view, texts[i].first->text() + "\" and \"" + texts[j].first->text(), "overlap"));
+                faults.push_back(describe(view, texts[i].first->text() + "\" and \"" + texts[j].first->text(), "overlap or touch"));
         }
     for (const auto& child : view.subviews()) collectFaults(*child, faults);
 }
