@@ -296,15 +296,28 @@ UnwindResult findFrameEntry(const Task& task, uint64_t header, uint64_t pc, uint
     bool found = false;
     int32_t entry[2] = {};
     int32_t best[2] = {};
-    while (low < high) {
+    const auto take = [&](const int32_t* candidate) {
+        if (header + static_cast<uint64_t>(static_cast<int64_t>(candidate[0])) > pc) return false;
+        found = true;
+        memcpy(best, candidate, sizeof best);
+        return true;
+    };
+    // Halving with one read per step until a slice fits a small buffer, then the slice in one read: each
+    // read is a system call, and a walk searches a table for every frame.
+    constexpr uint64_t kSlice = 64;
+    while (high - low > kSlice) {
         const uint64_t middle = low + (high - low) / 2;
         if (task.read(table + middle * sizeof entry, entry, sizeof entry) != ReadResult::ok) return UnwindResult::unreadable;
-        if (header + static_cast<uint64_t>(static_cast<int64_t>(entry[0])) <= pc) {
-            found = true;
-            memcpy(best, entry, sizeof best);
+        if (take(entry)) {
             low = middle + 1;
         } else {
             high = middle;
+        }
+    }
+    if (low < high) {
+        int32_t slice[kSlice][2];
+        if (task.read(table + low * sizeof entry, slice, (high - low) * sizeof entry) != ReadResult::ok) return UnwindResult::unreadable;
+        for (uint64_t i = 0; i < high - low && take(slice[i]); ++i) {
         }
     }
     if (!found) return UnwindResult::notCovered;
