@@ -160,12 +160,17 @@ export TREVANOLIX_DATA_DIR="$work/reminders"
 : > "$work/shown.txt"
 "$program" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
 window_pid=$!
-# The process becomes the window program: its command line changes and it listens for later starts.
+# The process becomes the window program: its command line changes, and once its window is open it
+# catches SIGTERM (to close the window as its close button does).
+catches_term() {
+  mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
+  [ -n "$mask" ] && [ $((0x${mask#${mask%????}} & 0x4000)) -ne 0 ]
+}
 for i in $(seq 300); do
-  if [ -S "$TREVANOLIX_DATA_DIR/trevanolix.sock" ] && ! tr '\0' ' ' < "/proc/$window_pid/cmdline" | grep -q -- --deliver; then
+  kill -0 "$window_pid" 2>/dev/null || break
+  if ! tr '\0' ' ' < "/proc/$window_pid/cmdline" | grep -q -- --deliver && catches_term "$window_pid"; then
     break
   fi
-  kill -0 "$window_pid" 2>/dev/null || break
   sleep 0.1
 done
 grep -q Push-ups "$work/shown.txt" || fail "--deliver-notifications showed no reminder"
