@@ -6,7 +6,7 @@
 // to the text field being edited. Minimising the window sends the application to the background,
 // restoring it brings it back; while another window has the focus the application is inactive (not in
 // front: its notifications go to the desktop); closing it (or Ctrl-C, SIGTERM) terminates the application. The clock
-// runs in real time, the sounds play through the audio device (SystemSoundOutput) unless muted, and the
+// runs in real time (a script, runScript, moves a manual one instead), the sounds play through the audio device (SystemSoundOutput) unless muted, and the
 // main run loop sleeps until its next timer, the window's next event or a signal.
 //
 // Main thread only; one at a time.
