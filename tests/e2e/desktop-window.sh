@@ -30,14 +30,10 @@ if [ -z "${TRX_DESKTOP_WINDOW_XVFB:-}" ]; then
 fi
 
 rm -rf "$work"
-mkdir -p "$work/bin"
+mkdir -p "$work"
 export TZ=Europe/Berlin LANG=en_US.UTF-8 SDL_RENDER_DRIVER=software
 unset LANGUAGE LC_ALL LC_MESSAGES WAYLAND_DISPLAY SDL_VIDEODRIVER 2>/dev/null || true
-for tool in systemd-run systemctl xdg-open; do
-  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> "%s/%s.log"\necho -- >> "%s/%s.log"\n' \
-    "$work" "$tool" "$work" "$tool" > "$work/bin/$tool"
-  chmod +x "$work/bin/$tool"
-done
+sh "$(dirname "$0")/tools/recording-tools.sh" "$work" systemd-run systemctl xdg-open
 touch "$work/systemd-run.log" "$work/xdg-open.log"
 export PATH="$work/bin:$PATH"
 
