@@ -129,16 +129,19 @@ void openURLAfterLaunch(const FrontendOptions& options)
     NSRunLoop::mainRunLoop()->performBlock([url] { UIApplication::sharedApplication()->openURLFromSourceApplication(url, ""); });
 }
 
+// Opens the script named by --script, if any; false (said) when it cannot be read.
+bool openScript(const FrontendOptions& options, std::ifstream& file)
+{
+    if (!options.scriptPath) return true;
+    file.open(*options.scriptPath);
+    if (!file) std::cerr << "trevanolix: cannot read the script " << *options.scriptPath << "\n";
+    return bool(file);
+}
+
 int runHeadless(const FrontendOptions& options, ApplicationHost& host)
 {
     std::ifstream file;
-    if (options.scriptPath) {
-        file.open(*options.scriptPath);
-        if (!file) {
-            std::cerr << "trevanolix: cannot read the script " << *options.scriptPath << "\n";
-            return 2;
-        }
-    }
+    if (!openScript(options, file)) return 2;
     Clock::setManual(options.now.value_or(Clock::now()));
     // No frames are shown: a layer is drawn when a shot renders it, not at every change (a rest timer's
     // ring changes twenty times a second).
@@ -170,6 +173,8 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
     settings.frames = options.frames;
     if (options.screenshotPath) settings.screenshotPath = *options.screenshotPath;
     int status = 0;
+    std::ifstream script;
+    if (!openScript(options, script)) return 2;
     auto desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
     {
         WindowFrontend frontend(host, settings);
@@ -178,7 +183,9 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
             std::cerr << "trevanolix: " << error << "\n" << noWindowAdvice(program);
             return 2;
         }
-        Clock::setReal();
+        // A script moves the clock itself.
+        if (options.scriptPath) Clock::setManual(options.now.value_or(Clock::now()));
+        else Clock::setReal();
         desktop->onBringToFront = [&frontend] { frontend.raise(); };
         desktop->onBadgeChanged = [&frontend](int64_t badge) { frontend.showBadge(badge); };
         DesktopServices::install(desktop);
@@ -190,7 +197,7 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
         host.launch();
         frontend.showBadge(host.application()->applicationIconBadgeNumber());
         openURLAfterLaunch(options);
-        status = frontend.run();
+        status = options.scriptPath ? frontend.runScript(script) : frontend.run();
         *handOver = nullptr;
         desktop->onBringToFront = nullptr;
         desktop->onBadgeChanged = nullptr;

@@ -96,12 +96,12 @@ std::optional<FrontendOptions> FrontendOptions::parse(int argc, const char* cons
         error = "--desktop-notifications belongs to the headless mode (the window always shows notifications on the desktop)";
         return std::nullopt;
     }
-    if (o.deliverNotifications && (o.headless || o.url)) {
-        error = "--deliver-notifications runs alone (no --headless, no URL)";
+    if (o.deliverNotifications && (o.headless || o.url || o.scriptPath)) {
+        error = "--deliver-notifications runs alone (no --headless, no script, no URL)";
         return std::nullopt;
     }
-    if (!o.headless && (o.scriptPath || o.now)) {
-        error = "--script and --now belong to the headless mode (--headless)";
+    if (!o.headless && o.now && !o.scriptPath) {
+        error = "--now belongs to a script: --headless, or the window with --script FILE";
         return std::nullopt;
     }
     if (o.headless && (o.windowScale > 0 || o.frames > 0 || o.screenshotPath)) {
@@ -117,6 +117,9 @@ std::string FrontendOptions::usage(const std::string& program)
            "  " + program + " [--window-scale F] [--mute] [--frames N] [--screenshot FILE.png]\n"
            "      the application in a phone-sized window (needs a display); the screenshot is the\n"
            "      last frame at 640 x 1136 pixels, whatever the window scale\n"
+           "  " + program + " --script FILE [--now \"YYYY-MM-DD HH:MM\"] [--window-scale F] [--mute] [--screenshot FILE.png]\n"
+           "      the window driven by the script's commands (as headless, below) on a clock that only the\n"
+           "      script moves; background minimises the window\n"
            "  " + program + " --headless [--script FILE] [--now \"YYYY-MM-DD HH:MM\"] [--desktop-notifications]\n"
            "      no window: runs the script's commands (or those on standard input), one a line:\n"
            "      tap TEXT, tap-at X Y, swipe left|right|up|down, type TEXT, return, delete-row N,\n"

@@ -2,8 +2,9 @@
 // The program's command line: which front end runs, and its settings.
 //
 //   --headless            no window: commands from a script, a manual clock (ScriptDriver.h)
-//   --script FILE         the script (headless; default: standard input)
-//   --now "YYYY-MM-DD HH:MM"  the clock's start in local time (headless; default: the real time)
+//   --script FILE         the script (headless: default standard input; window: the window runs it on
+//                         a manual clock instead of the real time)
+//   --now "YYYY-MM-DD HH:MM"  the clock's start in local time (with a script; default: the real time)
 //   --window-scale F      the window's size against the phone's pixels, 0.25 to 2 (default: 1, or
 //                         what fits the desktop)
 //   --mute                no sound (window)

@@ -142,6 +142,7 @@ int ScriptDriver::run(std::istream& script)
     settle(false);
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
+        if (window_.beforeCommand) window_.beforeCommand();
         const Outcome outcome = perform(line);
         if (!outcome.ok) {
             err_ << "line " << number << ": " << ScriptCommand::trimmed(line) << ": " << outcome.why << "\n";
@@ -441,7 +442,8 @@ ScriptDriver::Outcome ScriptDriver::background()
 {
     auto app = host_.application();
     if (app->applicationState() == UIApplicationStateBackground) return failure("the application is in the background already");
-    app->enterBackground();
+    if (window_.moveAway) window_.moveAway(true);
+    else app->enterBackground();
     settle(true);
     return {};
 }
@@ -450,7 +452,8 @@ ScriptDriver::Outcome ScriptDriver::foreground()
 {
     auto app = host_.application();
     if (app->applicationState() != UIApplicationStateBackground) return failure("the application is not in the background");
-    app->enterForeground();
+    if (window_.moveAway) window_.moveAway(false);
+    else app->enterForeground();
     settle(true);
     return {};
 }

@@ -16,7 +16,8 @@
 //                       wheels only when no other picker is in sight
 //   pick-time HH:MM     turn the wheels of the front time picker to that time
 //   wait SECONDS        let that much time pass on the clock, running what comes due
-//   background          the application leaves the front; foreground: it comes back
+//   background          the application leaves the front (a window is minimised); foreground: it
+//                       comes back
 //   action ID           choose the action ID ("30min", "1hr") on the last delivered notification
 //   open-url URL        another application opens URL in this one
 //   expect-opened TEXT  fail unless the last URL handed to another application contains TEXT
@@ -66,6 +67,15 @@ public:
     void setSettleSeconds(double seconds) { settleSeconds_ = seconds; }
     // Pixels per point of shots (0: the main screen's).
     void setShotScale(CGFloat scale) { shotScale_ = scale; }
+
+    // A window that runs the script: `beforeCommand` runs before each line (the window's events, a
+    // frame); `moveAway` takes the application out of the front (true: background) or back as the
+    // window does it, in place of the headless state change.
+    struct Window {
+        std::function<void()> beforeCommand;
+        std::function<void(bool away)> moveAway;
+    };
+    void setWindow(Window window) { window_ = std::move(window); }
 
     // Runs the lines of `script` until its end or `quit`; stops at the first failing command.
     // Answers the exit status: 0 when every command passed, 1 when one failed.
@@ -122,4 +132,5 @@ private:
     std::unique_ptr<ScreenInput> input_;
     double settleSeconds_ = 0.5;
     CGFloat shotScale_ = 0;
+    Window window_;
 };

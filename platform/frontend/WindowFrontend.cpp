@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <iostream>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/frontend/ApplicationHost.h"
+#include "platform/frontend/ScriptDriver.h"
 #include "platform/frontend/WindowEventDescriptor.h"
 #include "platform/system/SDLLibrary.h"
 #include "platform/system/SystemSoundOutput.h"
@@ -187,6 +189,17 @@ void WindowFrontend::screenPointForWindowPixel(int x, int y, double& screenX, do
     screenY = (double(y) + 0.5) * screen.size.height / double(std::max(windowHeight_, 1));
 }
 
+void WindowFrontend::minimised(bool away)
+{
+    auto app = host_.application();
+    if (away) {
+        input_.fingerCancel();
+        if (app->applicationState() != UIApplicationStateBackground) app->enterBackground();
+    } else if (app->applicationState() == UIApplicationStateBackground) {
+        app->enterForeground();
+    }
+}
+
 void WindowFrontend::handleEvent(const SDL_Event& event)
 {
     auto point = [this](int x, int y) {
@@ -231,12 +244,11 @@ void WindowFrontend::handleEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
-            input_.fingerCancel();
-            if (app->applicationState() != UIApplicationStateBackground) app->enterBackground();
+            minimised(true);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            if (app->applicationState() == UIApplicationStateBackground) app->enterForeground();
+            minimised(false);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             input_.fingerCancel();
@@ -319,14 +331,41 @@ int WindowFrontend::run()
         renderDue = true;
     }
 
+    return finishRun();
+}
+
+int WindowFrontend::finishRun()
+{
     auto app = host_.application();
     if (!app->isTerminated()) app->terminate();
-    int status = 0;
     if (settings_.screenshotPath && !renderer_.pixels().empty()) {
         if (!renderer_.writePNG(*settings_.screenshotPath)) {
             NSLog("Cannot write the screenshot %s", settings_.screenshotPath->string().c_str());
-            status = 1;
+            return 1;
         }
     }
-    return status;
+    return 0;
+}
+
+int WindowFrontend::runScript(std::istream& script)
+{
+    ScriptDriver driver(host_, std::cout, std::cerr);
+    ScriptDriver::Window window;
+    window.beforeCommand = [this] {
+        SDL_Event event;
+        while (sdl().SDL_PollEvent(&event)) handleEvent(event);
+        presentFrame();
+    };
+    window.moveAway = [this](bool away) {
+        // Without a window manager nothing answers the request: the application is told at once, as
+        // the window's event would tell it.
+        if (away) sdl().SDL_MinimizeWindow(window_);
+        else raise();
+        minimised(away);
+    };
+    driver.setWindow(std::move(window));
+    int status = driver.run(script);
+    if (!host_.application()->isTerminated()) presentFrame();
+    const int finished = finishRun();
+    return status != 0 ? status : finished;
 }

@@ -6,13 +6,14 @@
 // to the text field being edited. Minimising the window sends the application to the background,
 // restoring it brings it back; while another window has the focus the application is inactive (not in
 // front: its notifications go to the desktop); closing it (or Ctrl-C, SIGTERM) terminates the application. The clock
-// runs in real time, the sounds play through the audio device (SystemSoundOutput) unless muted, and the
+// runs in real time (a script, runScript, moves a manual one instead), the sounds play through the audio device (SystemSoundOutput) unless muted, and the
 // main run loop sleeps until its next timer, the window's next event or a signal.
 //
 // Main thread only; one at a time.
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,11 @@ public:
     // were shown; the application is terminated then. Answers the exit status (0; 1 when the screenshot
     // cannot be written).
     int run();
+    // Runs the script's lines (ScriptDriver.h) in the window on the manual clock the caller set: the
+    // window's events are taken and a frame shown before each line, "background" minimises the
+    // window. The application is terminated at the end. Answers the script's exit status (1 too when
+    // the screenshot cannot be written).
+    int runScript(std::istream& script);
 
     // --- The steps of run(), for tests ---
     // Hands one window event on (touches, keys, background, closing).
@@ -74,6 +80,10 @@ public:
 private:
     void present();
     void close();
+    // The window was minimised (true) or restored: the application leaves the front or comes back.
+    void minimised(bool away);
+    // Terminates the application and writes the screenshot; answers 1 when it cannot be written.
+    int finishRun();
 
     ApplicationHost& host_;
     Settings settings_;

@@ -19,7 +19,8 @@
     F(SDL_GetNumAudioDevices) F(SDL_OpenAudioDevice) F(SDL_CloseAudioDevice) F(SDL_PauseAudioDevice)            \
     F(SDL_NewAudioStream) F(SDL_FreeAudioStream) F(SDL_AudioStreamPut) F(SDL_AudioStreamGet)                    \
     F(SDL_AudioStreamFlush) F(SDL_AudioStreamAvailable)                                                       \
-    F(SDL_SetWindowTitle) F(SDL_GetWindowTitle) F(SDL_RaiseWindow) F(SDL_RestoreWindow) F(SDL_FlashWindow)
+    F(SDL_SetWindowTitle) F(SDL_GetWindowTitle) F(SDL_RaiseWindow) F(SDL_RestoreWindow) F(SDL_FlashWindow)     \
+    F(SDL_MinimizeWindow)
 
 struct SDLLibrary {
     static constexpr const char* kFileName = "libSDL2-2.0.so.0";

@@ -28,11 +28,7 @@ mkdir -p "$work/data" "$work/bin"
 export TREVANOLIX_DATA_DIR="$work/data"
 export TZ=Europe/Berlin LANG=en_US.UTF-8
 unset LANGUAGE LC_ALL LC_MESSAGES DISPLAY WAYLAND_DISPLAY 2>/dev/null || true
-for tool in systemd-run systemctl xdg-open; do
-  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> "%s/%s.log"\necho -- >> "%s/%s.log"\n' \
-    "$work" "$tool" "$work" "$tool" > "$work/bin/$tool"
-  chmod +x "$work/bin/$tool"
-done
+sh "$(dirname "$0")/tools/recording-tools.sh" "$work" systemd-run systemctl xdg-open
 export PATH="$work/bin:$PATH"
 
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)

@@ -36,6 +36,11 @@ TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndA
     EXPECT_TRUE(windowed->mute);
     EXPECT_EQ(windowed->frames, 3);
     EXPECT_EQ(windowed->screenshotPath, "a.png");
+    auto scripted = parse({"--script", "day.script", "--now", "2014-03-03 10:00"}, error);
+    ASSERT_TRUE(scripted) << error;
+    EXPECT_FALSE(scripted->headless);
+    EXPECT_EQ(scripted->scriptPath, "day.script");
+    EXPECT_EQ(scripted->now, startDate());
 
     auto desktop = parse({"--headless", "--desktop-notifications", "sn4871203://authorize#access_token=a"}, error);
     ASSERT_TRUE(desktop) << error;
@@ -53,7 +58,7 @@ TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
         const char* error;
     };
     const Case cases[] = {
-        {{"--now", "2014-03-03 10:00"}, "--script and --now belong to the headless mode (--headless)"},
+        {{"--now", "2014-03-03 10:00"}, "--now belongs to a script: --headless, or the window with --script FILE"},
         {{"--headless", "--now", "2014-03-03"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03\""},
         {{"--headless", "--now", "03.03.2014 10:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"03.03.2014 10:00\""},
         {{"--headless", "--script"}, "--script needs a value"},
@@ -64,6 +69,7 @@ TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
         {{"--fast"}, "unknown option --fast"},
         {{"--desktop-notifications"}, "--desktop-notifications belongs to the headless mode"},
         {{"--deliver-notifications", "https://a.example/"}, "--deliver-notifications runs alone"},
+        {{"--deliver-notifications", "--script", "a.script"}, "--deliver-notifications runs alone"},
         {{"https://a.example/", "https://b.example/"}, "unknown option https://b.example/"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/frontend/ScreenViews.h"
@@ -172,6 +173,35 @@ TEST_F(WindowFrontendTest, AnotherWindowInFocusPutsTheApplicationOutOfFrontAndTh
     EXPECT_EQ(window->title(), plain + " (2)");
     window->showBadge(0);
     EXPECT_EQ(window->title(), plain);
+}
+
+TEST_F(WindowFrontendTest, AScriptRunsInTheWindowWhereBackgroundMinimisesIt)
+{
+    struct Case {
+        const char* script;
+        int status;
+        size_t delivered;   // notifications delivered out of front
+    };
+    const Case cases[] = {
+        // Away from the front, the notification due in 5 s is delivered; back in front, the taps count.
+        {"tap Count\nbackground\nwait 10\nforeground\ntap Count\nexpect Taps: 2\n", 0, 1},
+        {"tap Count\nexpect Taps: 5\ntap Count\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TearDown();
+        SetUp();
+        auto app = UIApplication::sharedApplication();
+        auto n = std::make_shared<UILocalNotification>();
+        n->setFireDate(startDate().dateByAddingTimeInterval(5));
+        app->scheduleLocalNotification(n);
+        std::istringstream script(c.script);
+        EXPECT_EQ(window->runScript(script), c.status);
+        EXPECT_EQ(app->deliveredLocalNotifications().size(), c.delivered);
+        // A frame before each line performed, and the application ended with the script.
+        EXPECT_GE(window->framesShown(), 2);
+        EXPECT_TRUE(app->isTerminated());
+    }
 }
 
 }  // namespace
