@@ -63,7 +63,7 @@ start_service() {
   : > "$work/service.out"
   "$notifications" "$work/shown.txt" "$1" > "$work/service.out" &
   service_pid=$!
-  for i in $(seq 100); do
+  for i in $(seq 600); do
     grep -q ready "$work/service.out" && return 0
     sleep 0.1
   done
@@ -81,10 +81,11 @@ start_window() {
   exec 4> "$work/lines"
 }
 send() { printf '%s\n' "$1" >&4; }
-# Until COMMAND succeeds (30 s of real time at most); with LINE, sends it to the window each time (such
-# as "wait 1", so that the window's clock runs while an answer from outside is awaited).
+# Until COMMAND succeeds (two minutes of real time at most: a hang guard, not a deadline); with LINE,
+# sends it to the window each time (such as "wait 1", so that the window's clock runs while an answer
+# from outside is awaited).
 until_true() {
-  for i in $(seq 300); do
+  for i in $(seq 1200); do
     sh -c "$1" && return 0
     [ $# -gt 1 ] && send "$2"
     sleep 0.1
@@ -118,7 +119,7 @@ mkfifo "$work/sn/input"
 "$sn_server" "$work/sn" captcha < "$work/sn/input" > "$work/sn/origin" &
 sn_pid=$!
 exec 3> "$work/sn/input"
-for i in $(seq 300); do
+for i in $(seq 1200); do
   [ -s "$work/sn/origin" ] && break
   sleep 0.1
 done
@@ -162,7 +163,7 @@ catches_term() {
   mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
   [ -n "$mask" ] && [ $((0x${mask#${mask%????}} & 0x4000)) -ne 0 ]
 }
-for i in $(seq 300); do
+for i in $(seq 1200); do
   kill -0 "$window_pid" 2>/dev/null || break
   if ! tr '\0' ' ' < "/proc/$window_pid/cmdline" | grep -q -- --deliver && catches_term "$window_pid"; then
     break

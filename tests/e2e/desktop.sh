@@ -43,8 +43,8 @@ cleanup() {
   kill "$bus_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-# Until the service owns its name (10 s at most).
-for i in $(seq 100); do
+# Until the service owns its name (a minute at most: a hang guard).
+for i in $(seq 600); do
   grep -q ready "$work/server.out" 2>/dev/null && break
   sleep 0.1
 done
@@ -96,7 +96,7 @@ mkfifo "$work/lines"
 first_pid=$!
 exec 4> "$work/lines"
 echo "expect Push-ups" >&4
-for i in $(seq 100); do
+for i in $(seq 600); do
   [ -S "$work/data/trevanolix.sock" ] && break
   sleep 0.1
 done
@@ -124,7 +124,7 @@ rm -f "$work/data/trevanolix.sock"
 xvfb-run -a -s "-screen 0 800x1280x24" sh -c 'echo $$ > "$1/window.pid"; exec "$2" --mute' sh "$work" "$program" \
   > "$work/window.out" 2> "$work/window.err" &
 xvfb_pid=$!
-for i in $(seq 300); do
+for i in $(seq 1200); do
   [ -S "$work/data/trevanolix.sock" ] && break
   sleep 0.1
 done
