@@ -80,11 +80,17 @@ Child spawnProgram(const fs::path& work, const std::vector<std::string>& extraAr
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> env{"TREVANOLIX_DATA_DIR=" + (work / "data").string(), "TZ=Europe/Berlin", "LANG=en_US.UTF-8"};
+    // The agents report to closed ports of this machine, as in the end-to-end tests: the headless driver
+    // waits for transfers before every step, and a name server's answer (a few milliseconds, five seconds
+    // when a query is lost) is no part of what the program does.
+    std::vector<std::string> env{"TREVANOLIX_DATA_DIR=" + (work / "data").string(), "TZ=Europe/Berlin", "LANG=en_US.UTF-8",
+                                 "TREVANOLIX_PULSE_DATA_URL=" TRX_CLOSED_PULSE_URL,
+                                 "BlackboxAPIEndpoint=" TRX_CLOSED_BLACKBOX_URL};
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("TREVANOLIX_DATA_DIR=", 0) == 0 || entry.rfind("TZ=", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
-            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0)
+            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
+            entry.rfind("TREVANOLIX_PULSE_DATA_URL=", 0) == 0 || entry.rfind("BlackboxAPIEndpoint=", 0) == 0)
             continue;
         env.push_back(entry);
     }

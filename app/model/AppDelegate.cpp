@@ -9,7 +9,6 @@
 #include "app/model/Utils.h"
 #include "crashreporting/Blackbox.h"
 #include "crashreporting/KitHost.h"
-#include "platform/foundation/DefaultsWriteGathering.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
@@ -87,8 +86,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& applic
 
 void AppDelegate::startCrashReporting()
 {
-    // The kit's start keeps several marks in the standard defaults: one write of the file for them all.
-    DefaultsWriteGathering step;
     KitHost::with({Blackbox::sharedInstance()});
 }
 

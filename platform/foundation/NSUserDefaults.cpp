@@ -1,6 +1,5 @@
 #include "platform/foundation/NSUserDefaults.h"
 
-#include <set>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/foundation/DefaultsWriteGathering.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSException.h"
@@ -356,55 +355,14 @@ void NSUserDefaults::removeObjectForKey(const std::string& key)
     store_->pending[key] = std::nullopt;
 }
 
-namespace {
-
-// The stores synchronized while a DefaultsWriteGathering lives.
-struct Gathering {
-    std::mutex mutex;
-    int depth = 0;
-    std::set<std::shared_ptr<NSUserDefaults::Store>> stores;
-};
-
-Gathering& gathering()
-{
-    static Gathering* g = new Gathering;
-    return *g;
-}
-
-}  // namespace
-
-DefaultsWriteGathering::DefaultsWriteGathering()
-{
-    Gathering& g = gathering();
-    std::lock_guard lock(g.mutex);
-    ++g.depth;
-}
-
-DefaultsWriteGathering::~DefaultsWriteGathering()
-{
-    std::set<std::shared_ptr<NSUserDefaults::Store>> stores;
-    {
-        Gathering& g = gathering();
-        std::lock_guard lock(g.mutex);
-        if (--g.depth > 0) return;
-        stores.swap(g.stores);
-    }
-    for (const auto& store : stores) {
-        std::lock_guard lock(store->mutex);
-        (void)store->synchronize();
-    }
-}
-
 bool NSUserDefaults::synchronize()
 {
-    {
-        Gathering& g = gathering();
-        std::lock_guard lock(g.mutex);
-        if (g.depth > 0) {
-            g.stores.insert(store_);
-            return true;
-        }
-    }
+    auto store = store_;
+    if (WriteGathering::gather(store.get(), [store] {
+            std::lock_guard lock(store->mutex);
+            (void)store->synchronize();
+        }))
+        return true;
     std::lock_guard lock(store_->mutex);
     return store_->synchronize();
 }

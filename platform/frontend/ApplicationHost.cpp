@@ -1,6 +1,7 @@
 #include "platform/frontend/ApplicationHost.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 
@@ -8,6 +9,9 @@ ApplicationHost::ApplicationHost(MakeDelegate makeDelegate) : makeDelegate_(std:
 
 bool ApplicationHost::launch(const Value::Dictionary& options)
 {
+    // The launch's steps keep several marks in the standard defaults and rewrite the notification list
+    // in turn: one write of each file for them all, at the launch's end.
+    WriteGathering launch;
     auto delegate = makeDelegate_ ? makeDelegate_() : nullptr;
     return UIApplication::sharedApplication()->launch(std::move(delegate), options);
 }

@@ -12,6 +12,13 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
+namespace {
+
+// Rows of the screen rendered at a time for a picture written straight to a file.
+constexpr int kBandRows = 128;
+
+}  // namespace
+
 ScreenRenderer::ScreenRenderer(CGFloat scale) : scale_(scale > 0 ? scale : MainScreen::scale())
 {
     const CGSize size = UIScreen::mainScreen()->bounds().size;
@@ -79,14 +86,21 @@ bool ScreenRenderer::writePNG(const std::filesystem::path& path)
         return PNGEncoder::writeRGB(path, reinterpret_cast<const uint8_t*>(pixels_.data()), width_, height_,
                                     size_t(width_) * 4);
     }
-    // No picture yet: the screen is rendered and encoded straight from the render target.
-    const CGSize size = UIScreen::mainScreen()->bounds().size;
-    UIGraphicsBeginImageContextWithOptions(size, true, scale_);
-    CGContextRef ctx = UIGraphicsGetCurrentContext();
-    drawWindows(ctx);
-    const auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(ctx));
-    const bool written = data && PNGEncoder::writeRGB(path, data, int(CGBitmapContextGetWidth(ctx)),
-                                                      int(CGBitmapContextGetHeight(ctx)), CGBitmapContextGetBytesPerRow(ctx));
-    UIGraphicsEndImageContext();
-    return written;
+    // No picture yet: the screen is rendered in bands of rows, each encoded as soon as it is drawn, so
+    // that the whole screen's pixels are never held at once.
+    const CGFloat pointWidth = UIScreen::mainScreen()->bounds().size.width;
+    PNGEncoder::RowWriter writer(width_, height_);
+    for (int top = 0; top < height_; top += kBandRows) {
+        const int rows = std::min(kBandRows, height_ - top);
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(pointWidth, CGFloat(rows) / scale_), true, scale_);
+        CGContextRef ctx = UIGraphicsGetCurrentContext();
+        CGContextTranslateCTM(ctx, 0, -CGFloat(top) / scale_);
+        drawWindows(ctx);
+        const auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(ctx));
+        const bool added = data && int(CGBitmapContextGetWidth(ctx)) == width_ && int(CGBitmapContextGetHeight(ctx)) == rows &&
+                           writer.add(data, rows, CGBitmapContextGetBytesPerRow(ctx));
+        UIGraphicsEndImageContext();
+        if (!added) return false;
+    }
+    return writer.finish(path);
 }

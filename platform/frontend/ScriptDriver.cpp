@@ -19,6 +19,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURLSession.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/frontend/ApplicationHost.h"
 #include "platform/frontend/ScreenInput.h"
 #include "platform/frontend/ScreenRenderer.h"
@@ -434,7 +435,11 @@ ScriptDriver::Outcome ScriptDriver::pickTime(int64_t hour, int64_t minute)
 ScriptDriver::Outcome ScriptDriver::wait(double seconds)
 {
     settle(false);
-    NSRunLoop::mainRunLoop()->runFor(seconds);
+    {
+        // A long stretch fires many timers that each rewrite a file: each file is written once at its end.
+        WriteGathering stretch;
+        NSRunLoop::mainRunLoop()->runFor(seconds);
+    }
     return {};
 }
 

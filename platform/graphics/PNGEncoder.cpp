@@ -29,68 +29,108 @@ void putChunk(std::vector<uint8_t>& out, std::string_view type, const uint8_t* d
     putBigEndian(out, uint32_t(crc));
 }
 
-// Deflates the rows, each as its filter type and its RGB bytes. Empty on failure. The fastest level
-// stores each byte as its difference from the same channel of the pixel to the left (filter type 1,
-// "sub") and looks only for runs: a run of one colour becomes a run of zeros, which is most of a
-// chart or a screen, at a fraction of the time of a search for repeated strings.
-std::vector<uint8_t> compressedRows(const uint8_t* rows, int width, int height, size_t stride, int level)
-{
-    const bool runs = level <= PNGEncoder::kFastest;
+}  // namespace
+
+namespace PNGEncoder {
+
+// Deflates the rows, each as its filter type and its RGB bytes. The fastest level stores each byte as
+// its difference from the same channel of the pixel to the left (filter type 1, "sub") and looks only
+// for runs: a run of one colour becomes a run of zeros, which is most of a chart or a screen, at a
+// fraction of the time of a search for repeated strings.
+struct RowWriter::Stream {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    // Room for the worst case, left uninitialised: only what deflate writes is touched.
-    const uLong room = deflateBound(&z, uLong(height) * (uLong(width) * 3 + 1));
-    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
-    z.next_out = buffer.get();
-    z.avail_out = uInt(room);
-    std::vector<uint8_t> row(size_t(width) * 3 + 1);
-    bool ok = true;
-    for (int y = 0; y < height && ok; ++y) {
+    bool ready = false;
+    bool runs = false;
+    int width = 0;
+    int height = 0;
+    int rowsLeft = 0;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> compressed;
+
+    bool deflateSome(int flush)
+    {
+        uint8_t out[16384];
+        int status;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            status = deflate(&z, flush);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
+            compressed.insert(compressed.end(), out, out + (sizeof out - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        return z.avail_in == 0;
+    }
+};
+
+RowWriter::RowWriter(int width, int height, int level) : stream_(std::make_unique<Stream>())
+{
+    Stream& s = *stream_;
+    if (width <= 0 || height <= 0) return;
+    s.runs = level <= kFastest;
+    s.width = width;
+    s.height = height;
+    s.rowsLeft = height;
+    s.row.resize(size_t(width) * 3 + 1);
+    s.ready = deflateInit2(&s.z, level, Z_DEFLATED, 15, 8, s.runs ? Z_RLE : Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+RowWriter::~RowWriter()
+{
+    if (stream_->ready) deflateEnd(&stream_->z);
+}
+
+bool RowWriter::add(const uint8_t* rows, int count, size_t stride)
+{
+    Stream& s = *stream_;
+    if (!s.ready || !rows || count > s.rowsLeft || stride < size_t(s.width) * 4) return false;
+    for (int y = 0; y < count; ++y) {
         const uint8_t* pixel = rows + size_t(y) * stride;
-        row[0] = runs ? 1 : 0;
-        uint8_t* rgb = row.data() + 1;
+        s.row[0] = s.runs ? 1 : 0;
+        uint8_t* rgb = s.row.data() + 1;
         uint32_t left = 0;   // the pixel to the left, 0 before the first (sub filtering only)
-        for (int x = 0; x < width; ++x, pixel += 4, rgb += 3) {
+        for (int x = 0; x < s.width; ++x, pixel += 4, rgb += 3) {
             uint32_t word;
             std::memcpy(&word, pixel, 4);
             rgb[0] = uint8_t((word >> 16) - (left >> 16));
             rgb[1] = uint8_t((word >> 8) - (left >> 8));
             rgb[2] = uint8_t(word - left);
-            if (runs) left = word;
+            if (s.runs) left = word;
         }
-        z.next_in = row.data();
-        z.avail_in = uInt(row.size());
-        ok = deflate(&z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH) == (y + 1 == height ? Z_STREAM_END : Z_OK);
+        s.z.next_in = s.row.data();
+        s.z.avail_in = uInt(s.row.size());
+        --s.rowsLeft;
+        if (!s.deflateSome(s.rowsLeft == 0 ? Z_FINISH : Z_NO_FLUSH)) {
+            s.ready = false;
+            return false;
+        }
     }
-    std::vector<uint8_t> out;
-    if (ok) out.assign(buffer.get(), buffer.get() + z.total_out);
-    deflateEnd(&z);
-    return out;
+    return true;
 }
 
-}  // namespace
-
-namespace PNGEncoder {
-
-bool writeRGB(const std::filesystem::path& path, const uint8_t* rows, int width, int height, size_t stride, int level)
+bool RowWriter::finish(const std::filesystem::path& path)
 {
-    if (!rows || width <= 0 || height <= 0 || stride < size_t(width) * 4) return false;
-    const std::vector<uint8_t> pixels = compressedRows(rows, width, height, stride, level);
-    if (pixels.empty()) return false;
-
+    Stream& s = *stream_;
+    if (!s.ready || s.rowsLeft != 0) return false;
     std::vector<uint8_t> file(kSignature.begin(), kSignature.end());
     std::vector<uint8_t> header;
-    putBigEndian(header, uint32_t(width));
-    putBigEndian(header, uint32_t(height));
+    putBigEndian(header, uint32_t(s.width));
+    putBigEndian(header, uint32_t(s.height));
     header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits per channel, RGB, deflate, adaptive filtering, not interlaced
     putChunk(file, "IHDR", header.data(), header.size());
-    putChunk(file, "IDAT", pixels.data(), pixels.size());
+    putChunk(file, "IDAT", s.compressed.data(), s.compressed.size());
     putChunk(file, "IEND", nullptr, 0);
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     out.close();
     return bool(out);
+}
+
+bool writeRGB(const std::filesystem::path& path, const uint8_t* rows, int width, int height, size_t stride, int level)
+{
+    if (!rows || width <= 0 || height <= 0 || stride < size_t(width) * 4) return false;
+    RowWriter writer(width, height, level);
+    return writer.add(rows, height, stride) && writer.finish(path);
 }
 
 }  // namespace PNGEncoder

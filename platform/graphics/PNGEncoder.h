@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 namespace PNGEncoder {
 
@@ -20,5 +21,23 @@ inline constexpr int kBalanced = 6;
 // sizes are not positive).
 [[nodiscard]] bool writeRGB(const std::filesystem::path& path, const uint8_t* rows, int width, int height,
                             size_t stride, int level = kFastest);
+
+// The same file from rows handed over a few at a time (a picture rendered in bands), so that the whole
+// picture is never in memory at once: `add` the `height` rows in order, then `finish`. False from either
+// once the rows cannot be compressed or the file cannot be written.
+class RowWriter {
+public:
+    RowWriter(int width, int height, int level = kFastest);
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    [[nodiscard]] bool add(const uint8_t* rows, int count, size_t stride);
+    [[nodiscard]] bool finish(const std::filesystem::path& path);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+};
 
 }  // namespace PNGEncoder

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UIStoryboard.h"
@@ -822,8 +823,18 @@ void UIApplication::load()
     showOnDesktop(shown, shownBadge);
 }
 
+// Inside a gathering (the launch, a scripted stretch of time that delivers many) the list is written
+// once at its end, as it then stands.
 void UIApplication::saveLocked() const
 {
+    std::weak_ptr<const UIResponder> weak = weak_from_this();
+    const bool gathered = WriteGathering::gather(this, [weak] {
+        if (auto app = std::static_pointer_cast<const UIApplication>(weak.lock())) {
+            std::lock_guard lock(app->mutex_);
+            app->saveLocked();
+        }
+    });
+    if (gathered) return;
     Value root = Value::dictionary();
     Value scheduled = Value::array();
     for (const Scheduled& s : scheduled_) {

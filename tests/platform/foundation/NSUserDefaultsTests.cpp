@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/DefaultsWriteGathering.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
@@ -134,11 +134,11 @@ TEST_F(NSUserDefaultsTest, AGatheredStepWritesEachSynchronizedFileOnceAtItsEnd)
     NSUserDefaults untouched("com.example.other");
     untouched.setBool(true, "notSynchronized");
     {
-        DefaultsWriteGathering step;
+        WriteGathering step;
         defaults->setObject("A-1", "installUUID");
         EXPECT_TRUE(defaults->synchronize());
         {
-            DefaultsWriteGathering nested;
+            WriteGathering nested;
             defaults->setBool(true, "first_run");
             EXPECT_TRUE(defaults->synchronize());
             group.setInteger(3, "day");

@@ -1,10 +1,17 @@
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/frontend/ScreenInput.h"
 #include "platform/frontend/ScreenRenderer.h"
 #include "platform/frontend/ScreenViews.h"
+#include "platform/graphics/CGColor.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/platform/frontend/FrontendTestSupport.h"
 
@@ -83,6 +90,45 @@ TEST_F(ScreenRendererTest, TheLastPictureIsWrittenLosslessly)
         }
     }
     EXPECT_EQ(differing, 0u);
+}
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Soft-edged drawing that crosses many rows: a blurred shadow and a round shape.
+class ShadowedView : public UIView {
+public:
+    using UIView::UIView;
+    void drawRect(CGRect) override
+    {
+        CGContextRef ctx = UIGraphicsGetCurrentContext();
+        CGContextSetShadowWithColor(ctx, CGSizeMake(3, 5), 9, CGColorCreateGenericRGB(0, 0, 0.4, 0.7));
+        CGContextSetRGBFillColor(ctx, 0.9, 0.5, 0.1, 0.8);
+        CGContextFillEllipseInRect(ctx, CGRectInset(bounds(), 12, 12));
+    }
+};
+
+// A picture written without a rendered one is drawn in bands of rows: the file is the one the whole
+// picture gives, byte for byte, for drawing that crosses the bands' edges.
+TEST_F(ScreenRendererTest, APictureWrittenStraightIsTheFileOfTheWholeRenderedPicture)
+{
+    auto shadowed = std::make_shared<ShadowedView>(CGRectMake(10, 40, 290, 130));
+    shadowed->setBackgroundColor(UIColor::colorWithRed(0.3, 0.8, 0.4, 0.6));
+    UIWindow::keyWindow()->addSubview(shadowed);
+    auto banner = std::make_shared<UIWindow>(CGRectMake(0, 490, 320, 78));
+    banner->setBackgroundColor(UIColor::colorWithRed(0.2, 0.4, 0.6, 0.5));
+    banner->setHidden(false);
+    for (const CGFloat scale : {CGFloat(2), CGFloat(1)}) {
+        const auto straight = dataFolder() / "straight.png", whole = dataFolder() / "whole.png";
+        ASSERT_TRUE(ScreenRenderer(scale).writePNG(straight));
+        ScreenRenderer rendered(scale);
+        ASSERT_TRUE(rendered.render());
+        ASSERT_TRUE(rendered.writePNG(whole));
+        EXPECT_EQ(bytesOf(straight), bytesOf(whole)) << "scale " << scale;
+    }
 }
 
 }  // namespace

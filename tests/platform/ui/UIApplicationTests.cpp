@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/ui/UIApplication.h"
 #include "tests/support/TestSupport.h"
 
@@ -225,6 +229,35 @@ TEST_F(UIApplicationTest, AForegroundActionOrOpeningANotificationBringsTheApplic
     EXPECT_EQ(delegate->journal[2], "didReceiveLocalNotification (inactive)");
     EXPECT_EQ(app()->applicationState(), UIApplicationStateActive);
     EXPECT_TRUE(app()->deliveredLocalNotifications().empty());
+}
+
+// A stretch of time that delivers a weekly notification again and again (a scripted wait) writes the
+// list once, at its end, as it then stands.
+TEST_F(UIApplicationTest, DeliveriesWhileWritesAreGatheredAreStoredOnceAtTheEnd)
+{
+    app()->launch(delegate);
+    app()->enterBackground();
+    auto weekly = reminder(startDate().dateByAddingTimeInterval(60), "w");
+    weekly->setRepeatInterval(NSCalendarUnitWeekOfYear);
+    app()->scheduleLocalNotification(weekly);
+    const auto file = Environment::libraryFolder() / "LocalNotifications.plist";
+    const std::optional<Value> scheduledOnly = PropertyList::fromFile(file);
+    ASSERT_TRUE(scheduledOnly);
+    size_t delivered = 0;
+    {
+        WriteGathering stretch;
+        NSRunLoop::mainRunLoop()->runFor(35 * 86400);
+        delivered = app()->deliveredLocalNotifications().size();
+        EXPECT_GE(delivered, 5u);
+        EXPECT_EQ(PropertyList::fromFile(file), scheduledOnly) << "written while the stretch lasts";
+    }
+    UIApplication::resetSharedApplication();   // the process ends; the next one starts on the same data
+    auto restarted = app();
+    EXPECT_EQ(restarted->deliveredLocalNotifications().size(), delivered);
+    ASSERT_EQ(restarted->scheduledLocalNotifications().size(), 1u);
+    restarted->launch(delegate);
+    NSRunLoop::mainRunLoop()->runFor(7 * 86400);
+    EXPECT_EQ(delegate->received.size(), 1u) << "the next week's comes in its week, none comes again";
 }
 
 TEST_F(UIApplicationTest, NotificationsBadgeAndSettingsSurviveARestart)
