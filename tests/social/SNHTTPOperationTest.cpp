@@ -375,8 +375,9 @@ TEST_F(SNHTTPOperationTest, APausedTransferResumesWhereItStopped)
         ASSERT_TRUE(runUntil([&] { return operation->totalBytesRead() >= int64_t(first.size()); })) << "case " << c.name;
         operation->pause();
         EXPECT_TRUE(operation->isPaused());
+        settle(0, 1);   // its connection stopped before the server goes on; the paused operation stays
         gateForCase->open();
-        settle();
+        settle(0, 1);
         EXPECT_EQ(outcome->count(), 0) << "case " << c.name;   // a pause is no end
 
         operation->resume();
