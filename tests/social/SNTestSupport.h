@@ -152,14 +152,15 @@ protected:
     }
 
     // Runs the main run loop until `done` holds; real transfers take real time, so the wait is real, bounded
-    // only by the hang guard. The clock stays, unless `moveClock`: then it moves on to the client's own
-    // delays (a retry, a repeat) as they come due, since those wait for nothing else.
+    // only by the hang guard. The clock stays, unless `moveClock`: then, whenever no transfer and no queue
+    // work is going on, it moves on to the client's own delays (a retry, a repeat) as they come due, since
+    // those wait for nothing else; how far it moves does not depend on how long the real work took.
     static bool runUntil(const std::function<bool()>& done, bool moveClock = false)
     {
         auto loop = NSRunLoop::mainRunLoop();
         return runMainLoopUntil([&] {
             if (done()) return true;
-            if (moveClock) {
+            if (moveClock && dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0) {
                 const NSDate next = loop->limitDateForMode(NSDefaultRunLoopMode);
                 if (next < NSDate::distantFuture()) loop->runUntilDate(next);
             }
