@@ -55,7 +55,8 @@ protected:
     }
 
     // Sets the request's blocks to record into the outcome, starts it and runs until an outcome came
-    // (moving the clock to the client's own delays), then a little longer to catch a second outcome.
+    // (moving the clock to the client's own delays), then until the client is quiet, to catch a second
+    // outcome.
     static std::shared_ptr<RequestOutcome> execute(const std::shared_ptr<SNRequest>& request, bool wait = true)
     {
         auto outcome = std::make_shared<RequestOutcome>();
@@ -80,7 +81,7 @@ protected:
 
     static void finish(const std::shared_ptr<RequestOutcome>& outcome)
     {
-        EXPECT_TRUE(runUntil([&] { return outcome->count() > 0; }, 30, true));
+        EXPECT_TRUE(runUntil([&] { return outcome->count() > 0; }, true));
         settle();
     }
 

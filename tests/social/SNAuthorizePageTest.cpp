@@ -69,7 +69,7 @@ protected:
     // Runs (moving the clock to the page's delays) until the page has closed.
     bool closes() const
     {
-        return runUntil([&] { return root->presentedViewController() == nullptr && !root->isBeingPresented(); }, 30, true);
+        return runUntil([&] { return root->presentedViewController() == nullptr && !root->isBeingPresented(); }, true);
     }
     // Opens the login page of a client without a token, and runs until the page shows or has closed.
     void openLoginPage()
@@ -77,7 +77,7 @@ protected:
         SNSdk::initializeWithDelegate(presenter, kAppId);
         SNSdk::authorize({"wall", "photos"}, false, true, true);
         ASSERT_NE(page(), nullptr);
-        runUntil([&] { return !page()->webView()->isHidden() || root->presentedViewController() == nullptr; }, 30, true);
+        runUntil([&] { return !page()->webView()->isHidden() || root->presentedViewController() == nullptr; }, true);
     }
 
     std::shared_ptr<PagePresenter> presenter;
@@ -169,7 +169,7 @@ TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsIt)
             EXPECT_EQ(error->errorCode, 17) << "case " << c.name;
         }
         if (c.answer == LoginAnswer::Form) {
-            ASSERT_TRUE(runUntil([&] { return !page()->webView()->isHidden(); }, 30, true)) << "case " << c.name;
+            ASSERT_TRUE(runUntil([&] { return !page()->webView()->isHidden(); }, true)) << "case " << c.name;
             tapCancel();
         }
         EXPECT_TRUE(closes()) << "case " << c.name;
@@ -209,7 +209,7 @@ TEST_F(SNAuthorizePageTest, AFailedLoadWarnsAndIsTriedAgainHalfASecondLater)
     page()->webViewDidFailLoadWithError(*page()->webView(), NSURLErrorMake(NSURLErrorCancelled, ""));
     EXPECT_TRUE(page()->warningLabel()->isHidden());
 
-    ASSERT_TRUE(runUntil([&] { return requestsFor("/authorize").size() == 2; }, 30, true));
+    ASSERT_TRUE(runUntil([&] { return requestsFor("/authorize").size() == 2; }, true));
     EXPECT_GE(Clock::now().timeIntervalSinceDate(failedAt), 0.5);
     EXPECT_TRUE(closes());
     EXPECT_EQ(requestsFor("/authorize").size(), 3u);

@@ -61,7 +61,7 @@ TEST_F(SNCaptchaTest, TheAnswerTypedOnTheCaptchaScreenSendsTheCallAgain)
     api->failNext("wall.post", Failure{Failure::ApiError, 14, "Captcha needed"});
     auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}), false);
     ASSERT_TRUE(runUntil([&] { return presenter->shown != nullptr; }));
-    runUntil([] { return false; }, 1, true);
+    passTime();
     EXPECT_EQ(dialog->presentedViewController(), presenter->shown);
 
     auto view = std::dynamic_pointer_cast<SNCaptchaView>(presenter->shown->view());
@@ -78,7 +78,7 @@ TEST_F(SNCaptchaTest, TheAnswerTypedOnTheCaptchaScreenSendsTheCallAgain)
     finish(outcome);
     ASSERT_EQ(outcome->responses.size(), 1u);
     EXPECT_EQ(api->calls("wall.post").back().value("captcha_key"), "q7x2");
-    runUntil([] { return false; }, 1, true);
+    passTime();
     EXPECT_EQ(dialog->presentedViewController(), nullptr);   // the captcha screen went away
 }
 
@@ -87,7 +87,7 @@ TEST_F(SNCaptchaTest, APictureThatCannotBeFetchedLeavesTheAnswerPossible)
     auto record = SNError::errorWithCode(14);
     record->captchaImg = server->origin() + "/missing.png";
     auto view = SNCaptchaView::make(CGRectMake(0, 0, 320, 568), record);
-    runUntil([] { return false; }, 0.5);
+    settle();   // the picture's request has been answered
     EXPECT_EQ(view->captchaImage()->image(), nullptr);
     EXPECT_TRUE(view->imageLoadingActivity()->isAnimating());
     EXPECT_FALSE(view->captchaTextField()->isHidden());

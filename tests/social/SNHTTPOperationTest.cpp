@@ -22,7 +22,8 @@
 
 namespace {
 
-// What an operation's outcome blocks saw.
+// What an operation's outcome blocks saw. A block may run on another thread than the test's: it counts
+// the outcome last, so that a test that sees the count sees all the block wrote.
 struct Outcome {
     int successes = 0;
     int failures = 0;
@@ -30,7 +31,8 @@ struct Outcome {
     NSError error;
     bool onMainThread = false;
     std::string queueLabel;
-    int count() const { return successes + failures; }
+    std::atomic<int> ended{0};
+    int count() const { return ended.load(); }
 };
 
 class SNHTTPOperationTest : public SNClientTest {
@@ -58,12 +60,14 @@ protected:
                 outcome->json = json;
                 outcome->onMainThread = NSThread::isMainThread();
                 outcome->queueLabel = dispatch_queue_get_label(nullptr);
+                ++outcome->ended;
             },
             [outcome](const std::shared_ptr<SNHTTPOperation>&, const NSError& error) {
                 ++outcome->failures;
                 outcome->error = error;
                 outcome->onMainThread = NSThread::isMainThread();
                 outcome->queueLabel = dispatch_queue_get_label(nullptr);
+                ++outcome->ended;
             });
         SNHTTPClient::getClient()->enqueueOperation(operation);
         if (wait) {
@@ -375,8 +379,9 @@ TEST_F(SNHTTPOperationTest, APausedTransferResumesWhereItStopped)
         ASSERT_TRUE(runUntil([&] { return operation->totalBytesRead() >= int64_t(first.size()); })) << "case " << c.name;
         operation->pause();
         EXPECT_TRUE(operation->isPaused());
+        settle(0, 1);   // its connection stopped before the server goes on; the paused operation stays
         gateForCase->open();
-        settle();
+        settle(0, 1);
         EXPECT_EQ(outcome->count(), 0) << "case " << c.name;   // a pause is no end
 
         operation->resume();

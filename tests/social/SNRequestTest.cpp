@@ -352,7 +352,7 @@ TEST_F(SNApiTest, ACanceledCallEndsOnceAndIsNotTriedAgain)
     request->cancel();
     gate.open();
     finish(outcome);
-    runUntil([] { return false; }, 0.3, true);
+    passTime();
     ASSERT_EQ(outcome->count(), 1u);
     EXPECT_EQ(outcome->error().code, SN_CANCELED);
     EXPECT_EQ(outcome->error().domain, "SNSdkErrorDomain");
@@ -371,7 +371,7 @@ TEST_F(SNApiTest, ABatchAnswersInTheOrderOfItsCallsAndFailsOnce)
     batch->executeWithResultBlock([&](const auto& responses) { results.push_back(responses); },
                                   [&](const NSError& error) { errors.push_back(error); });
     ASSERT_TRUE(runUntil([&] { return api->calls("groups.getById").size() == 1; }));
-    settle();
+    settle(1, 2);   // all but the held first call and the batch's end, which waits for it
     EXPECT_TRUE(results.empty());   // the second answered first
     gate.open();
     ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
@@ -390,7 +390,7 @@ TEST_F(SNApiTest, ABatchAnswersInTheOrderOfItsCallsAndFailsOnce)
     failing->executeWithResultBlock([&](const auto& responses) { results.push_back(responses); },
                                     [&](const NSError& error) { errors.push_back(error); });
     ASSERT_TRUE(runUntil([&] { return api->calls("groups.getById").size() == 2; }));
-    runUntil([] { return false; }, 0.5);
+    settle();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(results.size(), 1u);
 
@@ -400,7 +400,7 @@ TEST_F(SNApiTest, ABatchAnswersInTheOrderOfItsCallsAndFailsOnce)
                                      [&](const NSError& error) { errors.push_back(error); });
     canceled->cancel();
     canceled->cancel();
-    runUntil([] { return false; }, 0.5);
+    settle();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, SN_CANCELED);
 }

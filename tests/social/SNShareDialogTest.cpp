@@ -85,7 +85,7 @@ protected:
         dialog->setOwnerId(owner);
         dialog->presentIn(*root);
         if (waitUntilReady) {
-            EXPECT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, 30, true));
+            EXPECT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, true));
         }
         return dialog;
     }
@@ -117,7 +117,7 @@ TEST_F(SNShareDialogTest, DonePostsTheTextAndTheLinkToTheUsersOwnWallAndCloses)
     EXPECT_EQ(dialog->postSettings()->exportTwitter, 1);
     EXPECT_EQ(dialog->postSettings()->exportFacebook, std::nullopt);
 
-    runUntil([] { return false; }, 1, true);
+    passTime();
     auto cell = std::dynamic_pointer_cast<SNOtherAttachCell>(dialog->attachmentsScrollView()->visibleCells().at(0));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->attachLabel()->text(), std::string("Link: ") + kLink);
@@ -126,7 +126,7 @@ TEST_F(SNShareDialogTest, DonePostsTheTextAndTheLinkToTheUsersOwnWallAndCloses)
               CGRectMake(0, 69 + 90 + 5, 320, 90));
 
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, 30, true));
+    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, true));
     const auto post = api->calls("wall.post");
     ASSERT_EQ(post.size(), 1u);
     EXPECT_TRUE(post[0].accepted);
@@ -141,14 +141,14 @@ TEST_F(SNShareDialogTest, TwoPhotosUploadAtOnceAndThePostAttachesThemInStripOrde
 {
     auto dialog = present({upload(photo(180, 90, 0.9, 0.4, 0.2)), upload(photo(30, 90, 0.2, 0.5, 0.9))});
     // Both uploads start with the strip, before any "Done".
-    ASSERT_TRUE(runUntil([&] { return api->calls("photos.saveWallPhoto").size() == 2; }, 30, true));
+    ASSERT_TRUE(runUntil([&] { return api->calls("photos.saveWallPhoto").size() == 2; }, true));
     ASSERT_EQ(dialog->attachmentsArray().size(), 3u);
     EXPECT_EQ(dialog->attachmentsArray()[0]->attachSize, CGSizeMake(180, 90));
     EXPECT_EQ(dialog->attachmentsArray()[1]->attachSize, CGSizeMake(50, 90));   // at least 50 wide
     EXPECT_EQ(api->uploads().size(), 2u);
 
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, 30, true));
+    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, true));
     const auto saved = api->calls("photos.saveWallPhoto");
     const auto post = api->calls("wall.post");
     ASSERT_EQ(post.size(), 1u);
@@ -177,10 +177,10 @@ TEST_F(SNShareDialogTest, FailuresLeaveTheDialogUsable)
         api->failNext(c.failing, Failure{Failure::ApiError, 100, "Something failed"});
         auto dialog = present({upload(photo(90, 90, 0.3, 0.7, 0.3))});
         runUntil([&] { return api->calls("photos.saveWallPhoto").size() + api->calls("photos.getWallUploadServer").size() >= 1; },
-                 30, true);
-        runUntil([] { return false; }, 1, true);
+                 true);
+        passTime();
         dialog->sendButton()->action()(dialog->sendButton().get());
-        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, 30, true);
+        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, true);
         EXPECT_EQ(dialog->attachmentsArray().size(), c.attachmentsLeft) << "case " << c.name;
         EXPECT_EQ(shown(dialog), !c.closes) << "case " << c.name;
         EXPECT_EQ(alertMessage(), c.alert ? "The post could not be sent. Please try again." : "") << "case " << c.name;
@@ -190,7 +190,7 @@ TEST_F(SNShareDialogTest, FailuresLeaveTheDialogUsable)
         }
         for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
         if (shown(dialog)) dialog->close();
-        runUntil([] { return false; }, 1, true);
+        passTime();
         api->clearFailures();
     }
 }
@@ -214,12 +214,12 @@ TEST_F(SNShareDialogTest, AValidationAskedForByThePostIsShownOverTheDialogAndEnd
         api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
         const size_t posts = api->calls("wall.post").size();
         auto dialog = present();
-        runUntil([] { return false; }, 1, true);
+        passTime();
         dialog->sendButton()->action()(dialog->sendButton().get());
-        ASSERT_TRUE(runUntil([&] { return application->presentedOver != nullptr; }, 30, true)) << "case " << c.name;
+        ASSERT_TRUE(runUntil([&] { return application->presentedOver != nullptr; }, true)) << "case " << c.name;
         EXPECT_EQ(application->presentedOver, dialog->navigationController()) << "case " << c.name;
-        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, 30, true);
-        runUntil([] { return false; }, 1, true);
+        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, true);
+        passTime();
 
         // The page loaded the validation address and closed.
         EXPECT_EQ(dialog->navigationController()->presentedViewController(), nullptr) << "case " << c.name;
@@ -240,7 +240,7 @@ TEST_F(SNShareDialogTest, AValidationAskedForByThePostIsShownOverTheDialogAndEnd
             EXPECT_TRUE(dialog->textView()->isEditable()) << "case " << c.name;
             for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
             dialog->close();
-            runUntil([] { return false; }, 1, true);
+            passTime();
         }
         application->presentedOver = nullptr;
     }
@@ -261,7 +261,7 @@ TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTried
         api->failNext("users.get", c.failure);
         const size_t asked = api->calls("users.get").size();
         auto dialog = present({}, std::nullopt, false);
-        ASSERT_TRUE(runUntil([&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, 30, true)) << "case " << c.name;
+        ASSERT_TRUE(runUntil([&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, true)) << "case " << c.name;
         // Said plainly, nothing reported as sent, and a way forward in place of "Done".
         EXPECT_TRUE(UIAlertView::visibleAlertViews().empty()) << "case " << c.name;
         EXPECT_EQ(dialog->textView()->text(), "Please check your internet connection") << "case " << c.name;
@@ -274,7 +274,7 @@ TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTried
 
         if (c.byButton) retry->action()(retry.get());
         else NSNotificationCenter::defaultCenter()->postNotificationName("UIApplicationDidBecomeActiveNotification", nullptr);
-        ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, 30, true)) << "case " << c.name;
+        ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, true)) << "case " << c.name;
         EXPECT_EQ(api->calls("users.get").size(), asked + 2) << "case " << c.name;
         EXPECT_EQ(dialog->navigationItem()->rightBarButtonItems().at(0), dialog->sendButton()) << "case " << c.name;
         EXPECT_EQ(dialog->textView()->text(), "I did 76 push-ups today") << "case " << c.name;
@@ -285,7 +285,7 @@ TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTried
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->title(), "Cancel");
         cancel->action()(cancel.get());
-        EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, 5, true)) << "case " << c.name;
+        EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, true)) << "case " << c.name;
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(SNShareDialogTest, AGroupWallIsLookedUpAndUploadedToAsTheGroup)
     EXPECT_EQ(api->calls("groups.getById").at(0).value("group_ids"), "5");
     EXPECT_EQ(api->calls("groups.getById").at(0).value("fields"), "can_post");
     EXPECT_EQ(dialog->hintLabel()->text(), "Posting on the community's wall");
-    ASSERT_TRUE(runUntil([&] { return dialog->attachmentsArray().at(0)->isUploaded; }, 30, true));
+    ASSERT_TRUE(runUntil([&] { return dialog->attachmentsArray().at(0)->isUploaded; }, true));
     EXPECT_EQ(api->calls("photos.getWallUploadServer").at(0).value("group_id"), "5");
     EXPECT_EQ(api->calls("photos.saveWallPhoto").at(0).value("group_id"), "5");
     EXPECT_FALSE(api->calls("photos.saveWallPhoto").at(0).has("user_id"));
@@ -343,7 +343,7 @@ TEST_F(SNShareDialogTest, AnotherUsersWallThatRefusesPostsDisablesDone)
 TEST_F(SNShareDialogTest, DoneFollowsTheTextAndTheAttachmentsAndTheStripShrinksWhenEmptied)
 {
     auto dialog = present();
-    runUntil([] { return false; }, 1, true);
+    passTime();
     EXPECT_TRUE(dialog->sendButton()->isEnabled());
     // The user clears the message with the backspace key.
     auto text = dialog->textView();
@@ -356,7 +356,7 @@ TEST_F(SNShareDialogTest, DoneFollowsTheTextAndTheAttachmentsAndTheStripShrinksW
     cell->cancelButtonClick();
     EXPECT_TRUE(dialog->attachmentsArray().empty());
     EXPECT_FALSE(dialog->sendButton()->isEnabled());
-    runUntil([] { return false; }, 1, true);
+    passTime();
     EXPECT_EQ(dialog->attachmentsScrollView()->frame().size.height, 0);
     EXPECT_EQ(dialog->textView()->frame().size.height, 180);
     EXPECT_TRUE(dialog->attachmentsScrollView()->visibleCells().empty());
@@ -384,7 +384,7 @@ TEST_F(SNShareDialogTest, TheSettingsScreenOffersTheChoicesAndFriendsOnlyLocksTh
     EXPECT_FALSE(static_cast<UISwitch*>(exportCell->accessoryView().get())->isEnabled());
 
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return !api->calls("wall.post").empty(); }, 30, true));
+    ASSERT_TRUE(runUntil([&] { return !api->calls("wall.post").empty(); }, true));
     EXPECT_EQ(api->calls("wall.post")[0].value("friends_only"), "1");
 }
 
@@ -396,10 +396,10 @@ TEST_F(SNShareDialogTest, PicturesOfTheRoundedPreviewAndOfTheDialog)
     EXPECT_TRUE(matchesReferenceImage(preview->CGImage(), "social/rounded-preview.png"));
 
     auto dialog = present({upload(photo(160, 90, 0.2, 0.5, 0.9))});
-    ASSERT_TRUE(runUntil([&] { return !api->calls("photos.saveWallPhoto").empty(); }, 30, true));
-    runUntil([] { return false; }, 1, true);
+    ASSERT_TRUE(runUntil([&] { return !api->calls("photos.saveWallPhoto").empty(); }, true));
+    passTime();
     dialog->textView()->resignFirstResponder();
-    runUntil([] { return false; }, 1, true);
+    passTime();
     auto image = UIWindowSnapshot::imageOfWindow(*window, 1);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(matchesReferenceImage(image->CGImage(), "social/share-dialog.png"));

@@ -19,6 +19,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSURLSession.h"
 #include "platform/foundation/PropertyList.h"
@@ -26,6 +27,7 @@
 #include "social/SNError.h"
 #include "social/SNSdk.h"
 #include "social/SNSdkDelegate.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestHTTPSServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -149,30 +151,50 @@ protected:
         Environment::setBundleFolder(bundle);
     }
 
-    // Runs the main run loop until `done` holds; real transfers take real time, so the wait is real and
-    // bounded. The clock stays, unless `moveClock`: then it moves on to the client's own delays (a retry,
-    // a repeat) as they come due, since those wait for nothing else.
-    static bool runUntil(const std::function<bool()>& done, double seconds = 30, bool moveClock = false)
+    // Runs the main run loop until `done` holds; real transfers take real time, so the wait is real, bounded
+    // only by the hang guard. The clock stays, unless `moveClock`: then, whenever no transfer and no queue
+    // work is going on, it moves on to the client's own delays (a retry, a repeat) as they come due, since
+    // those wait for nothing else; how far it moves does not depend on how long the real work took.
+    static bool runUntil(const std::function<bool()>& done, bool moveClock = false)
     {
         auto loop = NSRunLoop::mainRunLoop();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            loop->runFor(0);
+        return runMainLoopUntil([&] {
             if (done()) return true;
-            if (moveClock) {
+            if (moveClock && dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0) {
                 const NSDate next = loop->limitDateForMode(NSDefaultRunLoopMode);
                 if (next < NSDate::distantFuture()) loop->runUntilDate(next);
             }
-            std::this_thread::yield();
-        }
-        loop->runFor(0);
-        return done();
+            return false;
+        });
     }
 
-    // Lets the client's transfers and posted work of this case end before the next case.
-    static void settle()
+    // Until the work the client started has ended: the queues idle, no transfer in flight and no operation
+    // unfinished, but the `heldTransfers` and `heldOperations` a case keeps open on purpose (a reply held at
+    // a gate, a paused transfer). What is left is timed work of the manual clock.
+    static void settle(int64_t heldTransfers = 0, std::optional<int64_t> heldOperations = std::nullopt)
     {
-        runUntil([] { return false; }, 0.05);
+        const int64_t operations = heldOperations.value_or(heldTransfers);
+        EXPECT_TRUE(runMainLoopUntilQuiet([&] { return NSOperationQueue::unfinishedOperationsInAllQueues() == operations; },
+                                          heldTransfers))
+            << NSOperationQueue::unfinishedOperationsInAllQueues() << " operation(s) unfinished, " << operations << " held";
+    }
+
+    // Longer than any delay of the client's own (a retry 0.3 s, a repeat after too many requests 1 s, the
+    // share dialog's and the login page's steps 0.3 to 1 s).
+    static constexpr double kPastTheClientsDelays = 2;
+
+    // Lets `seconds` of the manual clock pass as the application lives them: the client's delays fire as
+    // they come due, and the work each one starts (transfers included) ends before the clock moves on.
+    static void passTime(double seconds = kPastTheClientsDelays)
+    {
+        auto loop = NSRunLoop::mainRunLoop();
+        const NSDate end = NSDate::date().dateByAddingTimeInterval(seconds);
+        for (;;) {
+            settle();
+            const NSDate next = loop->limitDateForMode(NSDefaultRunLoopMode);
+            if (!(NSDate::date() < end)) return;
+            loop->runUntilDate(next < end ? next : end);
+        }
     }
 
     static NSURL url(const std::string& text)

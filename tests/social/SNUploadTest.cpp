@@ -121,7 +121,7 @@ TEST_F(SNUploadTest, AFailureAtAnyStepEndsTheUploadOnceWithThatStepsError)
         api->failNext(c.method, c.failure, c.times);
         auto request = SNApi::uploadWallPhotoRequest(photo(), SNImageParameters::jpegImageWithQuality(0.8f), 42, 0);
         auto outcome = execute(request);
-        runUntil([] { return false; }, 0.5, true);
+        passTime();
         ASSERT_EQ(outcome->errors.size(), 1u) << "case " << c.name;
         EXPECT_TRUE(outcome->responses.empty()) << "case " << c.name;
         EXPECT_EQ(outcome->error().code, c.code) << "case " << c.name;
@@ -154,7 +154,7 @@ TEST_F(SNUploadTest, CancellingDuringThePostStopsItAndEndsOnce)
     request->cancel();
     gate.open();
     finish(outcome);
-    runUntil([] { return false; }, 0.5, true);
+    passTime();
     ASSERT_EQ(outcome->count(), 1u);
     EXPECT_EQ(outcome->error().code, SN_CANCELED);
     EXPECT_EQ(api->calls("upload").size(), 1u);

@@ -30,10 +30,12 @@ inline bool runMainLoopUntil(const std::function<bool()>& condition, std::chrono
     }
 }
 
-// Until every background queue is idle, no URL transfer is in flight and `alsoQuiet` (when given) holds,
-// twice in a row, running the main run loop in between: what is left is timed work of the manual
-// clock. Fails only past the hang guard, saying which of the three was still busy.
-inline ::testing::AssertionResult runMainLoopUntilQuiet(const std::function<bool()>& alsoQuiet = nullptr)
+// Until every background queue is idle, no URL transfer is in flight (but the `heldTransfers` a case
+// keeps open on purpose) and `alsoQuiet` (when given) holds, twice in a row, running the main run loop
+// in between: what is left is timed work of the manual clock. Fails only past the hang guard, saying
+// which of the three was still busy.
+inline ::testing::AssertionResult runMainLoopUntilQuiet(const std::function<bool()>& alsoQuiet = nullptr,
+                                                       int64_t heldTransfers = 0)
 {
     int quietPasses = 0;
     bool idle = false;
@@ -43,7 +45,7 @@ inline ::testing::AssertionResult runMainLoopUntilQuiet(const std::function<bool
         idle = dispatch_background_work_idle();
         transfers = NSURLSession::transfersInFlight();
         also = !alsoQuiet || alsoQuiet();
-        const bool quiet = idle && transfers == 0 && also;
+        const bool quiet = idle && transfers == heldTransfers && also;
         quietPasses = quiet ? quietPasses + 1 : 0;
         return quietPasses >= 2;
     });
