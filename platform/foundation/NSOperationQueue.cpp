@@ -28,6 +28,15 @@ MainQueueHolder& mainHolder()
     return *holder;
 }
 
+// Runs `block` on the queue's threads: the main run loop for the main queue, a worker otherwise.
+void runOnQueueThread(bool isMain, std::function<void()> block)
+{
+    if (isMain)
+        NSRunLoop::mainRunLoop()->performBlock(std::move(block));
+    else
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), std::move(block));
+}
+
 }  // namespace
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue()
@@ -96,7 +105,7 @@ void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operatio
     });
     for (auto& dependency : operation->dependencies()) {
         dependency->addStateObserver([weak] {
-            if (auto q = weak.lock()) q->startReadyOperations();
+            if (auto q = weak.lock()) q->startReadyOperationsLater();
         });
     }
     startReadyOperations();
@@ -211,15 +220,19 @@ void NSOperationQueue::startReadyOperations()
     }
     std::weak_ptr<NSOperationQueue> weak = weak_from_this();
     for (auto& op : toStart) {
-        auto run = [weak, op] {
+        runOnQueueThread(isMain_, [weak, op] {
             RunningScope scope(weak);
             op->start();
-        };
-        if (isMain_)
-            NSRunLoop::mainRunLoop()->performBlock(std::move(run));
-        else
-            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), std::move(run));
+        });
     }
+}
+
+void NSOperationQueue::startReadyOperationsLater()
+{
+    std::weak_ptr<NSOperationQueue> weak = weak_from_this();
+    runOnQueueThread(isMain_, [weak] {
+        if (auto q = weak.lock()) q->startReadyOperations();
+    });
 }
 
 void NSOperationQueue::operationFinished(const NSOperation* operation)
@@ -244,5 +257,5 @@ void NSOperationQueue::operationFinished(const NSOperation* operation)
             if (operations_.empty()) allFinished_.notify_all();
         }
     }
-    startReadyOperations();
+    startReadyOperationsLater();
 }

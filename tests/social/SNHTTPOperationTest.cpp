@@ -23,9 +23,11 @@
 namespace {
 
 // What an operation's outcome blocks saw.
+// The blocks may run on another queue: each sets the fields before it counts itself, and a test reads
+// them once it has seen the count.
 struct Outcome {
-    int successes = 0;
-    int failures = 0;
+    std::atomic<int> successes = 0;
+    std::atomic<int> failures = 0;
     std::optional<Value> json;
     NSError error;
     bool onMainThread = false;
@@ -54,16 +56,16 @@ protected:
         auto outcome = std::make_shared<Outcome>();
         operation->setCompletionBlockWithSuccess(
             [outcome](const std::shared_ptr<SNHTTPOperation>&, const std::optional<Value>& json) {
-                ++outcome->successes;
                 outcome->json = json;
                 outcome->onMainThread = NSThread::isMainThread();
                 outcome->queueLabel = dispatch_queue_get_label(nullptr);
+                ++outcome->successes;
             },
             [outcome](const std::shared_ptr<SNHTTPOperation>&, const NSError& error) {
-                ++outcome->failures;
                 outcome->error = error;
                 outcome->onMainThread = NSThread::isMainThread();
                 outcome->queueLabel = dispatch_queue_get_label(nullptr);
+                ++outcome->failures;
             });
         SNHTTPClient::getClient()->enqueueOperation(operation);
         if (wait) {

@@ -17,8 +17,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/CrashChildSanitizers.h"
 
-extern char** environ;
-
 namespace {
 
 #if defined(__x86_64__)
@@ -32,12 +30,7 @@ constexpr const char* kArchitectureName = "arm64";
 // Runs the crash child on the data folder and returns how it ended (waitpid's status).
 int runChild(const std::string& dataFolder, const std::string& kind)
 {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*variable, "UBSAN_OPTIONS=", 14) != 0) environment.push_back(*variable);
-    }
-    environment.push_back(CrashChildSanitizers::kASanOptions);
-    environment.push_back(CrashChildSanitizers::kUBSanOptions);
+    std::vector<std::string> environment = CrashChildSanitizers::environment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
