@@ -115,8 +115,12 @@ TEST_F(CrashCaptureTest, RealCrashesLeaveReportsThatDecodeIntoTheirCrashLogs)
         {"exception", SIGABRT, "SIGABRT", "", "_trx_crash_throw", false, true},
         {"library", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_in_library"},
         {"thread", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_null_write", true},
-        {"overflow", SIGSEGV, "SIGSEGV", "", "_trx_crash_recurse", false, false, true},
     };
+#if !defined(__SANITIZE_THREAD__)
+    // Not under ThreadSanitizer: the handler of an exhausted stack runs on the engine's alternate stack
+    // behind the runtime's own signal wrapper, and the child dies of a second fault there, reportless.
+    cases.push_back({"overflow", SIGSEGV, "SIGSEGV", "", "_trx_crash_recurse", false, false, true});
+#endif
 #if defined(__x86_64__)
     // Integer division by zero traps on x86_64 only.
     cases.push_back({"fpe", SIGFPE, "SIGFPE", "FPE_INTDIV", "_trx_crash_divide"});
