@@ -74,12 +74,11 @@ fuzz: fuzz-build
 	./fuzz/run-all.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 $(TSAN_DIR)/CMakeCache.txt:
-	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTRX_TSAN=ON
+	cmake -S . -B $(TSAN_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DTRX_TSAN=ON
 
 tsan: deps $(TSAN_DIR)/CMakeCache.txt
 	cmake --build $(TSAN_DIR) -j $(TSAN_JOBS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
-	  ctest --output-on-failure -j $(TSAN_JOBS) -LE fuzz
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(TSAN_JOBS) -LE fuzz
 
 clean:
 	rm -rf build

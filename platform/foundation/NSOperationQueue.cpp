@@ -28,6 +28,15 @@ MainQueueHolder& mainHolder()
     return *holder;
 }
 
+// Runs `block` on the queue's threads: the main run loop for the main queue, a worker otherwise.
+void runOnQueueThread(bool isMain, std::function<void()> block)
+{
+    if (isMain)
+        NSRunLoop::mainRunLoop()->performBlock(std::move(block));
+    else
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), std::move(block));
+}
+
 }  // namespace
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue()
@@ -96,7 +105,7 @@ void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operatio
     });
     for (auto& dependency : operation->dependencies()) {
         dependency->addStateObserver([weak] {
-            if (auto q = weak.lock()) q->startReadyOperations();
+            if (auto q = weak.lock()) q->startReadyOperationsLater();
         });
     }
     startReadyOperations();
@@ -215,37 +224,46 @@ void NSOperationQueue::startReadyOperations()
             RunningScope scope(weak);
             op->start();
         };
-        if (isMain_) {
-            // Should the main run loop be dropped before the block runs (the process's state is reset),
-            // the operation is over: whoever waits for it goes on. Nothing of it runs then, neither its
-            // work nor its completion, and no queue hears of it.
-            struct EndIfDropped {
-                explicit EndIfDropped(std::shared_ptr<NSOperation> dropped) : op(std::move(dropped)) {}
-                EndIfDropped(const EndIfDropped&) = delete;
-                EndIfDropped& operator=(const EndIfDropped&) = delete;
-                ~EndIfDropped()
-                {
-                    if (ran) return;
-                    std::function<void()> completion;   // dropped outside the operation's lock
-                    std::lock_guard lock(op->mutex_);
-                    op->cancelled_ = true;
-                    op->executing_ = false;
-                    op->finishedFlag_ = true;
-                    op->completionDone_ = true;
-                    completion.swap(op->completionBlock_);
-                    op->finished_.notify_all();
-                }
-                std::shared_ptr<NSOperation> op;
-                bool ran = false;
-            };
-            auto guard = std::make_shared<EndIfDropped>(op);
-            NSRunLoop::mainRunLoop()->performBlock([guard, run = std::move(run)] {
-                guard->ran = true;
-                run();
-            });
-        } else
-            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), std::move(run));
+        if (!isMain_) {
+            runOnQueueThread(false, std::move(run));
+            continue;
+        }
+        // Should the main run loop be dropped before the block runs (the process's state is reset), the
+        // operation is over: whoever waits for it goes on. Nothing of it runs then, neither its work nor
+        // its completion, and no queue hears of it.
+        struct EndIfDropped {
+            explicit EndIfDropped(std::shared_ptr<NSOperation> dropped) : op(std::move(dropped)) {}
+            EndIfDropped(const EndIfDropped&) = delete;
+            EndIfDropped& operator=(const EndIfDropped&) = delete;
+            ~EndIfDropped()
+            {
+                if (ran) return;
+                std::function<void()> completion;   // dropped outside the operation's lock
+                std::lock_guard lock(op->mutex_);
+                op->cancelled_ = true;
+                op->executing_ = false;
+                op->finishedFlag_ = true;
+                op->completionDone_ = true;
+                completion.swap(op->completionBlock_);
+                op->finished_.notify_all();
+            }
+            std::shared_ptr<NSOperation> op;
+            bool ran = false;
+        };
+        auto guard = std::make_shared<EndIfDropped>(op);
+        NSRunLoop::mainRunLoop()->performBlock([guard, run = std::move(run)] {
+            guard->ran = true;
+            run();
+        });
     }
+}
+
+void NSOperationQueue::startReadyOperationsLater()
+{
+    std::weak_ptr<NSOperationQueue> weak = weak_from_this();
+    runOnQueueThread(isMain_, [weak] {
+        if (auto q = weak.lock()) q->startReadyOperations();
+    });
 }
 
 void NSOperationQueue::operationFinished(const NSOperation* operation)
@@ -270,5 +288,5 @@ void NSOperationQueue::operationFinished(const NSOperation* operation)
             if (operations_.empty()) allFinished_.notify_all();
         }
     }
-    startReadyOperations();
+    startReadyOperationsLater();
 }

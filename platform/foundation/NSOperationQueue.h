@@ -55,6 +55,10 @@ public:
 
 private:
     void startReadyOperations();
+    // startReadyOperations on the queue's own thread. An operation announces its state changes holding
+    // its own lock; asking the other operations whether they are ready on that thread would take their
+    // locks under it, and two operations announcing at once would wait for each other.
+    void startReadyOperationsLater();
     void operationFinished(const NSOperation* operation);
 
     bool isMain_ = false;

@@ -89,8 +89,10 @@ void UIPageViewController::updateDots(std::optional<int64_t> index)
     const auto count = ds && style_ == UIPageViewControllerTransitionStyleScroll ? ds->presentationCountForPageViewController(this)
                                                                                : std::nullopt;
     if (!index && ds && count) index = ds->presentationIndexForPageViewController(this);
-    const bool shown = count && index && *count > 1;
-    if (count) pageControl_->setNumberOfPages(*count);
+    // value_or rather than *count: GCC at -O1 takes the optional's value for uninitialised here.
+    const int64_t pages = count.value_or(0);
+    const bool shown = index && pages > 1;
+    if (count) pageControl_->setNumberOfPages(pages);
     if (index) pageControl_->setCurrentPage(*index);
     pageControl_->setHidden(!shown);
     if (auto v = viewIfLoaded()) v->setNeedsLayout();

@@ -196,7 +196,7 @@ TEST_F(PulseKillTest, AStartAgainstAFailingCollectorKeepsTheReportsForTheNextOne
 TEST_F(PulseKillTest, ACrashWithCrashReportingOnReachesTheNextSessionAsItsCrashRecord)
 {
     Child child({PULSE_KILL_HELPER, dataFolder().string(), collector->url(), collector->certificateFile().string(), "crash"},
-                {CrashChildSanitizers::kASanOptions, CrashChildSanitizers::kUBSanOptions});
+                CrashChildSanitizers::options());
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitForLine("crashing", 120)) << child.output();
     EXPECT_EQ(child.wait(), -1) << "ended by its signal";

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ protected:
     {
         if (capturing) return;
         capturing = true;
-        previousSink = NSLogSetSink([this](const std::string& line) { lines.push_back(line); });
+        previousSink = NSLogSetSink([this](const std::string& line) {
+            std::lock_guard lock(linesMutex);
+            lines.push_back(line);
+        });
     }
 
     // A new process on a data folder of its own, with a new delegate.
@@ -81,9 +85,14 @@ protected:
         Environment::setBundleFolder(bundle);
         Clock::setManual(startDate());
         delegate = std::make_shared<Delegate>();
+        std::lock_guard lock(linesMutex);
         lines.clear();
     }
-    bool logged(const std::string& line) const { return std::count(lines.begin(), lines.end(), line) > 0; }
+    bool logged(const std::string& line) const
+    {
+        std::lock_guard lock(linesMutex);
+        return std::count(lines.begin(), lines.end(), line) > 0;
+    }
 
     // The kit started as the launch starts it, with `delegate`.
     std::shared_ptr<Blackbox> start()
@@ -111,6 +120,8 @@ protected:
     }
 
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    // Written by the kit's queues as they log, read by the test.
+    mutable std::mutex linesMutex;
     std::vector<std::string> lines;
     NSLogSink previousSink;
     bool capturing = false;

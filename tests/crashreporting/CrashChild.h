@@ -16,8 +16,6 @@
 #include <vector>
 #include "tests/support/CrashChildSanitizers.h"
 
-extern char** environ;
-
 // Waits for the child to end, at most `boundSeconds` of real time: a child that hangs (a crash handler
 // stuck under load) is killed then, so that the test fails with SIGKILL instead of hanging. Its status
 // as waitpid gives it.
@@ -43,14 +41,7 @@ inline int waitForChild(pid_t child, int boundSeconds = 120)
 // silenced) and waits for it; its status as waitpid gives it.
 inline int runChildProgram(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*variable, "UBSAN_OPTIONS=", 14) != 0) {
-            environment.push_back(*variable);
-        }
-    }
-    environment.push_back(CrashChildSanitizers::kASanOptions);
-    environment.push_back(CrashChildSanitizers::kUBSanOptions);
+    std::vector<std::string> environment = CrashChildSanitizers::environment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);

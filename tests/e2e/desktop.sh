@@ -132,6 +132,12 @@ done
 first_pid=$(cat "$work/window.pid")
 "$program" || fail "a second start was not handed to the window"
 "$program" 'sn4871203://authorize#access_token=T0K3N&expires_in=86400&user_id=42' || fail "the login's URL was not handed to the window"
+# The hand-over is answered as soon as the socket takes it; the URL opens once the window's run loop
+# runs, which is also when the window takes SIGTERM as a close (before that it ends the process).
+for i in $(seq 600); do
+  grep -q 'SNSdk' "$work/window.err" && break
+  sleep 0.1
+done
 kill -TERM "$first_pid"
 wait "$xvfb_pid" || fail "the window program did not end well: $(cat "$work/window.err")"
 first_pid=""

@@ -248,6 +248,9 @@ TEST_F(ChartAxisTest, RelabelingIsLazyAndReusesLabelsByLocation)
     axis->setNeedsRelabel();
     axis->relabel();
     const auto after = contentLayers(axis->axisLabels());
+    // Held, so that a layer made below cannot take the address of one of these freed meanwhile.
+    std::vector<std::shared_ptr<ChartLayer>> afterHeld;
+    for (const auto& label : axis->axisLabels()) afterHeld.push_back(label->contentLayer());
     std::vector<const CALayer*> kept, made;
     for (const CALayer* layer : after) (before.contains(layer) ? kept : made).push_back(layer);
     EXPECT_EQ(3u, kept.size()) << "1, 2 and 3 keep their layers";

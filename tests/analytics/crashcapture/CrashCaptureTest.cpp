@@ -17,8 +17,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/CrashChildSanitizers.h"
 
-extern char** environ;
-
 namespace {
 
 #if defined(__x86_64__)
@@ -32,12 +30,7 @@ constexpr const char* kArchitectureName = "arm64";
 // Runs the crash child on the data folder and returns how it ended (waitpid's status).
 int runChild(const std::string& dataFolder, const std::string& kind)
 {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*variable, "UBSAN_OPTIONS=", 14) != 0) environment.push_back(*variable);
-    }
-    environment.push_back(CrashChildSanitizers::kASanOptions);
-    environment.push_back(CrashChildSanitizers::kUBSanOptions);
+    std::vector<std::string> environment = CrashChildSanitizers::environment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -122,8 +115,12 @@ TEST_F(CrashCaptureTest, RealCrashesLeaveReportsThatDecodeIntoTheirCrashLogs)
         {"exception", SIGABRT, "SIGABRT", "", "_trx_crash_throw", false, true},
         {"library", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_in_library"},
         {"thread", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", "_trx_crash_null_write", true},
-        {"overflow", SIGSEGV, "SIGSEGV", "", "_trx_crash_recurse", false, false, true},
     };
+#if !defined(__SANITIZE_THREAD__)
+    // Not under ThreadSanitizer: the handler of an exhausted stack runs on the engine's alternate stack
+    // behind the runtime's own signal wrapper, and the child dies of a second fault there, reportless.
+    cases.push_back({"overflow", SIGSEGV, "SIGSEGV", "", "_trx_crash_recurse", false, false, true});
+#endif
 #if defined(__x86_64__)
     // Integer division by zero traps on x86_64 only.
     cases.push_back({"fpe", SIGFPE, "SIGFPE", "FPE_INTDIV", "_trx_crash_divide"});

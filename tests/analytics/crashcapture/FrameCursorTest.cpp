@@ -177,6 +177,11 @@ TEST(FrameCursor, WalksTheCallingThreadsOwnStack)
 
 TEST(FrameCursor, WalksAThreadStoppedInItsOwnCodeFromItsSignalContext)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds the stop signal back and delivers it from its runtime later: the context the
+    // handler records is no longer the state of the thread's stack that the walk then reads.
+    GTEST_SKIP() << "not applicable under ThreadSanitizer: it delivers the stop signal itself, late";
+#endif
     ASSERT_TRUE(Kernel::ThreadStopper::prepare());
     std::atomic<bool> finish{false};
     std::atomic<uint64_t> spinReturn{0};

@@ -140,6 +140,11 @@ TEST_F(UtilsTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
 // process, without the rights of the superuser when the tests have them (they would write anyway).
 TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Each case's child is a fork of this many-threaded process that starts threads of its own, which
+    // ThreadSanitizer does not support (it ends such a child).
+    GTEST_SKIP() << "not applicable under ThreadSanitizer: threads started in a fork of a threaded process";
+#endif
     namespace fs = std::filesystem;
     const fs::path documents = Environment::documentsFolder();
     const fs::path file = RawDatabase::path();

@@ -29,7 +29,8 @@ std::string sanitizerRuntime()
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
         const auto slash = line.find('/');
-        if (slash != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(slash);
+        if (slash == std::string::npos) continue;
+        if (line.find("libasan.so") != std::string::npos || line.find("libtsan.so") != std::string::npos) return line.substr(slash);
     }
     return {};
 }

@@ -324,6 +324,12 @@ TEST_F(CallFrameInfoWalk, AWalkGoesThroughTheCLibraryToItsCaller)
 
 TEST_F(CallFrameInfoWalk, AWalkGoesOnBelowASignalHandler)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds an asynchronous signal back and runs its handler from its own runtime with
+    // every signal blocked: there is no kernel return trampoline to walk through, and the breakpoint's
+    // trap, blocked, ends the process.
+    GTEST_SKIP() << "not applicable under ThreadSanitizer: it delivers SIGUSR1 itself, not through the kernel's trampoline";
+#endif
     EXPECT_EQ(trx_cfi_raise_a_signal(), 1);
     ASSERT_EQ(trapped, 1);
     const std::vector<std::string> names = walkedNames();

@@ -26,7 +26,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's allocation hooks (its interface header does not come with this compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
@@ -88,7 +88,7 @@ void countInHandler(int signo)
     struct sigaction counted = engineAction;
     counted.sa_sigaction = countingHandler;
     sigaction(signo, &counted, nullptr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     __sanitizer_install_malloc_and_free_hooks(countAllocation, countFree);
 #endif
 }
