@@ -157,6 +157,18 @@ void NSOperation::setExecuting(bool executing)
     executing_ = executing;
 }
 
+void NSOperation::abandon()
+{
+    std::function<void()> completion;   // dropped outside the lock
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    executing_ = false;
+    finishedFlag_ = true;
+    completionDone_ = true;
+    completion.swap(completionBlock_);
+    finished_.notify_all();
+}
+
 void NSOperation::finish()
 {
     std::function<void()> completion;

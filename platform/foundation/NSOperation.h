@@ -77,6 +77,9 @@ private:
     // Called (on whatever thread) when the operation finishes or becomes ready through cancellation.
     void addStateObserver(std::function<void()> observer);
     void notifyObservers();
+    // Ends an operation that will never run (its queue's turn was dropped with the process's state):
+    // cancelled and finished, waiters woken, its completion dropped unrun and nobody told.
+    void abandon();
 
     mutable std::mutex mutex_;
     std::condition_variable finished_;

@@ -237,15 +237,7 @@ void NSOperationQueue::startReadyOperations()
             EndIfDropped& operator=(const EndIfDropped&) = delete;
             ~EndIfDropped()
             {
-                if (ran) return;
-                std::function<void()> completion;   // dropped outside the operation's lock
-                std::lock_guard lock(op->mutex_);
-                op->cancelled_ = true;
-                op->executing_ = false;
-                op->finishedFlag_ = true;
-                op->completionDone_ = true;
-                completion.swap(op->completionBlock_);
-                op->finished_.notify_all();
+                if (!ran) op->abandon();
             }
             std::shared_ptr<NSOperation> op;
             bool ran = false;
