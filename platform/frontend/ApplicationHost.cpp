@@ -1,6 +1,7 @@
 #include "platform/frontend/ApplicationHost.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/WriteGathering.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
@@ -13,7 +14,12 @@ bool ApplicationHost::launch(const Value::Dictionary& options)
     // in turn: one write of each file for them all, at the launch's end.
     WriteGathering launch;
     auto delegate = makeDelegate_ ? makeDelegate_() : nullptr;
-    return UIApplication::sharedApplication()->launch(std::move(delegate), options);
+    const bool result = UIApplication::sharedApplication()->launch(std::move(delegate), options);
+    // What the launch left on the main queue runs before anything else reaches the application (the
+    // rating prompt counts the launch there, once the delegate's settings are in force): it belongs to
+    // the launch, and so do its writes.
+    NSRunLoop::mainRunLoop()->runFor(0);
+    return result;
 }
 
 bool ApplicationHost::restart(const std::function<void()>& afterReset)

@@ -23,7 +23,8 @@ public:
     ApplicationHost(const ApplicationHost&) = delete;
     ApplicationHost& operator=(const ApplicationHost&) = delete;
 
-    // Launches the shared application with a new delegate; answers the delegate's answer.
+    // Launches the shared application with a new delegate and runs what the launch left on the main
+    // queue; answers the delegate's answer.
     bool launch(const Value::Dictionary& options = {});
     // Terminates the application, ends every shared instance of the process (Environment::resetAll:
     // files written, databases closed, loops and queues fresh; the clock and the data folder stay),

@@ -3,19 +3,43 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSTimeZone.h"
 
 namespace {
 
+// "YYYY-MM-DD HH:MM" in the default time zone. Read by hand and placed by the calendar: a date
+// formatter would build a whole pattern and number parser for one line of every start.
 std::optional<NSDate> localTime(const std::string& text)
 {
-    NSDateFormatter formatter;
-    formatter.setLocale(NSLocale("en_US_POSIX"));
-    formatter.setTimeZone(NSTimeZone::defaultTimeZone());
-    formatter.setDateFormat("yyyy-MM-dd HH:mm");
-    return formatter.dateFromString(text);
+    // Digits at [from, to) as a number; false when any is not a digit.
+    auto number = [&text](size_t from, size_t to, int64_t& value) {
+        value = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (text.size() != 16 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+        !number(0, 4, year) || !number(5, 7, month) || !number(8, 10, day) || !number(11, 13, hour) ||
+        !number(14, 16, minute))
+        return std::nullopt;
+    static constexpr int64_t kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59)
+        return std::nullopt;
+    NSDateComponents components;
+    components.setYear(year);
+    components.setMonth(month);
+    components.setDay(day);
+    components.setHour(hour);
+    components.setMinute(minute);
+    components.setSecond(0);
+    return NSCalendar(NSLocale("en_US_POSIX"), NSTimeZone::defaultTimeZone()).dateFromComponents(components);
 }
 
 template <class T>

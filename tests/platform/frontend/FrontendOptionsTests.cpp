@@ -41,6 +41,13 @@ TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndA
     EXPECT_FALSE(scripted->headless);
     EXPECT_EQ(scripted->scriptPath, "day.script");
     EXPECT_EQ(scripted->now, startDate());
+    // Two hours ahead in summer; the last day of a leap February.
+    auto summer = parse({"--headless", "--now", "2014-07-01 10:30"}, error);
+    ASSERT_TRUE(summer) << error;
+    EXPECT_EQ(summer->now, NSDate::dateWithTimeIntervalSince1970(1404203400));
+    auto leapDay = parse({"--headless", "--now", "2016-02-29 00:00"}, error);
+    ASSERT_TRUE(leapDay) << error;
+    EXPECT_EQ(leapDay->now, NSDate::dateWithTimeIntervalSince1970(1456700400));
 
     auto desktop = parse({"--headless", "--desktop-notifications", "sn4871203://authorize#access_token=a"}, error);
     ASSERT_TRUE(desktop) << error;
@@ -61,6 +68,9 @@ TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
         {{"--now", "2014-03-03 10:00"}, "--now belongs to a script: --headless, or the window with --script FILE"},
         {{"--headless", "--now", "2014-03-03"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03\""},
         {{"--headless", "--now", "03.03.2014 10:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"03.03.2014 10:00\""},
+        {{"--headless", "--now", "2015-02-29 10:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2015-02-29 10:00\""},
+        {{"--headless", "--now", "2014-03-03 24:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03 24:00\""},
+        {{"--headless", "--now", "2014-03-03 10:00:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03 10:00:00\""},
         {{"--headless", "--script"}, "--script needs a value"},
         {{"--window-scale", "3"}, "--window-scale wants a number from 0.25 to 2"},
         {{"--window-scale", "big"}, "--window-scale wants a number from 0.25 to 2"},
