@@ -437,17 +437,21 @@ void Pulse::createAndSendSession()
 {
     if (!gate("+[Pulse createAndSendSession]")) return;
     PulseUtil::guarded([] {
-        auto storage = settings();
-        PulseSession::setupCurrentSessionWithKey(storage->apiKey());
-        setSessionReportsOnCloseEnabled(storage->sessionReportsOnCloseEnabled());
-        setSessionReportsOnPauseEnabled(storage->sessionReportsOnPauseEnabled());
-        setBackgroundSessionEnabled(storage->backgroundSessionEnabled());
-        setEventLoggingEnabled(storage->eventLoggingEnabled());
-        setCrashReportingEnabled(storage->crashReportingEnabled());
-        setAge(storage->age());
-        if (auto userID = storage->userID()) setUserID(*userID);
-        if (auto gender = storage->gender()) setGender(Value(*gender));
-        if (auto session = PulseSession::currentSession()) session->sendSessionsToServerForCreateSession();
+        // The new session, its settings and its report are one step on the agent's queue: each of its
+        // files is written once, at the step's end.
+        PulseImpl::instance()->queueAsOneStep([] {
+            auto storage = settings();
+            PulseSession::setupCurrentSessionWithKey(storage->apiKey());
+            setSessionReportsOnCloseEnabled(storage->sessionReportsOnCloseEnabled());
+            setSessionReportsOnPauseEnabled(storage->sessionReportsOnPauseEnabled());
+            setBackgroundSessionEnabled(storage->backgroundSessionEnabled());
+            setEventLoggingEnabled(storage->eventLoggingEnabled());
+            setCrashReportingEnabled(storage->crashReportingEnabled());
+            setAge(storage->age());
+            if (auto userID = storage->userID()) setUserID(*userID);
+            if (auto gender = storage->gender()) setGender(Value(*gender));
+            if (auto session = PulseSession::currentSession()) session->sendSessionsToServerForCreateSession();
+        });
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "analytics/PulseLimits.h"
 #include "analytics/PulseUtil.h"
@@ -233,7 +232,8 @@ std::optional<std::string> PulseGlobalVariableStorage::getPersistentFilePath(con
     try {
         path = NSString::format("%@/.%@%d_%@.archive", PulseUtil::filePathDirectory(), name, PulseUtil::stringHash(apiKey()),
                                 kAgentVersion);
-        if (!std::filesystem::exists(*path) && !PulseUtil::archivePropertyListToFile(Value::dictionary(), *path)) {
+        if (!PulseFileStep::exists(*path) &&
+            !PulseUtil::archivePropertyListToFile(Value::dictionary(), *path, PulseUtil::FileWrite::perStep)) {
             PulseUtil::log(2, "%s: map not saved to disk at path[%@]", kMethod, *path);
         }
         (void)PulseUtil::addSkipBackupAttributeToItemAtURL(*path);
@@ -246,7 +246,7 @@ std::optional<std::string> PulseGlobalVariableStorage::getPersistentFilePath(con
 
 bool PulseGlobalVariableStorage::writeDictionary(const Value& dictionary, const std::string& path)
 {
-    if (PulseUtil::archivePropertyListToFile(dictionary, path)) return true;
+    if (PulseUtil::archivePropertyListToFile(dictionary, path, PulseUtil::FileWrite::perStep)) return true;
     PulseUtil::log(2, "%s: map not saved to disk at path[%@]", "-[PulseGlobalVariableStorage writeDictionary:toFile:]", path);
     return false;
 }

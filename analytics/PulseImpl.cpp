@@ -2,6 +2,7 @@
 
 #include "analytics/PulseAutoIncrement.h"
 #include "analytics/PulseDataSender.h"
+#include "analytics/PulseFileStep.h"
 #include "analytics/PulseSession.h"
 #include "analytics/PulseUtil.h"
 #include "platform/foundation/Environment.h"
@@ -26,6 +27,14 @@ Singleton& singleton()
     }();
     return *made;
 }
+
+// The tasks a thread keeps for one step (queueAsOneStep) while it queues them.
+struct KeptStep {
+    const PulseImpl* facade = nullptr;
+    std::vector<std::function<void()>> tasks;
+};
+
+thread_local KeptStep* keptStep = nullptr;
 
 }  // namespace
 
@@ -67,6 +76,48 @@ PulseImpl::PulseImpl() : queue_(dispatch_queue_create(kQueueLabel, DISPATCH_QUEU
 
 PulseImpl::~PulseImpl() = default;
 
+void PulseImpl::queueAsOneStep(const std::function<void()>& queueing)
+{
+    if (keptStep) {
+        queueing();
+        return;
+    }
+    KeptStep step{this, {}};
+    keptStep = &step;
+    struct End {
+        PulseImpl& facade;
+        ~End()
+        {
+            facade.queueKeptStep();
+            keptStep = nullptr;
+        }
+    } end{*this};
+    queueing();
+}
+
+void PulseImpl::enqueue(std::function<void()> task)
+{
+    if (keptStep && keptStep->facade == this) {
+        keptStep->tasks.push_back(std::move(task));
+        return;
+    }
+    dispatch_async(queue_, [task = std::move(task)] {
+        PulseFileStep step;
+        task();
+    });
+}
+
+void PulseImpl::queueKeptStep()
+{
+    if (!keptStep || keptStep->facade != this || keptStep->tasks.empty()) return;
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(keptStep->tasks);
+    dispatch_async(queue_, [tasks = std::move(tasks)] {
+        PulseFileStep step;
+        for (const auto& task : tasks) task();
+    });
+}
+
 void PulseImpl::setupForApiKey(const std::optional<std::string>& apiKey)
 {
     bool firstSetUp = false;
@@ -81,13 +132,13 @@ void PulseImpl::setupForApiKey(const std::optional<std::string>& apiKey)
     if (firstSetUp) {
         // The sender's first task on the queue, once the key is known: it shares the queue and takes the
         // data key from the facade (a sender made without a key would drop every stored block).
-        dispatch_async(queue_, [weak, queue = std::weak_ptr<DispatchQueue>(queue_)] {
+        enqueue([weak, queue = std::weak_ptr<DispatchQueue>(queue_)] {
             auto facade = weak.lock();
             auto work = queue.lock();
             if (facade && work) PulseDataSender::setupInstanceWithQueue(work, facade);
         });
     }
-    dispatch_async(queue_, [weak, apiKey] {
+    enqueue([weak, apiKey] {
         auto self = weak.lock();
         if (!self) return;
         PulseAutoIncrement::instance()->resetAll();
@@ -104,7 +155,7 @@ void PulseImpl::setupForApiKey(const std::optional<std::string>& apiKey)
 void PulseImpl::withSession(std::function<void(PulseSession&)> work)
 {
     std::weak_ptr<PulseImpl> weak = weak_from_this();
-    dispatch_async(queue_, [weak, work = std::move(work)] {
+    enqueue([weak, work = std::move(work)] {
         auto self = weak.lock();
         if (self && self->session_) PulseUtil::guarded([&] { work(*self->session_); });
     });
@@ -188,7 +239,7 @@ void PulseImpl::pauseSession()
             [] { PulseUtil::log(2, "Pulse: Session suspend expiration handler reached"); });
     }
     std::weak_ptr<PulseImpl> weak = weak_from_this();
-    dispatch_async(queue_, [weak, task] {
+    enqueue([weak, task] {
         if (auto self = weak.lock(); self && self->session_) PulseUtil::guarded([&] { self->session_->pauseSession(); });
         if (task != UIBackgroundTaskInvalid) {
             // The application object is the main thread's; the end of the task goes there.
@@ -221,11 +272,13 @@ void PulseImpl::endSession()
 
 void PulseImpl::inspectSession(const std::function<void(PulseSession*)>& work)
 {
+    queueKeptStep();
     dispatch_sync(queue_, [&] { work(session_.get()); });
 }
 
 void PulseImpl::drain()
 {
+    queueKeptStep();
     dispatch_sync(queue_, [] {});
 }
 

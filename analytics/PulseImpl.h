@@ -2,17 +2,21 @@
 // PulseImpl: the facade that owns the agent's one live session. Every session operation runs on its
 // serial queue, in order, so the session, its files and the report sender never run side by side; the
 // asynchronous operations return at once, endSession and the getters wait for the queue (never call
-// them from a task on it). The sender shares the queue.
+// them from a task on it). The sender shares the queue. Each operation runs as one step of the agent's
+// files (PulseFileStep): each file it writes is written once, when it ends; queueAsOneStep makes one
+// step of several.
 //
 // A singleton (instance()); cleanup() drains the queue and drops it, and so does Environment::resetAll(),
 // as the end of the process would: queued work finishes, nothing new starts. The report sender is made
 // on the queue with the first set-up (when the API key is known).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analytics/IPulseSession.h"
 #include "analytics/PulseDataSenderBase.h"
@@ -40,6 +44,11 @@ public:
     // The session for the key: the first one (taking over one left by the last run), or the successor of
     // the current one (which is archived). Without a key there is no session.
     void setupForApiKey(const std::optional<std::string>& apiKey);
+
+    // Calls `queueing` at once; what it queues on this facade from this thread runs, in order, as one
+    // task and one step (the session's start and its settings at launch). Calls nest: the outermost
+    // queues the task. A wait for the queue meanwhile (drain, a getter) queues what was kept first.
+    void queueAsOneStep(const std::function<void()>& queueing);
 
     // --- Queued (IPulseSession) ---
     void setLatitude(double latitude, double longitude, float horizontalAccuracy, float verticalAccuracy) override;
@@ -92,6 +101,10 @@ public:
     const dispatch_queue_t& queue() const { return queue_; }
 
 private:
+    // Queues the task as a step of its own, or keeps it for the one step this thread is gathering.
+    void enqueue(std::function<void()> task);
+    // Queues what the open one step of this thread kept so far, as one task.
+    void queueKeptStep();
     // Queues work on the session current when it runs (nothing without one).
     void withSession(std::function<void(PulseSession&)> work);
 

@@ -112,13 +112,14 @@ std::string PulseSession::initialTimestampFilePath(const std::string& apiKey)
 {
     const std::string path = NSString::format("%@/.initialTimestamp%@.archive", PulseUtil::filePathDirectory(), hashText(apiKey));
     const std::string legacy = oldInitialTimestampFilePathUptilAgentVersion109(apiKey);
-    if (!fs::exists(path) && fs::exists(legacy)) {
+    if (!PulseFileStep::exists(path) && fs::exists(legacy)) {
         auto moved = PulseUtil::safeUnarchivePropertyListWithFile(legacy);
         std::error_code ec;
         fs::remove(legacy, ec);
         if (moved && moved->asDate()) {
             PulseUtil::log(2, "PulseSession: Moving initial timestamp[%@] from saved source", moved->asDate()->description());
-            if (PulseUtil::archivePropertyListToFile(*moved, path)) (void)PulseUtil::addSkipBackupAttributeToItemAtURL(path);
+            if (PulseUtil::archivePropertyListToFile(*moved, path, PulseUtil::FileWrite::perStep))
+                (void)PulseUtil::addSkipBackupAttributeToItemAtURL(path);
         }
     }
     return path;
@@ -139,8 +140,9 @@ double PulseSession::reduceLocationPrecision(double value)
 bool PulseSession::saveToDisk()
 {
     const std::string path = currentSessionFilePath(apiKey_);
-    // Rewritten at every recording: atomic, so a killed process leaves a whole file, but not waited for.
-    if (!PulseUtil::archiveRootObjectToFile(shared_from_this(), path, false)) {
+    // Rewritten at every recording: atomic, so a killed process leaves a whole file, but not waited for;
+    // once per step of the agent's queue, at the step's end.
+    if (!PulseUtil::archiveRootObjectToFile(shared_from_this(), path, PulseUtil::FileWrite::perStep)) {
         PulseUtil::log(2, "PulseSession: session not saved to disk at path[%@]", path);
         return false;
     }
@@ -252,7 +254,7 @@ Value::Array PulseSession::savedSessions(const std::string& apiKey)
 void PulseSession::setSavedSessions(const Value::Array& sessions, const std::string& apiKey)
 {
     const std::string path = sessionsFilePath(apiKey);
-    if (!PulseUtil::archivePropertyListToFile(Value(sessions), path)) {
+    if (!PulseUtil::archivePropertyListToFile(Value(sessions), path, PulseUtil::FileWrite::perStep)) {
         PulseUtil::log(2, "PulseSession: saved sessions not written to path[%@]", path);
         return;
     }
@@ -280,11 +282,7 @@ Value::Array PulseSession::removeOldSessionsIfNecessary(Value::Array sessions)
 
 void PulseSession::setMaxSessions(int32_t limit) { PulseLimits::setSavedSessions(limit); }
 
-void PulseSession::removeCurrentSessionFile(const std::string& apiKey)
-{
-    std::error_code ec;
-    fs::remove(currentSessionFilePath(apiKey), ec);
-}
+void PulseSession::removeCurrentSessionFile(const std::string& apiKey) { (void)PulseFileStep::remove(currentSessionFilePath(apiKey)); }
 
 void PulseSession::finishSession()
 {
@@ -643,7 +641,7 @@ NSDate PulseSession::initialTimestamp()
         return *stored->asDate();
     }
     const std::string path = initialTimestampFilePath(apiKey_);
-    if (!keyChanged && fs::exists(path)) {
+    if (!keyChanged && PulseFileStep::exists(path)) {
         auto legacy = PulseUtil::safeUnarchivePropertyListWithFile(path);
         if (legacy && legacy->asDate()) {
             PulseUtil::log(2, "PulseSession: Initial timestamp[%@] from legacy source", legacy->asDate()->description());

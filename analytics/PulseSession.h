@@ -2,7 +2,8 @@
 // PulseSession: one usage session of the application, from its start (or a return after a long pause)
 // to its end: the events, errors, page views, location and user facts recorded in it, the device
 // measurements of its start and end, and its keyed archive. Every recording operation saves the session
-// to its current-session file at once, so a process killed afterwards loses nothing it recorded.
+// to its current-session file (on the agent's queue, once per step, at the step's end: PulseFileStep),
+// so a process killed afterwards loses nothing it recorded.
 //
 // Threads: every operation runs on the agent's serial queue; the session has no lock of its own.
 // Ownership: the facade holds the live session (std::make_shared through the factory).

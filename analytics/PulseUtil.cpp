@@ -13,7 +13,6 @@
 #include "analytics/PulseGlobalVariableStorage.h"
 #include "analytics/PulseKeychainWrapper.h"
 #include "analytics/PulseLimits.h"
-#include "platform/foundation/BackupExclusion.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
@@ -78,9 +77,14 @@ const char* kRootKey = NSKeyedArchiveRootObjectKey;
 
 void discardUnreadable(const std::string& path, const NSException& exception)
 {
-    std::error_code ec;
-    fs::remove(path, ec);
+    (void)PulseFileStep::remove(path);
     PulseUtil::handleException(exception);
+}
+
+bool writeAgentFile(const std::string& path, Value::Data bytes, PulseUtil::FileWrite when)
+{
+    if (when == PulseUtil::FileWrite::perStep) return PulseFileStep::write(path, std::move(bytes));
+    return replaceFileAtomically(path, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -583,12 +587,12 @@ std::string PulseUtil::oldFilePathDirectoryUptilAgentVersion109()
     return directory;
 }
 
-bool PulseUtil::addSkipBackupAttributeToItemAtURL(const std::string& path) { return BackupExclusion::exclude(path); }
+bool PulseUtil::addSkipBackupAttributeToItemAtURL(const std::string& path) { return PulseFileStep::excludeFromBackup(path); }
 
 std::shared_ptr<NSCoding> PulseUtil::safeUnarchiveObjectWithFile(const std::string& path)
 {
     if (path.empty()) return nullptr;
-    auto data = readFile(path);
+    auto data = PulseFileStep::read(path);
     if (!data) return nullptr;
     NSError error;
     std::shared_ptr<NSCoding> object = NSKeyedUnarchiver::unarchiveObjectWithData(*data, &error);
@@ -602,7 +606,7 @@ std::shared_ptr<NSCoding> PulseUtil::safeUnarchiveObjectWithFile(const std::stri
 std::optional<Value> PulseUtil::safeUnarchivePropertyListWithFile(const std::string& path)
 {
     if (path.empty()) return std::nullopt;
-    auto data = readFile(path);
+    auto data = PulseFileStep::read(path);
     if (!data) return std::nullopt;
     NSError error;
     auto value = propertyListFromArchivedData(*data, &error);
@@ -613,22 +617,21 @@ std::optional<Value> PulseUtil::safeUnarchivePropertyListWithFile(const std::str
     return value;
 }
 
-bool PulseUtil::archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object, const std::string& path, bool durable)
+bool PulseUtil::archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object, const std::string& path, FileWrite when)
 {
     try {
         auto data = NSKeyedArchiver::archivedDataWithRootObject(object);
-        if (!data) return false;
-        return durable ? writeFileAtomically(path, data->data(), data->size()) : replaceFileAtomically(path, data->data(), data->size());
+        return data && writeAgentFile(path, std::move(*data), when);
     } catch (const NSException& exception) {
         handleException(exception);
         return false;
     }
 }
 
-bool PulseUtil::archivePropertyListToFile(const Value& value, const std::string& path)
+bool PulseUtil::archivePropertyListToFile(const Value& value, const std::string& path, FileWrite when)
 {
     auto data = archivedDataWithPropertyList(value);
-    return data && replaceFileAtomically(path, data->data(), data->size());
+    return data && writeAgentFile(path, std::move(*data), when);
 }
 
 std::optional<Value::Data> PulseUtil::archivedDataWithPropertyList(const Value& value)

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "analytics/PulseFileStep.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/NSCoding.h"
 #include "platform/foundation/NSError.h"
@@ -198,13 +199,17 @@ public:
     // The same for an archive whose root is a property-list value (dictionary, array, text, number, date,
     // bytes).
     static std::optional<Value> safeUnarchivePropertyListWithFile(const std::string& path);
+    // When a file is written: at once, or once at the end of the step (PulseFileStep) for the files
+    // whose state from before the step stays sound on its own.
+    enum class FileWrite { now, perStep };
     // Writes the keyed archive of the object (or value) to the file atomically: a process killed meanwhile
-    // leaves the old file or the new one. False (nothing written) on failure. `durable` also waits until
-    // the disk has it; the agent's own files (reports, indexes, caches) do without: a power cut may cost
-    // them, never the user's data.
+    // leaves the old file or the new one. False (nothing written) on failure. The agent's own files
+    // (reports, indexes, caches) are not waited for until the disk has them: a power cut may cost them,
+    // never the user's data. Reading, deleting and marking go through PulseFileStep too.
     [[nodiscard]] static bool archiveRootObjectToFile(const std::shared_ptr<NSCoding>& object, const std::string& path,
-                                                      bool durable = false);
-    [[nodiscard]] static bool archivePropertyListToFile(const Value& value, const std::string& path);
+                                                      FileWrite when = FileWrite::now);
+    [[nodiscard]] static bool archivePropertyListToFile(const Value& value, const std::string& path,
+                                                        FileWrite when = FileWrite::now);
     // The keyed archive of a property-list value as bytes, and back (empty when it is no such archive).
     static std::optional<Value::Data> archivedDataWithPropertyList(const Value& value);
     static std::optional<Value> propertyListFromArchivedData(std::span<const uint8_t> data, NSError* error = nullptr);
@@ -217,7 +222,7 @@ std::shared_ptr<T> PulseUtil::safeUnarchiveObjectOfClassWithFile(const std::stri
     if (!object) return nullptr;
     auto typed = std::dynamic_pointer_cast<T>(object);
     if (!typed) {
-        std::remove(path.c_str());
+        (void)PulseFileStep::remove(path);
         handleException(NSException(NSInvalidUnarchiveOperationException, "archive of an unexpected class: " + path));
     }
     return typed;

@@ -1,6 +1,5 @@
 #include "platform/foundation/WriteGathering.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -11,50 +10,35 @@ struct Gathered {
     std::function<void()> write;
 };
 
+// A step is one thread's: a gathering on another thread neither holds back nor ends this one's.
 struct Gathering {
-    std::mutex mutex;
     int depth = 0;
     std::vector<Gathered> writes;
 };
 
-Gathering& gathering()
-{
-    static Gathering* g = new Gathering;
-    return *g;
-}
+thread_local Gathering gathering;
 
 }  // namespace
 
-WriteGathering::WriteGathering()
-{
-    Gathering& g = gathering();
-    std::lock_guard lock(g.mutex);
-    ++g.depth;
-}
+WriteGathering::WriteGathering() { ++gathering.depth; }
 
 WriteGathering::~WriteGathering()
 {
+    if (--gathering.depth > 0) return;
     std::vector<Gathered> writes;
-    {
-        Gathering& g = gathering();
-        std::lock_guard lock(g.mutex);
-        if (--g.depth > 0) return;
-        writes.swap(g.writes);
-    }
+    writes.swap(gathering.writes);
     for (const Gathered& w : writes) w.write();
 }
 
 bool WriteGathering::gather(const void* file, std::function<void()> write)
 {
-    Gathering& g = gathering();
-    std::lock_guard lock(g.mutex);
-    if (g.depth == 0) return false;
-    for (Gathered& w : g.writes) {
+    if (gathering.depth == 0) return false;
+    for (Gathered& w : gathering.writes) {
         if (w.file == file) {
             w.write = std::move(write);
             return true;
         }
     }
-    g.writes.push_back(Gathered{file, std::move(write)});
+    gathering.writes.push_back(Gathered{file, std::move(write)});
     return true;
 }

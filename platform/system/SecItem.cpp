@@ -9,7 +9,9 @@
 
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/WriteGathering.h"
 
 namespace fs = std::filesystem;
 
@@ -18,10 +20,17 @@ namespace {
 constexpr unsigned kFolderPermissions = 0700;
 constexpr unsigned kFilePermissions = 0600;
 
-std::mutex& keychainMutex()
+struct Keychain {
+    std::mutex mutex;
+    // The items as this process last changed them, while a gathered write of them waits for the end of
+    // its step; empty otherwise.
+    std::optional<Value::Array> unwritten;
+};
+
+Keychain& keychain()
 {
-    static std::mutex mutex;
-    return mutex;
+    static Keychain* made = new Keychain;
+    return *made;
 }
 
 fs::path keychainFolder() { return Environment::dataFolder() / "Keychains"; }
@@ -36,8 +45,10 @@ bool isMatchAttribute(const std::string& key)
 
 bool isItemAttribute(const std::string& key) { return isMatchAttribute(key) || key == kSecValueData; }
 
+// Under the keychain's lock.
 Value::Array readItems()
 {
+    if (keychain().unwritten) return *keychain().unwritten;
     auto contents = PropertyList::fromFile(keychainFile());
     if (!contents || !contents->asArray()) return {};
     Value::Array items;
@@ -47,13 +58,37 @@ Value::Array readItems()
     return items;
 }
 
-bool writeItems(const Value::Array& items)
+bool writeFile(const Value::Array& items)
 {
     std::error_code ec;
     fs::create_directories(keychainFolder(), ec);
     if (::chmod(keychainFolder().c_str(), kFolderPermissions) != 0) return false;
     auto bytes = PropertyList::toBinary(Value(items));
     return bytes && writeFileAtomically(keychainFile(), bytes->data(), bytes->size(), nullptr, kFilePermissions);
+}
+
+// Under the keychain's lock. Inside a gathering of the calling thread the items wait in memory, where
+// every call reads them, and the file is written once at the gathering's end.
+bool writeItems(Value::Array items)
+{
+    Keychain& k = keychain();
+    const bool gathered = WriteGathering::gather(&k, [] {
+        Keychain& k = keychain();
+        std::lock_guard lock(k.mutex);
+        if (!k.unwritten) return;
+        // Items that could not be written stay in memory; the next change tries again.
+        if (writeFile(*k.unwritten)) k.unwritten.reset();
+        else NSLog("Keychain: the items could not be written to %s", keychainFile().c_str());
+    });
+    if (gathered) {
+        k.unwritten = std::move(items);
+        return true;
+    }
+    // Changes another thread's step still holds are in `items` too: they count as written only when
+    // the file has them.
+    if (!writeFile(items)) return false;
+    k.unwritten.reset();
+    return true;
 }
 
 bool matches(const Value& item, const Value::Dictionary& query)
@@ -94,13 +129,13 @@ OSStatus SecItemAdd(const Value::Dictionary& attributes, Value*)
     for (const auto& [key, value] : attributes) {
         if (isItemAttribute(key)) item.set(key, value);
     }
-    std::lock_guard lock(keychainMutex());
+    std::lock_guard lock(keychain().mutex);
     Value::Array items = readItems();
     for (const Value& existing : items) {
         if (sameIdentity(existing, item)) return errSecDuplicateItem;
     }
     items.push_back(std::move(item));
-    return writeItems(items) ? errSecSuccess : errSecIO;
+    return writeItems(std::move(items)) ? errSecSuccess : errSecIO;
 }
 
 OSStatus SecItemCopyMatching(const Value::Dictionary& query, Value* result)
@@ -110,7 +145,7 @@ OSStatus SecItemCopyMatching(const Value::Dictionary& query, Value* result)
     auto returnData = query.find(kSecReturnData);
     const bool wantsData = returnData != query.end() && returnData->second.boolValue();
 
-    std::lock_guard lock(keychainMutex());
+    std::lock_guard lock(keychain().mutex);
     Value::Array found;
     for (const Value& item : readItems()) {
         if (!matches(item, query)) continue;
@@ -126,7 +161,7 @@ OSStatus SecItemCopyMatching(const Value::Dictionary& query, Value* result)
 OSStatus SecItemUpdate(const Value::Dictionary& query, const Value::Dictionary& attributesToUpdate)
 {
     if (!isGenericPasswordQuery(query)) return errSecParam;
-    std::lock_guard lock(keychainMutex());
+    std::lock_guard lock(keychain().mutex);
     Value::Array items = readItems();
     bool any = false;
     for (Value& item : items) {
@@ -137,18 +172,18 @@ OSStatus SecItemUpdate(const Value::Dictionary& query, const Value::Dictionary& 
         }
     }
     if (!any) return errSecItemNotFound;
-    return writeItems(items) ? errSecSuccess : errSecIO;
+    return writeItems(std::move(items)) ? errSecSuccess : errSecIO;
 }
 
 OSStatus SecItemDelete(const Value::Dictionary& query)
 {
     if (!isGenericPasswordQuery(query)) return errSecParam;
-    std::lock_guard lock(keychainMutex());
+    std::lock_guard lock(keychain().mutex);
     Value::Array items = readItems();
     Value::Array kept;
     for (Value& item : items) {
         if (!matches(item, query)) kept.push_back(std::move(item));
     }
     if (kept.size() == items.size()) return errSecItemNotFound;
-    return writeItems(kept) ? errSecSuccess : errSecIO;
+    return writeItems(std::move(kept)) ? errSecSuccess : errSecIO;
 }

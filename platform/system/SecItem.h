@@ -5,10 +5,14 @@
 // accessibility class and its value bytes.
 //
 // The items live in one property-list file, <data>/Keychains/keychain.plist, in a folder only the user
-// may enter (0700), the file readable by the user alone (0600), replaced atomically on every change;
-// every call reads the file afresh, so another process on the same data folder sees the change. A file
-// that cannot be read is an empty keychain (and the next change replaces it). Calls are serialised by
-// a process-wide lock; safe on any thread.
+// may enter (0700), the file readable by the user alone (0600), replaced atomically on every change and
+// waited for until the disk has it; every call reads the file afresh, so another process on the same
+// data folder sees the change. Inside a WriteGathering of the calling thread the changes wait in memory
+// (every call of this process reads them) and the file is written once at the gathering's end; a
+// change answers success then; a failure of that write is logged and the changes stay in memory for
+// the next change to write. A file that cannot be read is an
+// empty keychain (and the next change replaces it). Calls are serialised by a process-wide lock; safe
+// on any thread.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,28 @@ TEST_F(NSUserDefaultsTest, AGatheredStepWritesEachSynchronizedFileOnceAtItsEnd)
     defaults->setInteger(2, "after");
     ASSERT_TRUE(defaults->synchronize());
     EXPECT_EQ(Value(2), *PropertyList::fromFile(defaults->filePath())->get("after")) << "outside a step, at once again";
+}
+
+TEST_F(NSUserDefaultsTest, AGatheringHoldsBackTheWritesOfItsOwnThreadOnly)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    NSUserDefaults group(kGroup);
+    WriteGathering launch;
+    defaults->setInteger(1, "main");
+    EXPECT_TRUE(defaults->synchronize());
+    std::thread([&] {
+        group.setInteger(2, "queue");
+        EXPECT_TRUE(group.synchronize());
+        EXPECT_EQ(Value(2), *PropertyList::fromFile(group.filePath())->get("queue")) << "at once, beside the other gathering";
+        {
+            WriteGathering step;
+            group.setInteger(3, "queue");
+            EXPECT_TRUE(group.synchronize());
+            EXPECT_EQ(Value(2), *PropertyList::fromFile(group.filePath())->get("queue"));
+        }
+        EXPECT_EQ(Value(3), *PropertyList::fromFile(group.filePath())->get("queue")) << "the thread's own step ends on its own";
+    }).join();
+    EXPECT_FALSE(fs::exists(defaults->filePath())) << "the main thread's write waits for its own gathering";
 }
 
 TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)

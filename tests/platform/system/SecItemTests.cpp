@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/WriteGathering.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class SecItemTest : public TrxTest {
 protected:
@@ -70,6 +76,36 @@ TEST_F(SecItemTest, ItemsLiveInAPrivateFileThatADamagedCopyDoesNotBreak)
     EXPECT_EQ(read("a"), std::nullopt);
     EXPECT_EQ(SecItemAdd(withValue(item("a"), "again"), nullptr), errSecSuccess);
     EXPECT_EQ(read("a"), "again");
+}
+
+TEST_F(SecItemTest, ChangesOfAGatheredStepAreReadBackAndWrittenOnceAtItsEnd)
+{
+    const auto file = dataFolder() / "Keychains" / "keychain.plist";
+    {
+        WriteGathering step;
+        ASSERT_EQ(SecItemAdd(withValue(item("key"), "K1"), nullptr), errSecSuccess);
+        ASSERT_EQ(SecItemAdd(withValue(item("timestamp"), "T1"), nullptr), errSecSuccess);
+        ASSERT_EQ(SecItemUpdate(item("key"), {{kSecValueData, Value(Value::Data{'K', '2'})}}), errSecSuccess);
+        EXPECT_EQ(SecItemAdd(withValue(item("key"), "K3"), nullptr), errSecDuplicateItem) << "the waiting item counts";
+        EXPECT_EQ(read("key"), "K2");
+        std::optional<std::string> seenElsewhere;
+        std::thread([&] { seenElsewhere = read("timestamp"); }).join();
+        EXPECT_EQ(seenElsewhere, "T1") << "another thread of the process reads what waits";
+        EXPECT_FALSE(fs::exists(file)) << "nothing is written while the step lasts";
+    }
+    const auto stored = PropertyList::fromFile(file);
+    ASSERT_TRUE(stored && stored->asArray());
+    EXPECT_EQ(stored->count(), 2u);
+    EXPECT_EQ(read("key"), "K2");
+
+    WriteGathering mainThreadsStep;
+    std::thread([&] {
+        WriteGathering otherThreadsStep;
+        ASSERT_EQ(SecItemDelete(item("key")), errSecSuccess);
+    }).join();
+    const auto afterOtherStep = PropertyList::fromFile(file);
+    ASSERT_TRUE(afterOtherStep);
+    EXPECT_EQ(afterOtherStep->count(), 1u) << "another thread's step ends on its own, whatever this thread gathers";
 }
 
 }  // namespace
