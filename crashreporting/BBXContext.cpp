@@ -329,6 +329,14 @@ void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& ch
     dispatch_sync(queue, [&] { change(*state); });
 }
 
+void BBXContextStateUpdateLater(std::function<void(BBXContextState& state)> change)
+{
+    const dispatch_queue_t queue = BBXContextQueue();
+    BBXContextState* state = sharedState.load();
+    if (!queue || state == nullptr) return;
+    dispatch_async(queue, [state, change = std::move(change)] { change(*state); });
+}
+
 void BBXContextSetWorkerHookForTesting(std::function<void()> hook)
 {
     std::lock_guard lock(runtime().mutex);

@@ -277,6 +277,9 @@ dispatch_queue_t BBXContextQueue();
 // Runs `change` on the context queue, waiting for it; does nothing without a context. Not from the context
 // queue itself.
 void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& change);
+// Queues `change` on the context queue without waiting (it runs after whatever is queued there, the image
+// list of set-up included); does nothing without a context.
+void BBXContextStateUpdateLater(std::function<void(BBXContextState& state)> change);
 
 // For tests: runs at the start of the set-up's facts workers, on their thread.
 void BBXContextSetWorkerHookForTesting(std::function<void()> hook);
