@@ -21,6 +21,21 @@ thread_local BBXContextState* listingInto = nullptr;
 constexpr size_t kMaxLoaderImages = 1024;
 BBXBinaryImageDetails loaderImages[kMaxLoaderImages];
 
+// What a node says of an image from its headers: load address, text size, unwind table, build id.
+// Runs in a signal handler.
+void setImageFacts(BBXBinaryImageDetails* node, const Kernel::ElfImageFacts& facts)
+{
+    node->loadAddress = facts.headerAddress;
+    node->textSize = facts.textSize;
+    node->ehFrameHeader = facts.ehFrameHeader;
+    node->encrypted = 0;
+    node->uuid = nullptr;
+    if (facts.hasBuildId) {
+        memcpy(node->uuidBytes, facts.buildId, sizeof node->uuidBytes);
+        node->uuid = node->uuidBytes;
+    }
+}
+
 struct LoaderWalk {
     const Kernel::Task* task;
     uint64_t programHeader;
@@ -43,15 +58,7 @@ bool addLoaderImage(const Kernel::LinkMapEntry& entry, void* context)
     if (header == 0 || Kernel::readElfImage(*walk->task, header, &facts) != Kernel::ElfResult::ok) return true;
     BBXBinaryImageDetails* node = &loaderImages[walk->count++];
     node->path = program && unnamed ? walk->programPath : reinterpret_cast<const char*>(entry.nameAddress);
-    node->loadAddress = facts.headerAddress;
-    node->textSize = facts.textSize;
-    node->ehFrameHeader = facts.ehFrameHeader;
-    node->encrypted = 0;
-    node->uuid = nullptr;
-    if (facts.hasBuildId) {
-        memcpy(node->uuidBytes, facts.buildId, sizeof node->uuidBytes);
-        node->uuid = node->uuidBytes;
-    }
+    setImageFacts(node, facts);
     node->next.store(nullptr);
     BBXBinaryImageInsert(walk->head, node);
     return walk->count < kMaxLoaderImages;
@@ -82,14 +89,7 @@ BBXBinaryImageDetails* BBXBinaryImageMake(const Kernel::LoadedImage& image)
 {
     auto* node = new BBXBinaryImageDetails;
     node->path = copyOf(BBXIsValidUTF8(image.path.data(), image.path.size()) ? image.path : std::string("(path invalid)"));
-    node->loadAddress = image.facts.headerAddress;
-    node->textSize = image.facts.textSize;
-    node->ehFrameHeader = image.facts.ehFrameHeader;
-    node->encrypted = 0;
-    if (image.facts.hasBuildId) {
-        memcpy(node->uuidBytes, image.facts.buildId, sizeof node->uuidBytes);
-        node->uuid = node->uuidBytes;
-    }
+    setImageFacts(node, image.facts);
     return node;
 }
 
