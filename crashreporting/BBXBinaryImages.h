@@ -5,6 +5,10 @@
 // registered). Each image's UUID is its build id. Nodes are plain heap memory, complete before they are
 // linked, and inserted on the context queue one at a time; the crash handler walks the list without locks.
 // Images are never removed.
+//
+// Reading every image's headers takes a while, so set-up leaves the list to the context queue. A crash
+// before the list is complete lists the loader's own chain of objects instead (BBXBinaryImagesFromLoader),
+// read by the crash handler itself.
 
 #include <cstdint>
 #include <map>
@@ -13,7 +17,8 @@
 #include "crashreporting/BBXContext.h"
 #include "platform/kernel/LoadedImages.h"
 
-// The set-up worker: registers BBXBinaryImageAdded with the loader.
+// The set-up's image worker, run on the context queue: registers BBXBinaryImageAdded with the loader; the
+// images already loaded are inserted during the call, those loaded later on the queue afterwards.
 void BBXBinaryImageInit();
 
 // The loader's callback: makes the image's node and inserts it on the context queue (asynchronously).
@@ -36,6 +41,13 @@ std::map<std::string, uint64_t> BBXBinaryImageCopyUUIDMap();
 void BBXBinaryImagesStopListening();
 // Frees the list (the context is being forgotten and its queue has run dry).
 void BBXBinaryImagesRelease(BBXContextState& state);
+
+// A list of the images the loader's chain names now, made by the crash handler in memory set aside for it
+// (at most 1024 images; later ones are left out): the same facts as the list's nodes, sorted the same way.
+// The main program is the chain's first object; its header and path come from the caller (the context's
+// executable facts). Null when the chain cannot be read. Each call reuses the same memory: one caller
+// at a time. Runs in a signal handler.
+const BBXBinaryImageDetails* BBXBinaryImagesFromLoader(const Kernel::Task& task, uint64_t programHeader, const char* programPath);
 
 // 32 lower-case hex digits of the 16 bytes at `bytes` of this process, "(invalid)" when they cannot be
 // read (null included). Writes 33 bytes into `out`. Runs in a signal handler.

@@ -46,6 +46,7 @@ struct Runtime {
     dispatch_source_t hourlyTimer;
     std::function<void()> hourlyBlock;
     std::function<void()> workerHook;
+    std::function<void()> imageListHook;
 };
 
 void forget();
@@ -161,6 +162,22 @@ void hourlyTimerStart(const dispatch_queue_t& queue)
     dispatch_resume(timer);
 }
 
+// The image worker: nothing a crash record needs waits for it (a crash before it has finished lists the
+// loader's chain), so it runs on the context queue after set-up rather than in the group set-up waits for.
+void listImagesLater(BBXContextState* state, const dispatch_queue_t& queue)
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(runtime().mutex);
+        hook = runtime().imageListHook;
+    }
+    dispatch_async(queue, [state, hook] {
+        if (hook) hook();
+        BBXBinaryImageInit();
+        state->binaryImagesComplete.store(1);
+    });
+}
+
 void submitWorkers(BBXContext* context, BBXContextState* state, const BBXContextInitData* data, const dispatch_group_t& group)
 {
     const dispatch_queue_t global = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
@@ -177,7 +194,6 @@ void submitWorkers(BBXContext* context, BBXContextState* state, const BBXContext
     });
     dispatch_group_async(group, global, [context] { BBXProcessInfoInit(context); });
     dispatch_group_async(group, global, [context] { BBXExecutableInfoInit(context); });
-    dispatch_group_async(group, global, [] { BBXBinaryImageInit(); });
     dispatch_group_async(group, global, [state] { BBXExceptionHandlerInit(&state->exception); });
     dispatch_group_async(group, global, [state] { logAndTimebaseInit(state); });
     if (context->conversionTrackingEnabled) {
@@ -243,7 +259,6 @@ void forget()
     Runtime& r = runtime();
     BBXSignalHandlersUninstall(&context->signal);
     BBXExceptionHandlerUninstall(&state->exception);
-    BBXBinaryImagesStopListening();
     dispatch_group_t group;
     dispatch_source_t timer;
     dispatch_queue_t queue;
@@ -255,6 +270,10 @@ void forget()
         r.hourlyBlock = nullptr;
     }
     if (group) dispatch_group_wait(group, DISPATCH_TIME_FOREVER);
+    // The image worker registers with the loader on the queue: it has run before the callback is taken
+    // back, and the inserts queued until then run before the list is freed.
+    if (queue) dispatch_sync(queue, [] {});
+    BBXBinaryImagesStopListening();
     if (timer) dispatch_source_cancel(timer);
     if (queue) dispatch_sync(queue, [] {});
 
@@ -310,10 +329,24 @@ void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& ch
     dispatch_sync(queue, [&] { change(*state); });
 }
 
+void BBXContextStateUpdateLater(std::function<void(BBXContextState& state)> change)
+{
+    const dispatch_queue_t queue = BBXContextQueue();
+    BBXContextState* state = sharedState.load();
+    if (!queue || state == nullptr) return;
+    dispatch_async(queue, [state, change = std::move(change)] { change(*state); });
+}
+
 void BBXContextSetWorkerHookForTesting(std::function<void()> hook)
 {
     std::lock_guard lock(runtime().mutex);
     runtime().workerHook = std::move(hook);
+}
+
+void BBXContextSetImageListHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(runtime().mutex);
+    runtime().imageListHook = std::move(hook);
 }
 
 void BBXContextInitialize(const BBXContextInitData* data)
@@ -344,6 +377,7 @@ void BBXContextInitialize(const BBXContextInitData* data)
         r.group = group;
     }
     submitWorkers(context, state, data, group);
+    listImagesLater(state, BBXContextQueue());
     if (dispatch_group_wait(group, dispatch_time(DISPATCH_TIME_NOW, kInitializationWait * NSEC_PER_SEC)) != 0) {
         BBXDebugLog("[Blackbox] [Context] Delayed initialization - disabling memory protection");
     } else if (!BBXAllocatorProtect(allocator)) {

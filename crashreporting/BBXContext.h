@@ -211,6 +211,9 @@ struct BBXContextState {
     std::atomic<uint8_t> reportWritten{0};
     BBXExceptionRecordState exception;
     std::atomic<BBXBinaryImageDetails*> binaryImages{nullptr};
+    // Raised on the context queue once every image loaded at set-up is in the list, which set-up leaves to
+    // the queue; until then a crash lists the loader's own chain instead (BBXBinaryImagesFromLoader).
+    std::atomic<uint8_t> binaryImagesComplete{0};
 
     // User and log store.
     const char* sessionLogPath = nullptr;
@@ -257,6 +260,8 @@ inline constexpr const char* kBBXGenerator = "Blackbox iOS SDK/2.2.5";
 // Builds the context from `data` (once per process; a second call while a context exists does nothing):
 // installs the signal handlers first, then gathers the facts on the global queue in parallel, waits at
 // most 5 s for them (on the clock's line) and write-protects the context when they finished in time.
+// The list of loaded images is left to the context queue: it is complete once that queue has run the
+// blocks queued before the call returned.
 void BBXContextInitialize(const BBXContextInitData* data);
 
 // True once set-up has finished (full barrier); false without a context.
@@ -272,6 +277,11 @@ dispatch_queue_t BBXContextQueue();
 // Runs `change` on the context queue, waiting for it; does nothing without a context. Not from the context
 // queue itself.
 void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& change);
+// Queues `change` on the context queue without waiting (it runs after whatever is queued there, the image
+// list of set-up included); does nothing without a context.
+void BBXContextStateUpdateLater(std::function<void(BBXContextState& state)> change);
 
 // For tests: runs at the start of the set-up's facts workers, on their thread.
 void BBXContextSetWorkerHookForTesting(std::function<void()> hook);
+// For tests: runs on the context queue before the loaded images are listed.
+void BBXContextSetImageListHookForTesting(std::function<void()> hook);

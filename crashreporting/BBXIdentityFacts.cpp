@@ -57,18 +57,6 @@ int32_t processorCount()
     return Kernel::sysctlbyname("hw.ncpu", &count, &size, nullptr, 0) == 0 ? count : 0;
 }
 
-// The main program among the loader's images (read from the loader when nobody has yet).
-std::optional<Kernel::LoadedImage> mainProgram()
-{
-    std::vector<Kernel::LoadedImage> images = Kernel::LoadedImages::images();
-    if (images.empty()) {
-        Kernel::LoadedImages::refresh();
-        images = Kernel::LoadedImages::images();
-    }
-    if (images.empty()) return std::nullopt;
-    return images.front();
-}
-
 }  // namespace
 
 std::optional<std::string> BBXFontTokenFromFontData(std::string_view font)
@@ -163,7 +151,7 @@ void BBXProcessInfoInit(BBXContext* context)
 void BBXExecutableInfoInit(BBXContext* context)
 {
     BBXExecutableInfo& executable = context->executable;
-    if (std::optional<Kernel::LoadedImage> program = mainProgram()) {
+    if (std::optional<Kernel::LoadedImage> program = Kernel::LoadedImages::mainProgram()) {
         const std::string& path = program->path;
         executable.path = BBXContextCopyNSString(BBXIsValidUTF8(path.data(), path.size()) ? path : std::string("(path invalid)"));
         executable.loadAddress = program->facts.headerAddress;

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "crashreporting/BBXBinaryImages.h"
 #include "platform/kernel/ThreadList.h"
 
 namespace {
@@ -195,4 +196,15 @@ bool BBXLiveCrashSource::storage(const char* path, uint64_t* freeBytes, uint64_t
 }
 
 // Runs in a signal handler.
-const BBXBinaryImageDetails* BBXLiveCrashSource::binaryImages() { return state_ ? state_->binaryImages.load() : nullptr; }
+const BBXBinaryImageDetails* BBXLiveCrashSource::binaryImages()
+{
+    if (imagesKnown_ || state_ == nullptr) return images_;
+    imagesKnown_ = true;
+    images_ = state_->binaryImages.load();
+    if (state_->binaryImagesComplete.load() != 0) return images_;
+    const BBXContext* context = BBXContextGet();
+    const BBXExecutableInfo* program = context ? &context->executable : nullptr;
+    if (const BBXBinaryImageDetails* loader = BBXBinaryImagesFromLoader(task_, program ? program->loadAddress : 0, program ? program->path : nullptr))
+        images_ = loader;
+    return images_;
+}

@@ -7,7 +7,8 @@
 //   - thread names from their "comm" files, no dispatch queue names;
 //   - host memory from /proc/meminfo (active, inactive, wired = Unevictable, free = MemFree), the task's
 //     sizes from /proc/self/statm, its times from getrusage;
-//   - storage from statfs; the images from the context state's list.
+//   - storage from statfs; the images from the context state's list, or while set-up has not finished it
+//     from the loader's own chain (BBXBinaryImagesFromLoader), read once per source.
 // Only open, read, close and the stopper's system calls: it lives on the crash handler's stack and runs in
 // a signal handler.
 
@@ -45,6 +46,8 @@ private:
     size_t count_ = 0;
     size_t crashed_ = 1;
     bool stopped_ = false;
+    bool imagesKnown_ = false;
+    const BBXBinaryImageDetails* images_ = nullptr;
 };
 
 // Parsers of the statistics files, kept apart for tests. Each reads `text` (not NUL-terminated) and

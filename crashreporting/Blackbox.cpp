@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -90,10 +91,9 @@ void writeFlag(uint8_t BBXContextState::*field, bool value)
     BBXContextStateUpdate([&](BBXContextState& state) { state.*field = value ? 1 : 0; });
 }
 
-void writeBatteryLevel()
-{
-    BBXContextSetString(&BBXContextState::batteryLevel, NSString::format("%f", UIDevice::currentDevice()->batteryLevel()).c_str());
-}
+std::string batteryLevelText() { return NSString::format("%f", UIDevice::currentDevice()->batteryLevel()); }
+
+void writeBatteryLevel() { BBXContextSetString(&BBXContextState::batteryLevel, batteryLevelText().c_str()); }
 
 uint32_t statusBarOrientation()
 {
@@ -369,13 +369,22 @@ void Blackbox::setDebugMode(bool debugMode) { BBXSetDebugModeEnabled(debugMode);
 // ---------------------------------------------------------------------------------------------------
 // Device state
 
+// The device as it is at the start, read here and written on the context queue without waiting: set-up
+// leaves the list of loaded images to that queue. Changes the observers write queue up behind it.
 void Blackbox::gatherInitialNotificationData()
 {
+    if (!BBXContextIsInitialized()) return;
     auto device = UIDevice::currentDevice();
-    writeDeviceState(&BBXContextState::deviceOrientation, static_cast<uint32_t>(device->orientation()));
-    writeDeviceState(&BBXContextState::chargingState, static_cast<uint32_t>(device->batteryState()));
-    writeBatteryLevel();
-    writeDeviceState(&BBXContextState::interfaceOrientation, statusBarOrientation());
+    const auto orientation = static_cast<uint32_t>(device->orientation());
+    const auto charging = static_cast<uint32_t>(device->batteryState());
+    const std::string battery = batteryLevelText();
+    const uint32_t interface = statusBarOrientation();
+    BBXContextStateUpdateLater([=](BBXContextState& state) {
+        state.deviceOrientation = orientation;
+        state.chargingState = charging;
+        free(state.batteryLevel.exchange(strdup(battery.c_str())));
+        state.interfaceOrientation = interface;
+    });
 }
 
 void Blackbox::setupNotifications()

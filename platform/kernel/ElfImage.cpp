@@ -14,13 +14,10 @@ constexpr size_t kMaxProgramHeaders = 512;
 constexpr size_t kMaxDynamicEntries = 4096;
 constexpr size_t kMaxNoteBytes = 4096;
 constexpr uint64_t kMaxSymbols = 1u << 24;
-
-// Reads one value of type T. Runs in a signal handler.
-template <class T>
-bool readValue(const Task& task, uint64_t address, T* value)
-{
-    return task.read(address, value, sizeof(T)) == ReadResult::ok;
-}
+// Header, program headers and notes of the usual image lie in its first 2 KiB.
+constexpr size_t kHeadBlockBytes = 2048;
+// The GNU hash table of the usual library fits in 64 KiB.
+constexpr size_t kHashWindowBytes = 64 * 1024;
 
 // A range of task memory that is readable in place; null when not all of it is. Runs in a signal handler.
 const uint8_t* mapWhole(const Task& task, uint64_t address, uint64_t length)
@@ -41,12 +38,40 @@ void machCPU(uint16_t machine, ElfImageFacts* facts)
     }
 }
 
-// Takes the build id from a PT_NOTE segment, when it holds one. Runs in a signal handler.
-void readBuildId(const Task& task, uint64_t address, uint64_t size, ElfImageFacts* facts)
+// The first bytes of an image, read with one copy: the ELF header, and in the usual layout the program
+// header table and the notes right after it. Never more than the rest of the header's page, which is
+// readable when the header is.
+struct HeadBlock {
+    uint64_t address = 0;
+    size_t length = 0;
+    uint8_t bytes[kHeadBlockBytes];
+
+    // The block's copy of [address, address + size), or null when the range does not lie in it.
+    const uint8_t* holding(uint64_t start, uint64_t size) const
+    {
+        if (start < address || start - address > length || size > length - (start - address)) return nullptr;
+        return bytes + (start - address);
+    }
+};
+
+// Runs in a signal handler.
+bool readHeadBlock(const Task& task, uint64_t address, HeadBlock* head)
 {
-    if (size > kMaxNoteBytes) size = kMaxNoteBytes;
-    uint8_t notes[kMaxNoteBytes];
-    if (size < sizeof(Elf64_Nhdr) || task.read(address, notes, static_cast<size_t>(size)) != ReadResult::ok) return;
+    size_t length = kHeadBlockBytes;
+    if (task.isSelf()) {
+        const size_t restOfPage = pageSize() - static_cast<size_t>(address & (pageSize() - 1));
+        if (restOfPage < length) length = restOfPage;
+    } else {
+        length = task.readablePrefix(address, length);
+    }
+    head->address = address;
+    head->length = length;
+    return length >= sizeof(Elf64_Ehdr) && task.read(address, head->bytes, length) == ReadResult::ok;
+}
+
+// Takes the build id from notes, when they hold one. Runs in a signal handler.
+void buildIdFromNotes(const uint8_t* notes, uint64_t size, ElfImageFacts* facts)
+{
     for (uint64_t at = 0; at + sizeof(Elf64_Nhdr) <= size;) {
         Elf64_Nhdr note;
         memcpy(&note, notes + at, sizeof note);
@@ -63,38 +88,72 @@ void readBuildId(const Task& task, uint64_t address, uint64_t size, ElfImageFact
     }
 }
 
+// Takes the build id from a PT_NOTE segment: from the head block when the notes lie in it, else read.
+// Runs in a signal handler.
+void readBuildId(const Task& task, const HeadBlock& head, uint64_t address, uint64_t size, ElfImageFacts* facts)
+{
+    if (size > kMaxNoteBytes) size = kMaxNoteBytes;
+    if (size < sizeof(Elf64_Nhdr)) return;
+    if (const uint8_t* inHead = head.holding(address, size)) {
+        buildIdFromNotes(inHead, size, facts);
+        return;
+    }
+    uint8_t notes[kMaxNoteBytes];
+    if (task.read(address, notes, static_cast<size_t>(size)) == ReadResult::ok) buildIdFromNotes(notes, size, facts);
+}
+
+// Hands each program header to `visit`: from the head block when the table lies in it, else read a few
+// at a time. Runs in a signal handler.
+template <class Visit>
+ElfResult forEachProgramHeader(const Task& task, const HeadBlock& head, uint64_t table, size_t count, Visit visit)
+{
+    if (const uint8_t* inHead = head.holding(table, count * sizeof(Elf64_Phdr))) {
+        for (size_t i = 0; i < count; ++i) {
+            Elf64_Phdr segment;
+            memcpy(&segment, inHead + i * sizeof segment, sizeof segment);
+            visit(segment);
+        }
+        return ElfResult::ok;
+    }
+    constexpr size_t kChunk = 32;
+    Elf64_Phdr chunk[kChunk];
+    for (size_t first = 0; first < count; first += kChunk) {
+        const size_t n = count - first < kChunk ? count - first : kChunk;
+        if (task.read(table + first * sizeof(Elf64_Phdr), chunk, n * sizeof(Elf64_Phdr)) != ReadResult::ok) return ElfResult::unreadable;
+        for (size_t i = 0; i < n; ++i) visit(chunk[i]);
+    }
+    return ElfResult::ok;
+}
+
 // Goes through the program headers: load bias, end of code, build id, dynamic section. Runs in a
 // signal handler.
-ElfResult readProgramHeaders(const Task& task, const Elf64_Ehdr& header, ElfImageFacts* facts)
+ElfResult readProgramHeaders(const Task& task, const HeadBlock& head, const Elf64_Ehdr& header, ElfImageFacts* facts)
 {
     const uint64_t table = facts->headerAddress + header.e_phoff;
     bool biasKnown = false;
-    uint64_t codeEnd = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < header.e_phnum; ++i) {
-            Elf64_Phdr segment;
-            if (!readValue(task, table + i * sizeof segment, &segment)) return ElfResult::unreadable;
-            if (pass == 0) {
-                // The segment that maps the start of the file holds the header.
-                if (!biasKnown && segment.p_type == PT_LOAD && segment.p_offset == 0) {
-                    facts->loadBias = static_cast<int64_t>(facts->headerAddress - segment.p_vaddr);
-                    biasKnown = true;
-                } else if (!biasKnown && segment.p_type == PT_PHDR) {
-                    facts->loadBias = static_cast<int64_t>(table - segment.p_vaddr);
-                }
-                continue;
-            }
-            const uint64_t start = segment.p_vaddr + static_cast<uint64_t>(facts->loadBias);
-            if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 && start + segment.p_memsz > codeEnd)
-                codeEnd = start + segment.p_memsz;
-            if (segment.p_type == PT_NOTE && !facts->hasBuildId) readBuildId(task, start, segment.p_filesz, facts);
-            if (segment.p_type == PT_GNU_EH_FRAME) facts->ehFrameHeader = start;
-            if (segment.p_type == PT_DYNAMIC) {
-                facts->dynamicAddress = start;
-                facts->dynamicCount = static_cast<size_t>(segment.p_memsz / sizeof(Elf64_Dyn));
-            }
+    const ElfResult found = forEachProgramHeader(task, head, table, header.e_phnum, [&](const Elf64_Phdr& segment) {
+        // The segment that maps the start of the file holds the header.
+        if (!biasKnown && segment.p_type == PT_LOAD && segment.p_offset == 0) {
+            facts->loadBias = static_cast<int64_t>(facts->headerAddress - segment.p_vaddr);
+            biasKnown = true;
+        } else if (!biasKnown && segment.p_type == PT_PHDR) {
+            facts->loadBias = static_cast<int64_t>(table - segment.p_vaddr);
         }
-    }
+    });
+    if (found != ElfResult::ok) return found;
+    uint64_t codeEnd = 0;
+    const ElfResult read = forEachProgramHeader(task, head, table, header.e_phnum, [&](const Elf64_Phdr& segment) {
+        const uint64_t start = segment.p_vaddr + static_cast<uint64_t>(facts->loadBias);
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 && start + segment.p_memsz > codeEnd)
+            codeEnd = start + segment.p_memsz;
+        if (segment.p_type == PT_NOTE && !facts->hasBuildId) readBuildId(task, head, start, segment.p_filesz, facts);
+        if (segment.p_type == PT_GNU_EH_FRAME) facts->ehFrameHeader = start;
+        if (segment.p_type == PT_DYNAMIC) {
+            facts->dynamicAddress = start;
+            facts->dynamicCount = static_cast<size_t>(segment.p_memsz / sizeof(Elf64_Dyn));
+        }
+    });
+    if (read != ElfResult::ok) return read;
     if (codeEnd > facts->headerAddress) facts->textSize = codeEnd - facts->headerAddress;
     return ElfResult::ok;
 }
@@ -136,33 +195,73 @@ ElfResult readDynamicTables(const Task& task, const ElfImageFacts& facts, Dynami
     return ElfResult::ok;
 }
 
+// Task memory found readable from one address on, in one probe, and read in place; a range outside it
+// is probed on its own. Runs in a signal handler.
+class ReadableWindow {
+public:
+    ReadableWindow(const Task& task, uint64_t address, size_t length)
+        : task_(task), address_(address), length_(task.readablePrefix(address, length)), local_(task.localPointer(address))
+    {
+    }
+
+    // [start, start + size) for reading in place; null when not all of it is readable.
+    const uint8_t* map(uint64_t start, uint64_t size) const
+    {
+        if (local_ != nullptr && start >= address_ && start - address_ <= length_ && size <= length_ - (start - address_))
+            return local_ + (start - address_);
+        return mapWhole(task_, start, size);
+    }
+
+    // How many bytes from `start` on are readable in place, up to `size`, and where (null when none are).
+    const uint8_t* prefix(uint64_t start, size_t size, size_t* readable) const
+    {
+        if (local_ != nullptr && start >= address_ && start - address_ < length_) {
+            const size_t rest = length_ - static_cast<size_t>(start - address_);
+            *readable = rest < size ? rest : size;
+            return local_ + (start - address_);
+        }
+        *readable = task_.readablePrefix(start, size);
+        return task_.localPointer(start);
+    }
+
+private:
+    const Task& task_;
+    uint64_t address_;
+    size_t length_;
+    const uint8_t* local_;
+};
+
 // The number of symbols a GNU hash table covers: one past the highest index any bucket's chain reaches.
 // Runs in a signal handler.
 ElfResult gnuHashSymbolCount(const Task& task, uint64_t table, uint64_t* count)
 {
+    // Header, bloom filter, buckets and chains of the usual table lie in one window.
+    const ReadableWindow window(task, table, kHashWindowBytes);
     uint32_t header[4];
-    if (task.read(table, header, sizeof header) != ReadResult::ok) return ElfResult::unreadable;
+    const uint8_t* start = window.map(table, sizeof header);
+    if (start == nullptr) return ElfResult::unreadable;
+    memcpy(header, start, sizeof header);
     const uint32_t buckets = header[0], symbolOffset = header[1], bloomWords = header[2];
     const uint64_t bucketTable = table + sizeof header + static_cast<uint64_t>(bloomWords) * 8;
-    const auto* bucket = reinterpret_cast<const uint32_t*>(mapWhole(task, bucketTable, static_cast<uint64_t>(buckets) * 4));
+    const uint8_t* bucket = window.map(bucketTable, static_cast<uint64_t>(buckets) * 4);
     if (buckets == 0 || bucket == nullptr) return ElfResult::unreadable;
     uint32_t highest = 0;
     for (uint32_t i = 0; i < buckets; ++i) {
         uint32_t value;
-        memcpy(&value, bucket + i, sizeof value);
+        memcpy(&value, bucket + static_cast<size_t>(i) * 4, sizeof value);
         if (value > highest) highest = value;
     }
     if (highest < symbolOffset) {
         *count = symbolOffset;
         return ElfResult::ok;
     }
-    // Follows the highest bucket's chain to its end, a page of chain words at a time.
+    // Follows the highest bucket's chain to its end, at most a page of chain words at a time.
     const uint64_t chains = bucketTable + static_cast<uint64_t>(buckets) * 4;
     uint64_t index = highest;
     while (index < kMaxSymbols) {
         const uint64_t address = chains + (index - symbolOffset) * 4;
-        const size_t readable = task.readablePrefix(address, pageSize());
-        const uint8_t* words = task.localPointer(address);
+        size_t readable = 0;
+        const uint8_t* words = window.prefix(address, pageSize(), &readable);
         if (readable < 4 || words == nullptr) return ElfResult::unreadable;
         for (size_t at = 0; at + 4 <= readable; at += 4, ++index) {
             uint32_t chain;
@@ -210,8 +309,10 @@ bool isElfHeader(const Task& task, uint64_t address)
 // Runs in a signal handler.
 ElfResult readElfImage(const Task& task, uint64_t headerAddress, ElfImageFacts* facts)
 {
+    HeadBlock head;
+    if (!readHeadBlock(task, headerAddress, &head)) return ElfResult::unreadable;
     Elf64_Ehdr header;
-    if (!readValue(task, headerAddress, &header)) return ElfResult::unreadable;
+    memcpy(&header, head.bytes, sizeof header);
     if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return ElfResult::invalid;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (header.e_ident[EI_DATA] != ELFDATA2LSB) return ElfResult::invalid;
@@ -222,7 +323,7 @@ ElfResult readElfImage(const Task& task, uint64_t headerAddress, ElfImageFacts* 
     *facts = ElfImageFacts{};
     facts->headerAddress = headerAddress;
     machCPU(header.e_machine, facts);
-    const ElfResult result = readProgramHeaders(task, header, facts);
+    const ElfResult result = readProgramHeaders(task, head, header, facts);
     if (result == ElfResult::ok) facts->dynamicSymbols = readDynamicSymbols(task, facts);
     return result;
 }

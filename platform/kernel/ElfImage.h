@@ -4,6 +4,8 @@
 // nearest function in its dynamic symbol table (.dynsym) for a program counter. Both crash engines use
 // this for the images of the process. Async-signal-safe: every read goes through task memory, so a cut
 // or damaged image gives a result, never a fault; nothing allocates.
+// Reads are few: the header, program headers and notes come with one copy where they lie together in the
+// image's first 2 KiB (as linkers lay them out), a GNU hash table is probed for readability once.
 
 #include <cstddef>
 #include <cstdint>

@@ -32,13 +32,14 @@ std::string executablePath()
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-// The images the loader lists now; those whose headers cannot be read are left out.
-std::vector<LoadedImage> loaderImages()
+// The images the loader lists now, at most `limit` of them; those whose headers cannot be read are left out.
+std::vector<LoadedImage> loaderImages(size_t limit = SIZE_MAX)
 {
     struct Collected {
         std::vector<LoadedImage> images;
         std::string executable;
-    } collected{{}, executablePath()};
+        size_t limit;
+    } collected{{}, executablePath(), limit};
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
             auto* collected = static_cast<Collected*>(data);
@@ -52,7 +53,7 @@ std::vector<LoadedImage> loaderImages()
                 collected->images.push_back(std::move(image));
                 break;
             }
-            return 0;
+            return collected->images.size() < collected->limit ? 0 : 1;
         },
         &collected);
     return collected.images;
@@ -130,6 +131,18 @@ std::vector<LoadedImage> LoadedImages::images()
     std::lock_guard lock(shared.mutex);
     if (!shared.listed) refreshLocked(shared);
     return shared.images;
+}
+
+std::optional<LoadedImage> LoadedImages::mainProgram()
+{
+    {
+        Registry& shared = registry();
+        std::lock_guard lock(shared.mutex);
+        if (shared.listed && !shared.images.empty()) return shared.images.front();
+    }
+    std::vector<LoadedImage> first = loaderImages(1);
+    if (first.empty()) return std::nullopt;
+    return std::move(first.front());
 }
 
 }  // namespace Kernel

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
 
     // The images as of the last refresh, in the loader's order (the main program first).
     static std::vector<LoadedImage> images();
+
+    // The main program: the first listed image, or when nothing was listed yet the loader's first image
+    // alone (the others are not read, nor listed); empty when even that cannot be read.
+    static std::optional<LoadedImage> mainProgram();
 };
 
 }  // namespace Kernel

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,52 @@ TEST_F(BBXBinaryImagesContextTest, TheContextListsTheLoadersImagesWithTheirBuild
         found = map.count(text) == 1 && map.at(text) == image.facts.headerAddress;
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(BBXBinaryImagesContextTest, SetUpEndsBeforeTheImagesAreListedAndACrashMeanwhileReadsTheLoadersChain)
+{
+    std::atomic<bool> release{false};
+    BBXContextSetImageListHookForTesting([&] {
+        while (!release) std::this_thread::yield();
+    });
+    BBXContextInitialize(&data);
+    BBXContextSetImageListHookForTesting(nullptr);
+    // Set-up is over, the context protected, while the list waits on the queue.
+    EXPECT_TRUE(BBXContextIsInitialized());
+    EXPECT_EQ(mappingRights(BBXContextGet()).substr(0, 3), "r--");
+    BBXContextState* state = BBXContextStateGet();
+    EXPECT_EQ(state->binaryImagesComplete.load(), 0);
+    EXPECT_EQ(state->binaryImages.load(), nullptr);
+    release = true;
+    dispatch_sync(BBXContextQueue(), [] {});
+    EXPECT_EQ(state->binaryImagesComplete.load(), 1);
+
+    // What a crash lists from the loader's chain holds every listed image with the same facts, the main
+    // program among them, in the same order.
+    const BBXExecutableInfo& program = BBXContextGet()->executable;
+    struct Facts {
+        std::string path;
+        uint64_t address, size, ehFrameHeader;
+        std::string uuid;
+        bool operator==(const Facts&) const = default;
+    };
+    auto facts = [](const BBXBinaryImageDetails* head) {
+        std::vector<Facts> all;
+        for (const BBXBinaryImageDetails* n = head; n; n = n->next.load()) {
+            char uuid[33];
+            BBXUUIDStringFromBytes(n->uuid, uuid);
+            all.push_back({n->path, n->loadAddress, n->textSize, n->ehFrameHeader, uuid});
+        }
+        return all;
+    };
+    const std::vector<Facts> listed = facts(state->binaryImages.load());
+    const std::vector<Facts> fromLoader = facts(BBXBinaryImagesFromLoader(Kernel::Task::self(), program.loadAddress, program.path));
+    ASSERT_GT(listed.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(fromLoader.begin(), fromLoader.end(), [](const Facts& a, const Facts& b) { return a.address < b.address; }));
+    for (const Facts& image : listed) {
+        EXPECT_NE(std::find(fromLoader.begin(), fromLoader.end(), image), fromLoader.end()) << image.path;
+    }
+    EXPECT_NE(std::find_if(fromLoader.begin(), fromLoader.end(), [&](const Facts& f) { return f.path == program.path; }), fromLoader.end());
 }
 
 }  // namespace

@@ -253,7 +253,8 @@ TEST_F(BBXCrashFileConversionTest, ARealCrashIsNamedWhereItsImageIsLoadedHere)
 }
 
 // The crashed thread of a real crash that ends in the C library (no frame pointers there) still reaches
-// the crashing library's function that called it, named after symbolication.
+// the crashing library's function that called it, named after symbolication; so does a crash right after
+// start, before the context has listed the images.
 TEST_F(BBXCrashFileConversionTest, CrashesInsideTheCLibraryNameTheirCallers)
 {
     struct Case {
@@ -265,6 +266,9 @@ TEST_F(BBXCrashFileConversionTest, CrashesInsideTheCLibraryNameTheirCallers)
         {"library-abort", SIGABRT, "crashreporting_test_library_abort"},
         {"library-throw", SIGABRT, "crashreporting_test_library_throw"},
         {"library-strlen", SIGSEGV, "crashreporting_test_library_strlen"},
+        // Right after start, before the context has listed the images: the record lists the loader's.
+        {"early-library-abort", SIGABRT, "crashreporting_test_library_abort"},
+        {"early-library", SIGSEGV, "crashreporting_test_library_crash"},
     };
     volatile auto keep = &crashreporting_test_library_abort;
     (void)keep;

@@ -5,7 +5,8 @@
 //   kinds: segv (a bad address), abort, exception (one nothing catches), trap, bus, thread (a second thread
 //          crashes while another blocks the stop signal), library (a bad address in the crashing library),
 //          library-abort, library-throw, library-strlen (the crashing library aborts, throws, or hands a bad
-//          address to strlen)
+//          address to strlen); each kind after "early-" crashes while the context has not listed the loaded
+//          images yet (its image list holds the context queue for good, so no custom key or user is set)
 //
 // The crash files go to <data folder>/crashes: the record "<id>.bbxrecord", the marker "crash_marker", the
 // session log "session.bbxlog" moved to "<id>.bbxlog". The session identifier is printed on standard output
@@ -85,7 +86,14 @@ int main(int argc, char** argv)
 {
     if (argc < 3) return 2;
     const std::string folder = argv[1];
-    const std::string kind = argv[2];
+    std::string kind = argv[2];
+    const bool early = kind.rfind("early-", 0) == 0;
+    if (early) {
+        kind = kind.substr(6);
+        BBXContextSetImageListHookForTesting([] {
+            for (;;) pause();
+        });
+    }
     Environment::setDataFolder(folder);
     Clock::setReal();
 
@@ -95,8 +103,10 @@ int main(int argc, char** argv)
     BBXBuildEnvironment environment;
     const BBXContextInitData data = paths.initData(&environment);
     BBXContextInitialize(&data);
-    BBXCustomKeySetValue("crash%20test", "kind");
-    BBXContextSetUserField(BBXUserField::identifier, "child");
+    if (!early) {
+        BBXCustomKeySetValue("crash%20test", "kind");
+        BBXContextSetUserField(BBXUserField::identifier, "child");
+    }
     printf("%s\n", BBXCompactIdentifier(CrashFilePaths::kSessionIdentifier).c_str());
     fflush(stdout);
 

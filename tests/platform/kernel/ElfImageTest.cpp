@@ -49,6 +49,11 @@ struct ElfOptions {
     // Table addresses in the dynamic section as the loader leaves them after relocating: absolute.
     bool absolute = false;
     uint64_t dynamicOffset = kDynamic;
+    // Where the program headers and the build-id note lie, and how many empty program headers follow the
+    // three that matter.
+    uint64_t programHeaderOffset = sizeof(Elf64_Ehdr);
+    uint64_t noteOffset = kNote;
+    uint16_t emptySegments = 0;
 };
 
 ElfFixture makeElf(const ElfOptions& options)
@@ -61,22 +66,23 @@ ElfFixture makeElf(const ElfOptions& options)
     header.e_ident[EI_VERSION] = EV_CURRENT;
     header.e_type = ET_DYN;
     header.e_machine = EM_X86_64;
-    header.e_phoff = sizeof header;
+    header.e_phoff = options.programHeaderOffset;
     header.e_phentsize = sizeof(Elf64_Phdr);
-    header.e_phnum = 3;
+    header.e_phnum = static_cast<uint16_t>(3 + options.emptySegments);
     elf.put(0, header);
 
+    const uint64_t noteAt = options.noteOffset;
     const Elf64_Phdr segments[] = {
         {PT_LOAD, PF_R | PF_X, 0, 0, 0, 0x2000, 0x2000, 0x1000},
-        {PT_NOTE, PF_R, kNote, kNote, kNote, 36, 36, 4},
+        {PT_NOTE, PF_R, noteAt, noteAt, noteAt, 36, 36, 4},
         {PT_DYNAMIC, PF_R | PF_W, kDynamic, options.dynamicOffset, options.dynamicOffset, 6 * sizeof(Elf64_Dyn), 6 * sizeof(Elf64_Dyn), 8},
     };
-    for (size_t i = 0; i < 3; ++i) elf.put(sizeof header + i * sizeof(Elf64_Phdr), segments[i]);
+    for (size_t i = 0; i < 3; ++i) elf.put(options.programHeaderOffset + i * sizeof(Elf64_Phdr), segments[i]);
 
     const Elf64_Nhdr note{4, 20, NT_GNU_BUILD_ID};
-    elf.put(kNote, note);
-    std::memcpy(elf.bytes.data() + kNote + sizeof note, "GNU", 4);
-    for (uint8_t i = 0; i < 20; ++i) elf.bytes[kNote + sizeof note + 4 + i] = static_cast<uint8_t>(0xB0 + i);
+    elf.put(noteAt, note);
+    std::memcpy(elf.bytes.data() + noteAt + sizeof note, "GNU", 4);
+    for (uint8_t i = 0; i < 20; ++i) elf.bytes[noteAt + sizeof note + 4 + i] = static_cast<uint8_t>(0xB0 + i);
 
     std::string strings(1, '\0');
     const size_t count = options.symbols.size() + 1;
@@ -141,6 +147,35 @@ TEST(ElfImage, AnImageInABufferTellsItsFacts)
     EXPECT_EQ(facts.cpuType, Kernel::kMachCPUTypeX86_64);
     EXPECT_EQ(facts.cpuSubtype, 3);
     EXPECT_EQ(facts.dynamicAddress, kBase + kDynamic);
+}
+
+TEST(ElfImage, TheFactsAreTheSameWhereverTheHeadersAndNotesLie)
+{
+    struct Case {
+        const char* name;
+        uint64_t programHeaders;
+        uint64_t note;
+        uint16_t emptySegments;
+    };
+    const Case cases[] = {
+        {"notes right after the program headers", sizeof(Elf64_Ehdr), 0x100, 0},
+        {"program headers far from the header", 0x900, kNote, 0},
+        {"more program headers than one read takes", sizeof(Elf64_Ehdr), 0xc00, 40},
+    };
+    for (const Case& c : cases) {
+        ElfOptions options;
+        options.programHeaderOffset = c.programHeaders;
+        options.noteOffset = c.note;
+        options.emptySegments = c.emptySegments;
+        const ElfFixture elf = makeElf(options);
+        ElfImageFacts facts;
+        ASSERT_EQ(Kernel::readElfImage(elf.task(), kBase, &facts), ElfResult::ok) << "case " << c.name;
+        EXPECT_EQ(facts.loadBias, static_cast<int64_t>(kBase)) << "case " << c.name;
+        EXPECT_EQ(facts.textSize, 0x2000u) << "case " << c.name;
+        EXPECT_TRUE(facts.hasBuildId && facts.buildId[0] == 0xB0 && facts.buildId[15] == 0xBF) << "case " << c.name;
+        EXPECT_EQ(facts.dynamicAddress, kBase + kDynamic) << "case " << c.name;
+        EXPECT_EQ(facts.dynamicSymbols, ElfResult::ok) << "case " << c.name;
+    }
 }
 
 TEST(ElfImage, TheNearestFunctionAtOrBelowThePc)
