@@ -3,7 +3,9 @@ enable_language(ASM)
 
 # trx_protobuf_c(<target> <file.proto>): compiles the .proto with protoc-c at build time into
 # <build>/generated/<folder of the proto>/<name>.pb-c.{c,h} and adds the C file to the target, so that
-# its sources include "<folder of the proto>/<name>.pb-c.h".
+# its sources include "<folder of the proto>/<name>.pb-c.h". The generated code calls protobuf-c through
+# the table that loads it on first use (platform/system/ProtobufCCalls.h): <target> depends on
+# platform_system.
 function(trx_protobuf_c target proto)
   find_program(PROTOC_C protoc-c REQUIRED)
   get_filename_component(name ${proto} NAME_WE)
@@ -16,6 +18,8 @@ function(trx_protobuf_c target proto)
     DEPENDS ${CMAKE_SOURCE_DIR}/${proto}
     COMMENT "protoc-c ${proto}")
   target_sources(${target} PRIVATE ${out}/${name}.pb-c.c ${out}/${name}.pb-c.h)
+  set_source_files_properties(${out}/${name}.pb-c.c PROPERTIES
+    COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/platform/system/ProtobufCCalls.h")
 endfunction()
 
 # trx_arch_sources(<target> <folder>): adds the .S/.cpp/.c files of <folder>/<processor> (x86_64,

@@ -1,11 +1,10 @@
 #include "crashreporting/BBXClientBase.h"
 
-#include <openssl/evp.h>
-
 #include <cstring>
 
 #include "crashreporting/BBXVersion.h"
 #include "crashreporting/BBXWebClient/BBXWebClient.h"
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -124,15 +123,19 @@ Value::Data BBXClientBase::headerDataForArray(const Value::Array& array) const
 Value::Data BBXClientBase::headerDataForData(std::string_view bytes) const
 {
     const HashedKey key = newHashedKey();
+    // Without libcrypto the key's digest above has already failed; no cipher is no header either way.
+    const CryptoLibrary* crypto = CryptoLibrary::shared();
+    if (!crypto) return {};
     Value::Data out(bytes.size() + 16);
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* context = crypto->EVP_CIPHER_CTX_new();
     int written = 0;
     int finished = 0;
-    const bool ok = context && EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, key.data(), nullptr) == 1 &&
-                    EVP_EncryptUpdate(context, out.data(), &written, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                      int(bytes.size())) == 1 &&
-                    EVP_EncryptFinal_ex(context, out.data() + written, &finished) == 1;
-    EVP_CIPHER_CTX_free(context);
+    const bool ok =
+        context && crypto->EVP_EncryptInit_ex(context, crypto->EVP_aes_256_ecb(), nullptr, key.data(), nullptr) == 1 &&
+        crypto->EVP_EncryptUpdate(context, out.data(), &written, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  int(bytes.size())) == 1 &&
+        crypto->EVP_EncryptFinal_ex(context, out.data() + written, &finished) == 1;
+    crypto->EVP_CIPHER_CTX_free(context);
     if (!ok) return {};
     out.resize(size_t(written + finished));
     return out;

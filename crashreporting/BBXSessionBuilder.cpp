@@ -11,7 +11,9 @@
 #include "crashreporting/BBXDebugMode.h"
 #include "crashreporting/BBXIdentity.h"
 #include "platform/foundation/KnownEnum.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
+#include "platform/system/ProtobufCLibrary.h"
 
 namespace {
 
@@ -374,6 +376,11 @@ Frame** BBXSessionBuilder::populatePbufFrames(const std::vector<std::shared_ptr<
 
 bool BBXSessionBuilder::write(const std::filesystem::path& path) const
 {
+    std::string why;
+    if (!ProtobufCLibrary::shared(&why)) {
+        NSLog("[Blackbox] Unable to serialize protobuf file: %@", why);
+        return false;
+    }
     const size_t size = blackbox__session__get_packed_size(&session_);
     std::vector<uint8_t> buffer;
     try {

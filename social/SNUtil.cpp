@@ -1,10 +1,10 @@
 #include "social/SNUtil.h"
 
-#include <openssl/rand.h>
-
 #include <cmath>
 #include <mutex>
+#include <random>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/foundation/NSString.h"
 
@@ -22,8 +22,11 @@ std::map<std::string, std::string> SNUtil::explodeQueryString(std::string_view t
 std::string SNUtil::generateGUID()
 {
     uint8_t bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        for (auto& b : bytes) b = uint8_t(std::rand());
+    const CryptoLibrary* crypto = CryptoLibrary::shared();
+    if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) {
+        // The system's random source: identifiers must differ from one start to the next.
+        std::random_device device;
+        for (auto& b : bytes) b = uint8_t(device());
     }
     bytes[6] = uint8_t((bytes[6] & 0x0f) | 0x40);   // version 4
     bytes[8] = uint8_t((bytes[8] & 0x3f) | 0x80);   // the RFC 4122 variant

@@ -11,6 +11,7 @@
 #include "platform/foundation/KnownEnum.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
+#include "platform/system/ProtobufCLibrary.h"
 
 namespace {
 
@@ -253,6 +254,9 @@ std::shared_ptr<PulseCrashReport> PulseCrashReport::reportWithData(std::span<con
     if (memcmp(data.data(), PULSECRASH_REPORT_MAGIC, PULSECRASH_REPORT_MAGIC_LENGTH) != 0) return failWith(localized("Could not decode invalid crash log header"));
     if (data[PULSECRASH_REPORT_MAGIC_LENGTH] != PULSECRASH_REPORT_VERSION)
         return failWith(NSString::format(localized("Could not decode unsupported crash report version: %d"), static_cast<int>(data[PULSECRASH_REPORT_MAGIC_LENGTH])));
+
+    std::string why;
+    if (!ProtobufCLibrary::shared(&why)) return failWith("Could not decode the crash report: " + why);
 
     std::shared_ptr<PulseCrashReport> report(new PulseCrashReport());
     report->decoder_.reset(pulsecrash__crash_report__unpack(nullptr, data.size() - PULSECRASH_REPORT_HEADER_LENGTH, data.data() + PULSECRASH_REPORT_HEADER_LENGTH));

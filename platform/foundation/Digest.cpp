@@ -1,18 +1,26 @@
 #include "platform/foundation/Digest.h"
 
-#include <openssl/evp.h>
-
 #include <stdexcept>
+
+#include "platform/foundation/CryptoLibrary.h"
 
 namespace {
 
+const CryptoLibrary& crypto()
+{
+    std::string why;
+    const CryptoLibrary* library = CryptoLibrary::shared(&why);
+    if (!library) throw std::runtime_error("digests are unavailable: " + why);
+    return *library;
+}
+
 template <size_t N>
-std::array<uint8_t, N> digest(const EVP_MD* type, std::string_view data)
+std::array<uint8_t, N> digest(const CryptoLibrary& crypto, const EVP_MD* type, std::string_view data)
 {
     std::array<uint8_t, N> out{};
     unsigned int length = 0;
     // EVP_Digest fails only when the allocator does; a digest that cannot be made is not an answer.
-    if (EVP_Digest(data.data(), data.size(), out.data(), &length, type, nullptr) != 1 || length != N)
+    if (crypto.EVP_Digest(data.data(), data.size(), out.data(), &length, type, nullptr) != 1 || length != N)
         throw std::runtime_error("digest failed");
     return out;
 }
@@ -21,9 +29,17 @@ std::array<uint8_t, N> digest(const EVP_MD* type, std::string_view data)
 
 namespace Digest {
 
-MD5Bytes md5(std::string_view data) { return digest<16>(EVP_md5(), data); }
+MD5Bytes md5(std::string_view data)
+{
+    const CryptoLibrary& library = crypto();
+    return digest<16>(library, library.EVP_md5(), data);
+}
 
-SHA1Bytes sha1(std::string_view data) { return digest<20>(EVP_sha1(), data); }
+SHA1Bytes sha1(std::string_view data)
+{
+    const CryptoLibrary& library = crypto();
+    return digest<20>(library, library.EVP_sha1(), data);
+}
 
 std::string hexString(const uint8_t* bytes, size_t length)
 {

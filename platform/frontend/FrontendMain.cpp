@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSException.h"
@@ -253,6 +254,9 @@ int runDelivery(ApplicationHost& host)
 
 int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelegate)
 {
+    // The crash-reporting kit's first digests come early in the launch, on the main thread: libcrypto is
+    // loaded meanwhile on a thread of its own.
+    CryptoLibrary::loadInBackground();
     const std::string program = argc > 0 && argv[0] ? argv[0] : "trevanolix";
     std::string error;
     const auto options = FrontendOptions::parse(argc, argv, error);

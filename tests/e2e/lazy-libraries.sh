@@ -1,10 +1,12 @@
 #!/bin/sh
 # A headless start maps none of the libraries that only the window (SDL2), the sound output
-# (libsndfile) and URL loading (libcurl) need: they are loaded when first used. The dynamic loader
-# lists every library it maps (LD_DEBUG=files), those the program needs at its start ("needed by")
-# and those loaded later ("dynamically loaded by"). A headless run that shows no window and plays no
-# sound loads neither SDL2 nor libsndfile at all; libcurl may come later, with the rating prompt's
-# lookup that the launch starts on a thread of its own.
+# (libsndfile), URL loading (libcurl), the digests and ciphers (libcrypto) and the crash reports'
+# messages (protobuf-c) need: they are loaded when first used. The dynamic loader lists every library
+# it maps (LD_DEBUG=files), those the program needs at its start ("needed by", before it transfers
+# control to the program) and those loaded later ("dynamically loaded by"). A headless run that shows
+# no window, plays no sound and has no crash to report loads neither SDL2, libsndfile nor protobuf-c
+# at all; libcurl may come later, with the rating prompt's lookup that the launch starts on a thread of
+# its own, and libcrypto on the thread the front end starts it on (or with libcurl's TLS library).
 #
 #   lazy-libraries.sh PROGRAM WORKFOLDER
 set -eu
@@ -23,9 +25,17 @@ if [ -n "$atStart" ]; then
   echo "$atStart"
   exit 1
 fi
-ever=$(cat "$work"/loader.* | grep -oE 'file=lib(SDL2|sndfile)[^ ]*' | sort -u || true)
+# Everything mapped before the program runs, whoever needs it.
+atLoad=$(awk '/transferring control/ { nextfile } { print }' "$work"/loader.* | grep 'needed by' |
+  grep -oE 'file=lib(crypto|protobuf-c)[^ ]*' | sort -u || true)
+if [ -n "$atLoad" ]; then
+  echo "the program's start mapped before it ran:"
+  echo "$atLoad"
+  exit 1
+fi
+ever=$(cat "$work"/loader.* | grep -oE 'file=lib(SDL2|sndfile|protobuf-c)[^ ]*' | sort -u || true)
 if [ -n "$ever" ]; then
-  echo "a headless run without sound mapped:"
+  echo "a headless run without sound or crash report mapped:"
   echo "$ever"
   exit 1
 fi
@@ -34,4 +44,4 @@ if ! cat "$work"/loader.* | grep 'needed by' | grep -q 'file=libcairo'; then
   echo "the dynamic loader listed no libraries (LD_DEBUG=files unsupported?)"
   exit 1
 fi
-echo "no window, sound or URL library was mapped at the start"
+echo "no window, sound, URL, digest or message library was mapped at the start"

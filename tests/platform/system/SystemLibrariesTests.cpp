@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/system/ProtobufCLibrary.h"
 #include "platform/system/SDLLibrary.h"
 #include "platform/system/SndfileLibrary.h"
 
@@ -12,6 +13,13 @@ TEST(SystemLibrariesTest, TheWindowAndSoundLibrariesHaveEveryFunctionTheStandInC
     std::string error;
     EXPECT_TRUE(SDLLibrary::shared(&error)) << error;
     EXPECT_TRUE(SndfileLibrary::shared(&error)) << error;
+}
+
+// The crash reports' messages are packed and read through protobuf-c, loaded when first used.
+TEST(SystemLibrariesTest, TheMessageLibraryHasEveryFunctionTheGeneratedCodeCalls)
+{
+    std::string error;
+    EXPECT_TRUE(ProtobufCLibrary::shared(&error)) << error;
 }
 
 }  // namespace
