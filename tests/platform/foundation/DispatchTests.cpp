@@ -171,8 +171,17 @@ TEST_F(DispatchTest, BurstsOfBlocksThatWaitForOneAnotherAllGetThreads)
     }
 }
 
+// ThreadSanitizer's thread start waits until the new thread runs: holding new threads would stop the
+// thread that starts them.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kStartWaitsForTheNewThread = true;
+#else
+constexpr bool kStartWaitsForTheNewThread = false;
+#endif
+
 // A program run under this process's trace: its exit status, what it printed, and for each thread it
-// started, the thread that started it.
+// started, the thread that started it. With `hold`, the threads the program starts between its SIGUSR1
+// and SIGUSR2 to itself are held at their first stop until the SIGUSR2.
 struct TracedRun {
     pid_t process = -1;
     int status = -1;
@@ -180,7 +189,7 @@ struct TracedRun {
     std::map<pid_t, pid_t> startedBy;
 };
 
-TracedRun traceThreadStarts(const std::vector<std::string>& words)
+TracedRun traceThreadStarts(const std::vector<std::string>& words, bool hold)
 {
     TracedRun run;
     int out[2];
@@ -201,6 +210,8 @@ TracedRun traceThreadStarts(const std::vector<std::string>& words)
     waitpid(run.process, &status, 0);   // stopped before it runs the program
     ptrace(PTRACE_SETOPTIONS, run.process, nullptr, PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
     ptrace(PTRACE_CONT, run.process, nullptr, nullptr);
+    bool holding = false;
+    std::vector<pid_t> held;
     // The leader's end is reported once every other thread of the program has been waited for.
     for (bool ended = false; !ended;) {
         const pid_t thread = waitpid(-1, &status, __WALL);
@@ -222,8 +233,20 @@ TracedRun traceThreadStarts(const std::vector<std::string>& words)
             ptrace(PTRACE_GETEVENTMSG, thread, nullptr, &started);
             run.startedBy[pid_t(started)] = thread;
         }
+        if (thread == run.process && (signal == SIGUSR1 || signal == SIGUSR2)) {
+            holding = hold && signal == SIGUSR1;
+            if (!holding) {
+                for (pid_t waiting : held) ptrace(PTRACE_CONT, waiting, nullptr, nullptr);
+                held.clear();
+            }
+            signal = 0;
+        }
         // The trace's own stops (its events, a new thread's first stop) are no signal of the program's.
         if (signal == SIGTRAP || signal == SIGSTOP) signal = 0;
+        if (WSTOPSIG(status) == SIGSTOP && holding) {
+            held.push_back(thread);
+            continue;
+        }
         ptrace(PTRACE_CONT, thread, nullptr, signal);
     }
     char buffer[4096];
@@ -234,10 +257,13 @@ TracedRun traceThreadStarts(const std::vector<std::string>& words)
 
 TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheRest)
 {
-    // The child submits from its main thread; each block's thread prints its id. The old way started
-    // every thread from the submitter; now the submitter starts one and each new thread the next.
+    // The child submits from its main thread, each block's thread prints its id. The threads started
+    // during the submission are held until it is over, as when a fast submitter meets slow thread
+    // starts: the submitter starts one, and each new thread the next. (Without the hold, a submitter
+    // slower than a thread start may start another once the chain has caught up with it.)
     constexpr int kCount = 16;
-    const TracedRun run = traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount)});
+    const TracedRun run =
+        traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount)}, !kStartWaitsForTheNewThread);
     ASSERT_GT(run.process, 0);
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
     std::set<pid_t> blockThreads;
@@ -251,7 +277,8 @@ TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheR
         if (starter->second == run.process) ++bySubmitter;
         else EXPECT_TRUE(blockThreads.count(starter->second)) << "thread " << thread << " started by " << starter->second;
     }
-    EXPECT_EQ(1, bySubmitter);
+    if (kStartWaitsForTheNewThread) EXPECT_LE(1, bySubmitter);
+    else EXPECT_EQ(1, bySubmitter);
 }
 
 TEST_F(DispatchTest, GroupsNotifyWhenEmptyAndWaitsTimeOutOnTheManualClock)
