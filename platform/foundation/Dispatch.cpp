@@ -1,6 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -41,8 +43,15 @@ double timeToSeconds(dispatch_time_t t)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The threads under every queue: a pool that starts a thread whenever a task finds no idle one, so a
-// block that waits for another block never starves it. Idle threads end after a while.
+// The threads under every queue: a pool in which every waiting task gets a thread, so a block that waits
+// for another block never starves it. Idle threads end after a while.
+//
+// Starting a thread costs its starter a good part of a millisecond, so a burst of tasks must not start
+// its threads one after another on the submitting thread (the main thread, at launch). A thread is
+// started only when the tasks waiting outnumber the idle threads and no thread is being started already;
+// each new thread, once it takes a task and still sees tasks that no idle thread will take, starts the
+// next before it runs its own. A burst thus costs its submitter one start and the rest is chained on the
+// new threads. Every count below is under the one mutex.
 
 class WorkerPool {
 public:
@@ -59,36 +68,78 @@ public:
         return tasks_.empty() && running_ == 0;
     }
 
+    // Throws std::system_error when the pool has no thread and none can be started; the task then
+    // stays queued for the next thread.
     void submit(std::function<void()> task)
     {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-        if (tasks_.size() > size_t(idle_) && threads_ < kMaxThreads) {
-            ++threads_;
-            std::thread([this] { workerLoop(); }).detach();
-        } else {
-            wake_.notify_one();
+        bool start;
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+            if (idle_ > 0) wake_.notify_one();
+            start = reserveStartLocked();
         }
+        if (start && !startThread() && !hasThreads()) throw std::system_error(EAGAIN, std::generic_category());
     }
 
 private:
     static constexpr int kMaxThreads = 512;
+    static constexpr auto kIdleTimeout = std::chrono::seconds(30);
+
+    // True when the caller must start one thread (counted as starting from now on): tasks wait that no
+    // idle thread will take, and no thread is on its way, which would look again itself once it runs.
+    bool reserveStartLocked()
+    {
+        if (starting_ > 0 || tasks_.size() <= size_t(idle_) || threads_ >= kMaxThreads) return false;
+        ++starting_;
+        ++threads_;
+        return true;
+    }
+
+    // Starts a reserved thread outside the lock. False when the system refuses a thread: the reservation
+    // is given back and the waiting tasks go to the threads there are (or come with the next submit).
+    bool startThread()
+    {
+        try {
+            std::thread([this] { workerLoop(); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            std::lock_guard lock(mutex_);
+            --starting_;
+            --threads_;
+            return false;
+        }
+    }
+
+    bool hasThreads()
+    {
+        std::lock_guard lock(mutex_);
+        return threads_ > 0;
+    }
 
     void workerLoop()
     {
         std::unique_lock lock(mutex_);
+        --starting_;
         for (;;) {
-            ++idle_;
-            const bool got = wake_.wait_for(lock, std::chrono::seconds(30), [&] { return !tasks_.empty(); });
-            --idle_;
-            if (!got) {
-                --threads_;
-                return;
+            if (tasks_.empty()) {
+                ++idle_;
+                const bool got = wake_.wait_for(lock, kIdleTimeout, [&] { return !tasks_.empty(); });
+                --idle_;
+                if (!got) {
+                    --threads_;
+                    return;
+                }
             }
             auto task = std::move(tasks_.front());
             tasks_.pop_front();
             ++running_;
-            lock.unlock();
+            if (reserveStartLocked()) {
+                lock.unlock();
+                startThread();
+            } else {
+                lock.unlock();
+            }
             task();
             task = nullptr;
             lock.lock();
@@ -99,9 +150,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
-    int idle_ = 0;
-    int threads_ = 0;
-    int running_ = 0;
+    int idle_ = 0;       // threads waiting for a task
+    int starting_ = 0;   // threads started that have not yet taken the lock
+    int threads_ = 0;    // every thread, idle, starting or running a task
+    int running_ = 0;    // threads running a task
 };
 
 // ---------------------------------------------------------------------------------------------------

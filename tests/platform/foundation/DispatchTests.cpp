@@ -1,6 +1,16 @@
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,6 +148,137 @@ TEST_F(DispatchTest, AConcurrentQueueRunsBlocksSideBySide)
         dispatch_semaphore_wait(first, DISPATCH_TIME_FOREVER);
     });
     EXPECT_EQ(0, dispatch_group_wait(group, DISPATCH_TIME_FOREVER));
+}
+
+TEST_F(DispatchTest, BurstsOfBlocksThatWaitForOneAnotherAllGetThreads)
+{
+    // Every block of a burst waits until all of its blocks have started, so each needs a thread of its
+    // own. The second burst is larger than the threads the first left idle.
+    for (const int count : {16, 64}) {
+        std::mutex mutex;
+        std::condition_variable allStarted;
+        int started = 0;
+        auto group = dispatch_group_create();
+        for (int i = 0; i < count; ++i) {
+            dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                allStarted.notify_all();
+                allStarted.wait(lock, [&] { return started == count; });
+            });
+        }
+        EXPECT_EQ(0, dispatch_group_wait(group, DISPATCH_TIME_FOREVER)) << "burst of " << count;
+    }
+}
+
+// ThreadSanitizer's thread start waits until the new thread runs: holding new threads would stop the
+// thread that starts them.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kStartWaitsForTheNewThread = true;
+#else
+constexpr bool kStartWaitsForTheNewThread = false;
+#endif
+
+// A program run under this process's trace: its exit status, what it printed, and for each thread it
+// started, the thread that started it. With `hold`, the threads the program starts between its SIGUSR1
+// and SIGUSR2 to itself are held at their first stop until the SIGUSR2.
+struct TracedRun {
+    pid_t process = -1;
+    int status = -1;
+    std::string output;
+    std::map<pid_t, pid_t> startedBy;
+};
+
+TracedRun traceThreadStarts(const std::vector<std::string>& words, bool hold)
+{
+    TracedRun run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    run.process = fork();
+    if (run.process == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    int status = 0;
+    waitpid(run.process, &status, 0);   // stopped before it runs the program
+    ptrace(PTRACE_SETOPTIONS, run.process, nullptr, PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_CONT, run.process, nullptr, nullptr);
+    bool holding = false;
+    std::vector<pid_t> held;
+    // The leader's end is reported once every other thread of the program has been waited for.
+    for (bool ended = false; !ended;) {
+        const pid_t thread = waitpid(-1, &status, __WALL);
+        if (thread < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (thread == run.process) {
+                run.status = status;
+                ended = true;
+            }
+            continue;
+        }
+        if (!WIFSTOPPED(status)) continue;
+        int signal = WSTOPSIG(status);
+        if (signal == SIGTRAP && (status >> 16) == PTRACE_EVENT_CLONE) {
+            unsigned long started = 0;
+            ptrace(PTRACE_GETEVENTMSG, thread, nullptr, &started);
+            run.startedBy[pid_t(started)] = thread;
+        }
+        if (thread == run.process && (signal == SIGUSR1 || signal == SIGUSR2)) {
+            holding = hold && signal == SIGUSR1;
+            if (!holding) {
+                for (pid_t waiting : held) ptrace(PTRACE_CONT, waiting, nullptr, nullptr);
+                held.clear();
+            }
+            signal = 0;
+        }
+        // The trace's own stops (its events, a new thread's first stop) are no signal of the program's.
+        if (signal == SIGTRAP || signal == SIGSTOP) signal = 0;
+        if (WSTOPSIG(status) == SIGSTOP && holding) {
+            held.push_back(thread);
+            continue;
+        }
+        ptrace(PTRACE_CONT, thread, nullptr, signal);
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
+    close(out[0]);
+    return run;
+}
+
+TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheRest)
+{
+    // The child submits from its main thread, each block's thread prints its id. The threads started
+    // during the submission are held until it is over, as when a fast submitter meets slow thread
+    // starts: the submitter starts one, and each new thread the next. (Without the hold, a submitter
+    // slower than a thread start may start another once the chain has caught up with it.)
+    constexpr int kCount = 16;
+    const TracedRun run =
+        traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount)}, !kStartWaitsForTheNewThread);
+    ASSERT_GT(run.process, 0);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
+    std::set<pid_t> blockThreads;
+    std::istringstream lines(run.output);
+    for (long thread; lines >> thread;) blockThreads.insert(pid_t(thread));
+    ASSERT_EQ(size_t(kCount), blockThreads.size()) << "every block of the burst on a thread of its own";
+    int bySubmitter = 0;
+    for (pid_t thread : blockThreads) {
+        const auto starter = run.startedBy.find(thread);
+        ASSERT_NE(run.startedBy.end(), starter) << "thread " << thread;
+        if (starter->second == run.process) ++bySubmitter;
+        else EXPECT_TRUE(blockThreads.count(starter->second)) << "thread " << thread << " started by " << starter->second;
+    }
+    if (kStartWaitsForTheNewThread) EXPECT_LE(1, bySubmitter);
+    else EXPECT_EQ(1, bySubmitter);
 }
 
 TEST_F(DispatchTest, GroupsNotifyWhenEmptyAndWaitsTimeOutOnTheManualClock)
