@@ -342,8 +342,8 @@ TEST_F(SNApiTest, DependentsStartOnlyAfterASuccess)
 
 TEST_F(SNApiTest, ACanceledCallEndsOnceAndIsNotTriedAgain)
 {
-    Gate gate;
-    api->failNext("users.get", Failure{Failure::Slow, 0, "", [&gate] { gate.wait(); }});
+    HeldGate gate;
+    api->failNext("users.get", Failure{Failure::Slow, 0, "", gate.waiter()});
     auto request = SNApi::users()->get();
     request->setAttempts(0);
     auto outcome = execute(request, false);
@@ -361,8 +361,8 @@ TEST_F(SNApiTest, ACanceledCallEndsOnceAndIsNotTriedAgain)
 
 TEST_F(SNApiTest, ABatchAnswersInTheOrderOfItsCallsAndFailsOnce)
 {
-    Gate gate;
-    api->failNext("users.get", Failure{Failure::Slow, 0, "", [&gate] { gate.wait(); }});
+    HeldGate gate;
+    api->failNext("users.get", Failure{Failure::Slow, 0, "", gate.waiter()});
     auto first = SNApi::users()->get();
     auto second = SNApi::groups()->getById({{"group_ids", Value(5)}});
     auto batch = std::make_shared<SNBatchRequest>(std::vector<std::shared_ptr<SNRequest>>{first, second});

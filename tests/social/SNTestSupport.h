@@ -52,6 +52,25 @@ private:
     bool open_ = false;
 };
 
+// A gate for a case whose server thread may reach it only after the case has ended (a cancelled
+// request's reply goes on in the background): the server's waiter shares it, and it opens when the
+// case lets go of it, so that neither a late reply nor an early return leaves the server waiting.
+class HeldGate {
+public:
+    HeldGate() : gate_(std::make_shared<Gate>()) {}
+    ~HeldGate() { gate_->open(); }
+    HeldGate(const HeldGate&) = delete;
+    HeldGate& operator=(const HeldGate&) = delete;
+    std::function<void()> waiter() const
+    {
+        return [gate = gate_] { gate->wait(); };
+    }
+    void open() { gate_->open(); }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
 // Records each call as a word, with what it carried, and where it was made.
 class RecordingSNDelegate : public SNSdkDelegate {
 public:

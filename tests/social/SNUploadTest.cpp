@@ -146,8 +146,8 @@ TEST_F(SNUploadTest, AFailureAtAnyStepEndsTheUploadOnceWithThatStepsError)
 
 TEST_F(SNUploadTest, CancellingDuringThePostStopsItAndEndsOnce)
 {
-    Gate gate;
-    api->failNext("upload", Failure{Failure::Slow, 0, "", [&gate] { gate.wait(); }});
+    HeldGate gate;
+    api->failNext("upload", Failure{Failure::Slow, 0, "", gate.waiter()});
     auto request = SNApi::uploadWallPhotoRequest(photo(), SNImageParameters::pngImage(), 42, 0);
     auto outcome = execute(request, false);
     ASSERT_TRUE(runUntil([&] { return api->calls("upload").size() == 1; }));
