@@ -3,14 +3,24 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/foundation/NSCalendar.h"
-#include "platform/foundation/NSLocale.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSTimeZone.h"
 
 namespace {
 
-// "YYYY-MM-DD HH:MM" in the default time zone. Read by hand and placed by the calendar: a date
-// formatter would build a whole pattern and number parser for one line of every start.
+// Days from 1970-01-01 to a date of the Gregorian calendar (also before 1582).
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// "YYYY-MM-DD HH:MM" in the default time zone. Read by hand and placed with the zone's offsets: a date
+// formatter, or a calendar, would load their data for one line of every start.
 std::optional<NSDate> localTime(const std::string& text)
 {
     // Digits at [from, to) as a number; false when any is not a digit.
@@ -32,14 +42,16 @@ std::optional<NSDate> localTime(const std::string& text)
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] ||
         (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59)
         return std::nullopt;
-    NSDateComponents components;
-    components.setYear(year);
-    components.setMonth(month);
-    components.setDay(day);
-    components.setHour(hour);
-    components.setMinute(minute);
-    components.setSecond(0);
-    return NSCalendar(NSLocale("en_US_POSIX"), NSTimeZone::defaultTimeZone()).dateFromComponents(components);
+    // The wall time as if it were UTC, then the zone's offset at the instant it names, found in two steps.
+    // A wall time skipped by a daylight-saving change moves forward by the gap and one that comes twice
+    // is the later, as the calendar places them.
+    const double wall = double(daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60);
+    const auto zone = NSTimeZone::defaultTimeZone();
+    auto offsetAt = [&zone](double seconds) {
+        return double(zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSince1970(seconds)));
+    };
+    const double first = wall - offsetAt(wall);
+    return NSDate::dateWithTimeIntervalSince1970(wall - offsetAt(first));
 }
 
 template <class T>

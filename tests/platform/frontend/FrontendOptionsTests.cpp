@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/foundation/NSCalendar.h"
 #include "platform/frontend/FrontendOptions.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,13 +42,25 @@ TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndA
     EXPECT_FALSE(scripted->headless);
     EXPECT_EQ(scripted->scriptPath, "day.script");
     EXPECT_EQ(scripted->now, startDate());
-    // Two hours ahead in summer; the last day of a leap February.
-    auto summer = parse({"--headless", "--now", "2014-07-01 10:30"}, error);
-    ASSERT_TRUE(summer) << error;
-    EXPECT_EQ(summer->now, NSDate::dateWithTimeIntervalSince1970(1404203400));
-    auto leapDay = parse({"--headless", "--now", "2016-02-29 00:00"}, error);
-    ASSERT_TRUE(leapDay) << error;
-    EXPECT_EQ(leapDay->now, NSDate::dateWithTimeIntervalSince1970(1456700400));
+    // Any wall time lands where the calendar places it: in summer, on a leap day, in the hour skipped in
+    // spring (moved forward by the gap) and in the hour that comes twice in autumn (the later).
+    NSCalendar calendar(NSLocale("en_US_POSIX"), NSTimeZone::defaultTimeZone());
+    for (const char* text : {"2014-07-01 10:30", "2016-02-29 00:00", "2014-03-30 02:30", "2014-10-26 02:30", "1950-06-01 12:00"}) {
+        auto parsed = parse({"--headless", "--now", text}, error);
+        ASSERT_TRUE(parsed) << text << ": " << error;
+        const std::string t = text;
+        NSDateComponents components;
+        components.setYear(std::stoi(t.substr(0, 4)));
+        components.setMonth(std::stoi(t.substr(5, 2)));
+        components.setDay(std::stoi(t.substr(8, 2)));
+        components.setHour(std::stoi(t.substr(11, 2)));
+        components.setMinute(std::stoi(t.substr(14, 2)));
+        components.setSecond(0);
+        EXPECT_EQ(parsed->now, calendar.dateFromComponents(components)) << text;
+    }
+    auto gap = parse({"--headless", "--now", "2014-03-30 02:30"}, error);
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->now, NSDate::dateWithTimeIntervalSince1970(1396143000));   // 03:30 summer time
 
     auto desktop = parse({"--headless", "--desktop-notifications", "sn4871203://authorize#access_token=a"}, error);
     ASSERT_TRUE(desktop) << error;
