@@ -1,18 +1,6 @@
 #include "platform/foundation/CryptoLibrary.h"
 
-#include <system_error>
-#include <thread>
-
 const CryptoLibrary* CryptoLibrary::shared(std::string* error) { return sharedLibraryTable<CryptoLibrary>(error); }
-
-void CryptoLibrary::loadInBackground()
-{
-    try {
-        std::thread([] { shared(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the first user loads it.
-    }
-}
 
 bool CryptoLibrary::resolve(const SharedLibrary& library, std::string* error)
 {

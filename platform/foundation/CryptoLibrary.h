@@ -2,7 +2,7 @@
 // CryptoLibrary: the functions of libcrypto that the digests (Digest), the crash-reporting agent's
 // header cipher and the social client's identifiers call, loaded the first time one of them needs it,
 // so that the program's start does not wait for the loader to map and bind libcrypto. The front end
-// starts the load on a thread of its own as the process starts (loadInBackground). Any thread.
+// starts the load on a thread of its own as the process starts. Any thread.
 
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
@@ -26,8 +26,5 @@ struct CryptoLibrary {
     // waits for that load. Null when libcrypto cannot be loaded; *error (may be null) then says why,
     // the same each time.
     static const CryptoLibrary* shared(std::string* error = nullptr);
-    // Starts loading the table on a detached thread and returns at once: the first user then finds it
-    // loaded, or waits only for the rest of the load.
-    static void loadInBackground();
     bool resolve(const SharedLibrary& library, std::string* error);
 };

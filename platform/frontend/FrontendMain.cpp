@@ -5,10 +5,13 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/CurlLibrary.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSException.h"
@@ -252,11 +255,25 @@ int runDelivery(ApplicationHost& host)
     return openWindow ? kOpenWindow : 0;
 }
 
+// Two libraries loaded on first use are needed by every launch: libcrypto for the crash-reporting kit's
+// first digests, early in the launch on the main thread, and libcurl for the agents' first requests,
+// which the main run loop starts as the launch ends. Both load meanwhile on a thread of their own, so
+// that neither first use waits for the loader.
+void loadLaunchLibrariesInBackground()
+{
+    try {
+        std::thread([] {
+            CryptoLibrary::shared();
+            CurlLibrary::shared();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the first users load them.
+    }
+}
+
 int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelegate)
 {
-    // The crash-reporting kit's first digests come early in the launch, on the main thread: libcrypto is
-    // loaded meanwhile on a thread of its own.
-    CryptoLibrary::loadInBackground();
+    loadLaunchLibrariesInBackground();
     const std::string program = argc > 0 && argv[0] ? argv[0] : "trevanolix";
     std::string error;
     const auto options = FrontendOptions::parse(argc, argv, error);

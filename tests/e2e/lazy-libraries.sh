@@ -5,8 +5,8 @@
 # it maps (LD_DEBUG=files), those the program needs at its start ("needed by", before it transfers
 # control to the program) and those loaded later ("dynamically loaded by"). A headless run that shows
 # no window, plays no sound and has no crash to report loads neither SDL2, libsndfile nor protobuf-c
-# at all; libcurl may come later, with the rating prompt's lookup that the launch starts on a thread of
-# its own, and libcrypto on the thread the front end starts it on (or with libcurl's TLS library).
+# at all; libcrypto and libcurl come later, on the thread the front end loads them on for the launch's
+# first digests and requests (or with the first of those).
 #
 #   lazy-libraries.sh PROGRAM WORKFOLDER
 set -eu
