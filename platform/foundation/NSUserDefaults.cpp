@@ -1,6 +1,5 @@
 #include "platform/foundation/NSUserDefaults.h"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
