@@ -30,16 +30,26 @@ constexpr double kMinimumInterval = 0.0001;
 
 double nowSeconds() { return Clock::monotonicSeconds(); }
 
+// A dispatch time counts the nanoseconds of the line from 1970 on: the manual clock's line counts from
+// 2001 and is negative before it, and unsigned nanoseconds from 1970 reach the year 2554 (a signed
+// count from 2001 would end in 2293).
+constexpr double kLineOrigin = -NSTimeIntervalSince1970;
+
+// Held at the ends of what a dispatch time holds: 0 would read as DISPATCH_TIME_NOW, and a time past
+// its last nanosecond stays there rather than wrapping round into the past.
 dispatch_time_t secondsToTime(double seconds)
 {
-    if (seconds <= 0) return 1;   // 0 would read as DISPATCH_TIME_NOW
-    return static_cast<dispatch_time_t>(std::llround(seconds * 1e9));
+    constexpr double kLast = double(DISPATCH_TIME_FOREVER - 4096);   // below FOREVER as a double too
+    const double nanoseconds = std::round((seconds - kLineOrigin) * 1e9);
+    if (!(nanoseconds >= 1)) return 1;
+    if (nanoseconds >= kLast) return dispatch_time_t(kLast);
+    return static_cast<dispatch_time_t>(nanoseconds);
 }
 
 double timeToSeconds(dispatch_time_t t)
 {
     if (t == DISPATCH_TIME_NOW) return nowSeconds();
-    return double(t) / 1e9;
+    return double(t) / 1e9 + kLineOrigin;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // - Serial queues run one block at a time, in order; concurrent queues (the global queues and queues
 //   made with DISPATCH_QUEUE_CONCURRENT) run blocks side by side. Both run on a shared pool of
 //   std::threads that grows when blocks wait.
-// - Times (dispatch_time_t) are nanoseconds on the clock's monotonic line (Clock::monotonicSeconds);
+// - Times (dispatch_time_t) are nanoseconds on the clock's monotonic line (Clock::monotonicSeconds),
+//   counted from its point for 1970, so that a manual clock from 1970 to 2554 has them all;
 //   dispatch_walltime counts on the same line.
 //
 // Manual clock (tests): timed work follows the manual time.

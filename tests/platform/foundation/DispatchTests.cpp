@@ -363,6 +363,43 @@ TEST_F(DispatchTest, BackgroundTimedWorkIsReleasedInOrderAsTheManualClockAdvance
     EXPECT_TRUE(cancelled);
 }
 
+// Timed work keeps its time on a manual clock anywhere from 1970 on: before 2001 (where the clock's
+// line is negative) a block due in 2 s used to run at once and a timed wait to last until 2001; past 2293
+// the nanoseconds from 2001 no longer fit a signed count and wrapped into the past.
+TEST_F(DispatchTest, TimedWorkKeepsItsTimeOnAManualClockFrom1970On)
+{
+    struct Case {
+        const char* name;
+        double since1970;
+    };
+    for (const Case& c : {Case{"1970-01-01 00:00:01", 1}, Case{"1999-12-31 23:59:59", 946684799},
+                          Case{"2293-06-01", 10195804800}, Case{"2500-01-01", 16725225600}}) {
+        SCOPED_TRACE(c.name);
+        const NSDate start = NSDate::dateWithTimeIntervalSince1970(c.since1970);
+        Clock::setManual(start);
+        auto queue = dispatch_queue_create("trx.test.far", DISPATCH_QUEUE_SERIAL);
+        std::atomic<bool> ran{false};
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), queue, [&] { ran = true; });
+        Clock::advanceTo(start.dateByAddingTimeInterval(1.5));
+        drain(queue);
+        EXPECT_FALSE(ran.load()) << "ran before it was due";
+        Clock::advanceTo(start.dateByAddingTimeInterval(2.0));
+        drain(queue);
+        EXPECT_TRUE(ran.load()) << "did not run when due";
+
+        // A timed wait ends at its deadline, not before, whoever moves the clock.
+        auto semaphore = dispatch_semaphore_create(0);
+        const dispatch_time_t deadline = dispatch_time(DISPATCH_TIME_NOW, 3 * NSEC_PER_SEC);
+        std::atomic<long> waited{-1};
+        std::thread waiter([&] { waited = dispatch_semaphore_wait(semaphore, deadline); });
+        Clock::advanceTo(start.dateByAddingTimeInterval(4.0));
+        EXPECT_EQ(-1, waited.load()) << "the wait ended early";
+        Clock::advanceTo(start.dateByAddingTimeInterval(5.0));
+        waiter.join();
+        EXPECT_NE(0, waited.load());
+    }
+}
+
 TEST_F(DispatchTest, AMainQueueTimerSourceFiresWithTheLoopsOtherTimers)
 {
     std::vector<double> fired;
