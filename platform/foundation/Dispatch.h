@@ -4,8 +4,9 @@
 // - The main queue posts to the main run loop (NSRunLoop::mainRunLoop, every common mode): its blocks run
 //   on the main thread, in order, while that loop runs.
 // - Serial queues run one block at a time, in order; concurrent queues (the global queues and queues
-//   made with DISPATCH_QUEUE_CONCURRENT) run blocks side by side. Both run on a shared pool of
-//   std::threads that grows when blocks wait.
+//   made with DISPATCH_QUEUE_CONCURRENT) run blocks side by side. Both run on one shared pool of
+//   threads as wide as the processors, which grows only while blocks wait (DispatchPool.h); no queue has
+//   a thread of its own. A thread carries the label of the queue whose block it runs as its name.
 // - Times (dispatch_time_t) are nanoseconds on the clock's monotonic line (Clock::monotonicSeconds);
 //   dispatch_walltime counts on the same line.
 //
