@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchPool.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -270,15 +272,61 @@ TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheR
     std::istringstream lines(run.output);
     for (long thread; lines >> thread;) blockThreads.insert(pid_t(thread));
     ASSERT_EQ(size_t(kCount), blockThreads.size()) << "every block of the burst on a thread of its own";
+    // Past the pool's width the blocks' threads are started by the pool's watcher, which sees the
+    // workers asleep; never by the submitter.
     int bySubmitter = 0;
     for (pid_t thread : blockThreads) {
         const auto starter = run.startedBy.find(thread);
         ASSERT_NE(run.startedBy.end(), starter) << "thread " << thread;
         if (starter->second == run.process) ++bySubmitter;
-        else EXPECT_TRUE(blockThreads.count(starter->second)) << "thread " << thread << " started by " << starter->second;
     }
     if (kStartWaitsForTheNewThread) EXPECT_LE(1, bySubmitter);
     else EXPECT_EQ(1, bySubmitter);
+}
+
+TEST_F(DispatchTest, BlocksThatDoNotWaitRunOnNoMoreThreadsThanTheProcessHasProcessors)
+{
+    // A fresh process: no thread of an earlier case is idle in its pool. Blocks that never wait start a
+    // thread only while fewer than the width run.
+    constexpr int kCount = 64;
+    const TracedRun run = traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount), "free"}, false);
+    ASSERT_GT(run.process, 0);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
+    std::istringstream lines(run.output);
+    size_t blocks = 0;
+    std::set<pid_t> blockThreads;
+    for (long thread; lines >> thread; ++blocks) blockThreads.insert(pid_t(thread));
+    EXPECT_EQ(size_t(kCount), blocks);
+    EXPECT_GE(DispatchPool::width(), blockThreads.size());
+    EXPECT_GE(DispatchPool::width(), run.startedBy.size()) << "threads the program started";
+}
+
+TEST_F(DispatchTest, AThreadCarriesTheLabelOfTheQueueWhoseBlockItRuns)
+{
+    struct Case {
+        const char* label;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"trx.test.serial", "trx.test.serial"},   // 15 bytes: all of it
+        {"trx.test.serial2", "test.serial2"},     // 16: the first part goes
+        {"com.blackbox.sdk.analytics.high-priority", "high-priority"},
+        {"averyveryverylonglabel", "averyveryverylo"},   // one part: its start
+        {"", "dispatch-worker"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.name, DispatchPool::threadNameForLabel(c.label)) << "case " << c.label;
+        auto queue = dispatch_queue_create(c.label, DISPATCH_QUEUE_SERIAL);
+        char name[32] = {};
+        std::string seen;
+        auto group = dispatch_group_create();
+        dispatch_group_async(group, queue, [&] {
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            seen = name;
+        });
+        dispatch_group_wait(group, DISPATCH_TIME_FOREVER);
+        EXPECT_EQ(c.name, seen) << "case " << c.label;
+    }
 }
 
 TEST_F(DispatchTest, GroupsNotifyWhenEmptyAndWaitsTimeOutOnTheManualClock)
