@@ -125,13 +125,15 @@ TEST_F(DataControllerTest, AtVersion2MissingTablesAreStillCreated)
     EXPECT_TRUE(log_.empty());
 }
 
-// A file that is not a database, or one cut short, is kept beside as ".corrupt" with its bytes, and
-// what is stored afterwards survives the next start.
+// A file that is not a database, or one cut short, is kept beside as ".corrupt" with its bytes; what
+// still reads of it (nothing of random bytes, the first half of the rows cut short) is in the fresh
+// one, and what is stored afterwards survives the next start.
 TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIsStored)
 {
     struct Case {
         const char* name;
         std::function<void()> damage;
+        bool rowsComeBack;
     } const cases[] = {
         { "random bytes",
             [] {
@@ -142,7 +144,8 @@ TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIs
                     x = x * 1103515245u + 12345u;
                     file.put(char(x >> 16));
                 }
-            } },
+            },
+            false },
         { "cut to half its length",
             [] {
                 RawDatabase raw;
@@ -156,7 +159,8 @@ TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIs
                 raw.exec("COMMIT");
                 raw.close();
                 std::filesystem::resize_file(RawDatabase::path(), std::filesystem::file_size(RawDatabase::path()) / 2);
-            } },
+            },
+            true },
     };
     for (const Case& c : cases) {
         Environment::resetAll();
@@ -172,12 +176,14 @@ TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIs
         EXPECT_EQ(std::filesystem::file_size(aside), damagedSize) << "case " << c.name;
         ASSERT_EQ(log_.size(), 1u) << "case " << c.name;
         EXPECT_NE(log_[0].find("kept it as " + aside.string()), std::string::npos) << log_[0];
+        const size_t salvaged = store.selectTrainingRecordsByTraining(0).size();
+        EXPECT_EQ(salvaged > 0, c.rowsComeBack) << "case " << c.name << ": " << salvaged << " rows";
 
         EXPECT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 4, "5, 6"), 0)) << "case " << c.name;
         EXPECT_TRUE(store.createReminder(Reminder(2, 0, 0, 0), 0)) << "case " << c.name;
         EXPECT_TRUE(store.updateReminder(Reminder(2, 7, 30, 1), 0)) << "case " << c.name;
         DataController& again = relaunch();
-        EXPECT_EQ(again.selectTrainingRecordsByTraining(0).size(), 1u) << "case " << c.name;
+        EXPECT_EQ(again.selectTrainingRecordsByTraining(0).size(), salvaged + 1) << "case " << c.name;
         EXPECT_EQ(again.countEnabledRemindersByTraining(0), 1) << "case " << c.name;
         EXPECT_EQ(log_.size(), 1u) << "case " << c.name;   // the new file opens cleanly
     }

@@ -183,7 +183,9 @@ TEST_F(NSUserDefaultsTest, AGatheringHoldsBackTheWritesOfItsOwnThreadOnly)
     EXPECT_FALSE(fs::exists(defaults->filePath())) << "the main thread's write waits for its own gathering";
 }
 
-TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)
+// Without a last good copy (none was ever written here) a damaged file leaves the defaults empty; with
+// one, the copy comes back; either way the damaged bytes are kept aside.
+TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheLastGoodCopyOrNothingComesBack)
 {
     const fs::path file = NSUserDefaults::standardUserDefaults()->filePath();
     Environment::resetAll();
@@ -203,11 +205,19 @@ TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)
     ASSERT_TRUE(defaults->synchronize());
     EXPECT_EQ(5, PropertyList::fromFile(file)->get("dbVersion")->intValue());
 
-    // A property list that is not a dictionary cannot be defaults either; an older copy is kept.
+    // A property list that is not a dictionary cannot be defaults either; an older damaged file is kept.
+    // The write above left its last good copy, which takes the file's place.
     ASSERT_TRUE(PropertyList::write(Value::Array{1}, file));
-    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    EXPECT_EQ(5, defaults->integerForKey("dbVersion"));
     EXPECT_TRUE(fs::exists(file.string() + ".corrupt.1"));
     EXPECT_EQ(2u, log_.size());
+    EXPECT_EQ(5, PropertyList::fromFile(file)->get("dbVersion")->intValue()) << "the copy is the file again";
+
+    // The copy damaged too: nothing is left to come back.
+    writeFile(defaults->lastGoodCopyPath(), "bplist00");
+    writeFile(file, "not a property list");
+    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    EXPECT_TRUE(fs::exists(file.string() + ".corrupt.2"));
 }
 
 TEST_F(NSUserDefaultsTest, TheAppGroupSuiteLivesInTheGroupContainer)
