@@ -213,6 +213,35 @@ TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
     }
 }
 
+// The database mended while the program runs (a folder had stood in its file's place): the next finished
+// day opens it again and goes in after the day kept meanwhile, oldest first; only the first day was told.
+TEST_F(UtilsTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtTheNextDay)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(RawDatabase::path());
+    Global& global = Global::instance();
+    global.loadDataDefaults();
+    global.setUserSets("10, 12, 8", 0);
+    Utils::createTrainingRecord(0, 3);
+    NSRunLoop::mainRunLoop()->runFor(0.1);
+    ASSERT_EQ(UIAlertView::visibleAlertViews().size(), 1u);
+    EXPECT_NE(UIAlertView::visibleAlertViews()[0]->message().find("Finished days are kept in the settings"), std::string::npos);
+    UIAlertView::visibleAlertViews()[0]->dismissWithClickedButtonIndex(0, false);
+    ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
+
+    fs::remove(RawDatabase::path());
+    Clock::advanceTo(Clock::now().dateByAddingTimeInterval(86400));
+    global.setUserSets("11, 13, 9", 0);
+    Utils::createTrainingRecord(0, 4);
+    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sets(), "11, 13, 9");   // newest first
+    EXPECT_EQ(records[1].sets(), "10, 12, 8");
+    NSRunLoop::mainRunLoop()->runFor(0.5);
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+}
+
 // A process that ended while storing a day leaves the record noted; the next start completes the store
 // from what it finds. Stored, the day's sets are emptied (done again, the day would otherwise be stored a
 // second time); not stored, they stay in progress. An earlier record with the same sets is another
