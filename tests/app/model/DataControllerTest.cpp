@@ -19,8 +19,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSLog.h"
-#include "platform/foundation/NSRunLoop.h"
-#include "platform/ui/UIAlertView.h"
+#include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -108,18 +107,6 @@ size_t ofExercise(const std::vector<std::string>& rows, int training)
     return size_t(std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
         return row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1) == std::to_string(training);
     }));
-}
-
-std::vector<std::string> alertMessages()
-{
-    NSRunLoop::mainRunLoop()->runFor(0.1);
-    std::vector<std::string> messages;
-    for (const auto& alert : UIAlertView::visibleAlertViews()) {
-        messages.push_back(alert->title() + ": " + alert->message());
-        alert->dismissWithClickedButtonIndex(0, false);
-    }
-    NSRunLoop::mainRunLoop()->runFor(0.5);
-    return messages;
 }
 
 class DataControllerTest : public TrxTest {
@@ -350,7 +337,7 @@ TEST_F(DataControllerTest, ADamagedPageIsSalvagedWhenAnOperationMeetsIt)
         }
         EXPECT_NE(log_.back().find("kept it as " + aside.string() + " and salvaged " + std::to_string(readable.size()) + " training days"),
                   std::string::npos) << log_.back();
-        const std::vector<std::string> told = alertMessages();
+        const std::vector<std::string> told = alertsShown();
         ASSERT_EQ(told.size(), 1u);
         EXPECT_NE(told[0].find(std::to_string(readable.size()) + " training days were recovered"), std::string::npos) << told[0];
         EXPECT_NE(told[0].find(aside.string()), std::string::npos) << told[0];
@@ -360,7 +347,7 @@ TEST_F(DataControllerTest, ADamagedPageIsSalvagedWhenAnOperationMeetsIt)
         DataController& again = relaunch();
         EXPECT_EQ(again.selectTrainingRecordsByTraining(0).size(), ofExercise(readable, 0) + (c.storeFirst ? 1 : 0));
         EXPECT_TRUE(log_.empty());
-        EXPECT_TRUE(alertMessages().empty());
+        EXPECT_TRUE(alertsShown().empty());
         EXPECT_FALSE(std::filesystem::exists(RawDatabase::path().string() + ".corrupt.1"));
     }
 }
@@ -385,7 +372,7 @@ TEST_F(DataControllerTest, ALockedDatabaseIsNotTakenForDamaged)
     EXPECT_EQ(store.selectTrainingRecordsByTraining(0).size(), 80u);
     EXPECT_EQ(store.countEnabledRemindersByTraining(0), 7);
     EXPECT_FALSE(std::filesystem::exists(RawDatabase::path().string() + ".corrupt"));
-    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(alertsShown().empty());
 }
 
 // The documents folder on a full disk (a small file system of its own, filled): a sound database that
@@ -435,7 +422,7 @@ TEST_F(DataControllerTest, AFullDiskIsNotTakenForDamageAndASalvageThatDoesNotFit
         if (contentsOf(RawDatabase::path()) != damaged) faults |= 2;
         for (const auto& entry : std::filesystem::directory_iterator(documents))
             if (entry.path() != RawDatabase::path() && entry.path() != filler) faults |= 4;
-        const std::vector<std::string> told = alertMessages();
+        const std::vector<std::string> told = alertsShown();
         if (told.size() != 1 || told[0].find("cannot be repaired now") == std::string::npos) faults |= 8;
         // Room again: the next start salvages it.
         std::filesystem::remove(filler);

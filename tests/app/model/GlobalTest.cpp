@@ -12,10 +12,9 @@
 #include "app/model/DataController.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/ui/UIAlertView.h"
+#include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -129,19 +128,6 @@ std::string cutInHalf(const std::filesystem::path& file)
 {
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
     return contentsOf(file);
-}
-
-// The alerts shown, as "title: message", answered.
-std::vector<std::string> alertsShown()
-{
-    NSRunLoop::mainRunLoop()->runFor(0.1);
-    std::vector<std::string> told;
-    for (const auto& alert : UIAlertView::visibleAlertViews()) {
-        told.push_back(alert->title() + ": " + alert->message());
-        alert->dismissWithClickedButtonIndex(0, false);
-    }
-    NSRunLoop::mainRunLoop()->runFor(0.5);
-    return told;
 }
 
 // The settings file cut in half after some training. What is still held comes back: everything from

@@ -40,6 +40,7 @@
 #include "app/model/Consts.h"
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
+#include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -223,10 +224,9 @@ TEST_F(UtilsTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtTheNextDay)
     global.loadDataDefaults();
     global.setUserSets("10, 12, 8", 0);
     Utils::createTrainingRecord(0, 3);
-    NSRunLoop::mainRunLoop()->runFor(0.1);
-    ASSERT_EQ(UIAlertView::visibleAlertViews().size(), 1u);
-    EXPECT_NE(UIAlertView::visibleAlertViews()[0]->message().find("Finished days are kept in the settings"), std::string::npos);
-    UIAlertView::visibleAlertViews()[0]->dismissWithClickedButtonIndex(0, false);
+    const std::vector<std::string> told = alertsShown();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Finished days are kept in the settings"), std::string::npos) << told[0];
     ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
 
     fs::remove(RawDatabase::path());
@@ -238,8 +238,7 @@ TEST_F(UtilsTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtTheNextDay)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].sets(), "11, 13, 9");   // newest first
     EXPECT_EQ(records[1].sets(), "10, 12, 8");
-    NSRunLoop::mainRunLoop()->runFor(0.5);
-    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+    EXPECT_TRUE(alertsShown().empty());
 }
 
 // A process that ended while storing a day leaves the record noted; the next start completes the store
