@@ -108,6 +108,7 @@ struct NSUserDefaults::Store {
     std::map<std::string, std::optional<Value>> pending;  // writes not yet in the file; empty = removal
     std::optional<FileSignature> loadedSignature;         // the version of the file `persisted` came from
     std::optional<NSUserDefaults::Damage> damage;         // found and not yet taken
+    bool damagedInPlace = false;                          // a damaged file that could not be moved aside yet
 
     fs::path copyFile() const { return file.string() + ".last-good"; }
 
@@ -147,10 +148,11 @@ struct NSUserDefaults::Store {
                 found.restoredFrom = copyFile();
                 outcome = "restored its last good copy " + copyFile().string();
                 // The copy is the file again at once, so that the next process reads it too. Where the
-                // folder cannot be written, it stays in memory and goes out with the next write.
+                // damaged file could not be moved aside (the folder cannot be written) nothing replaces
+                // it: the copy stays in memory and goes out with the next write that can be made.
                 NSError writeError;
-                if (!PropertyList::write(Value(persisted), file, PropertyList::Format::Binary, &writeError, 0600))
-                    outcome += " (kept in memory: " + writeError.localizedDescription() + ")";
+                if (!aside || !PropertyList::write(Value(persisted), file, PropertyList::Format::Binary, &writeError, 0600))
+                    outcome += " (kept in memory)";
             }
         }
         if (aside) {
@@ -160,6 +162,7 @@ struct NSUserDefaults::Store {
                 error.localizedDescription(), outcome);
         }
         loadedSignature = signatureOf(file);
+        damagedInPlace = !aside;
         if (!damage) damage = std::move(found);
     }
 
@@ -179,7 +182,17 @@ struct NSUserDefaults::Store {
         createOwnerOnlyFolders(file.parent_path());
         FileLock lock(file);
         refresh();
-        if (pending.empty()) return true;
+        if (pending.empty() && !damagedInPlace) return true;
+        // Damaged bytes are never written over: they go aside first, once the folder lets them.
+        if (damagedInPlace) {
+            NSError error;
+            if (!moveFileAsideAsCorrupt(file, &error)) {
+                NSLog("NSUserDefaults: cannot write %@: the damaged file cannot be moved aside (%@)", file.string(),
+                    error.localizedDescription());
+                return false;
+            }
+            damagedInPlace = false;
+        }
         Value::Dictionary merged = persisted;
         for (const auto& [key, value] : pending) {
             if (value) merged[key] = *value;
@@ -260,9 +273,9 @@ fs::path standardFile()
     return Environment::defaultsFolder() / (identifier + ".plist");
 }
 
-std::shared_ptr<NSUserDefaults::Store> storeFor(const fs::path& file)
+// `standard`: the file is the standard defaults' (which keep a last good copy).
+std::shared_ptr<NSUserDefaults::Store> storeFor(const fs::path& file, bool standard)
 {
-    const bool standard = file == standardFile();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     installHooks(r);
@@ -290,7 +303,7 @@ Value::Dictionary registeredDefaults()
 NSUserDefaults::NSUserDefaults(const std::string& suiteName)
 {
     validateSuiteName(suiteName);
-    store_ = storeFor(suiteFile(suiteName));
+    store_ = storeFor(suiteFile(suiteName), suiteName == NSBundle::mainBundle()->bundleIdentifier());
 }
 
 NSUserDefaults::NSUserDefaults(std::shared_ptr<Store> store) : store_(std::move(store)) {}
@@ -298,7 +311,7 @@ NSUserDefaults::NSUserDefaults(std::shared_ptr<Store> store) : store_(std::move(
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 {
     const fs::path file = standardFile();
-    auto store = storeFor(file);
+    auto store = storeFor(file, true);
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (!r.standard) r.standard = std::shared_ptr<NSUserDefaults>(new NSUserDefaults(std::move(store)));

@@ -20,8 +20,9 @@
 // ".corrupt.1", ...) and the error is logged. The standard defaults then come back from their last good
 // copy: each write of their file also writes the same contents to "<file>.last-good" (without waiting
 // for the disk: a second copy), and a damaged file is replaced by that copy when it reads. Other
-// suites, and the standard defaults without a readable copy, start empty. takeDamage() tells the owner
-// of the data what happened, once.
+// suites, and the standard defaults without a readable copy, start empty. A damaged file that cannot
+// be moved aside (a folder that cannot be written) is never written over: the next write moves it aside
+// first, or fails. takeDamage() tells the owner of the data what happened, once.
 
 #include <cstdint>
 #include <filesystem>
