@@ -12,7 +12,6 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"

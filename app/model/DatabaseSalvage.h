@@ -41,7 +41,7 @@ struct DatabaseSalvage {
     // the fresh database cannot be written or cannot take the damaged one's place (a full disk, a
     // folder that cannot be written): the damaged file is then left as it was and nothing stays beside
     // it. A table missing from the damaged file (or whose schema does not read) comes back empty.
-    static std::optional<DatabaseSalvage> salvage(const std::filesystem::path& path, std::span<const Table> tables,
+    [[nodiscard]] static std::optional<DatabaseSalvage> salvage(const std::filesystem::path& path, std::span<const Table> tables,
                                                   NSError* error = nullptr);
 
     // Lookups of single IDs across a damaged stretch stop after this many IDs in a row without a row, so

@@ -60,6 +60,6 @@ std::optional<std::filesystem::path> moveFileAsideAsCorrupt(const std::filesyste
 // Keeps a damaged file's bytes under the same kind of name while the file itself stays where it is (a
 // second name for it, or a copy where the file system has no hard links), so that a repaired file can
 // then take its place in one rename. Answers the new path, or nothing (with *error filled).
-std::optional<std::filesystem::path> keepFileAsCorrupt(const std::filesystem::path& path, NSError* error = nullptr);
+[[nodiscard]] std::optional<std::filesystem::path> keepFileAsCorrupt(const std::filesystem::path& path, NSError* error = nullptr);
 // An error of the POSIX errno, wrapped in NSCocoaErrorDomain's `code` with the path.
 NSError fileError(int64_t code, int posixError, const std::filesystem::path& path);

@@ -92,7 +92,7 @@ public:
     };
     // The first damage found in the file since the last call (the file is read first), then forgotten,
     // so that it is told once; nothing when the file read.
-    std::optional<Damage> takeDamage();
+    [[nodiscard]] std::optional<Damage> takeDamage();
 
     struct Store;
 
