@@ -48,6 +48,7 @@
 #include "social/SNBundle.h"
 #include "social/SNCaptchaViewController.h"
 #include "social/SNError.h"
+#include "social/SNOtherAttachCell.h"
 #include "social/SNShareDialogController.h"
 #include "tests/app/screens/ScreenTestSupport.h"
 #include "tests/social/SNApiTestSupport.h"
@@ -149,6 +150,15 @@ std::vector<EnglishText> englishOnlyTexts(const std::string& language)
     return texts;
 }
 
+// The share dialog's preview of a link shows as much of the address as its two lines hold, cut with
+// "…" by design (its cell is 120 points wide).
+bool previewsALink(const UIView& view)
+{
+    for (const UIView* v = view.superview(); v; v = v->superview())
+        if (dynamic_cast<const SNOtherAttachCell*>(v)) return true;
+    return false;
+}
+
 // A text as drawn, where the window shows it.
 struct ShownText {
     const UILabel* label;
@@ -218,7 +228,7 @@ private:
     {
         if (!shown(view) || CGRectIsEmpty(visiblePart(view))) return;
         if (auto* label = dynamic_cast<const UILabel*>(&view); label && !label->text().empty()) {
-            if (!label->textShowsWhole()) fault(label->text(), "does not fit its frame");
+            if (!label->textShowsWhole() && !previewsALink(view)) fault(label->text(), "does not fit its frame");
             const CGRect box = clippedByAncestors(view, view.convertRectToView(label->drawnTextRect(), nullptr));
             if (!CGRectIsNull(box) && !CGRectIsEmpty(box)) texts.push_back({label, box});
             for (const EnglishText& english : english_)
