@@ -190,18 +190,20 @@ void UINavigationBar::layoutSubviews()
 
     // Where the buttons and that title do not fit side by side, the buttons' titles give up room in
     // one proportion, at most down to their smallest size; beyond that the title is cut.
+    // Squeezed widths are rounded up to whole points, a point each that the title's room allows for.
     CGFloat taken = 2 * kMargin;
     CGFloat spare = 0;
     for (const auto* slots : {&leftSlots, &rightSlots})
         for (const Slot& slot : *slots) {
-            taken += slot.width + kSpacing;
+            taken += slot.width + kSpacing + (slot.spare > 0 ? 1 : 0);
             spare += slot.spare;
         }
     const CGFloat excess = taken + titleLeast - b.size.width;
     if (excess > 0 && spare > 0) {
         const CGFloat given = std::min<CGFloat>(excess / spare, 1);
         for (auto* slots : {&leftSlots, &rightSlots})
-            for (Slot& slot : *slots) slot.width -= slot.spare * given;
+            for (Slot& slot : *slots)
+                if (slot.spare > 0) slot.width = std::ceil(slot.width - slot.spare * given);
     }
 
     auto place = [&](const std::shared_ptr<UIView>& view, CGFloat x, CGFloat w) {
