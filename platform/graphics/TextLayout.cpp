@@ -285,6 +285,9 @@ std::shared_ptr<const TextLayout::Shaped> shape(PangoContext* context, const Lay
         }
         start = run.end;
     }
+    // A word broken for want of room is broken as it stands, without an added hyphen: a file's path
+    // or an address in an alert must read as it is written.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     applyLineBreaking(layout, in, shaped->clips);
@@ -328,6 +331,8 @@ CGSize TextLayout::usedSize() const
 CGFloat TextLayout::firstBaseline() const { return shaped_->lines.empty() ? 0 : shaped_->lines.front().baseline; }
 
 bool TextLayout::cut() const { return shaped_->cut; }
+
+const std::vector<TextLayout::Line>& TextLayout::lines() const { return shaped_->lines; }
 
 namespace {
 

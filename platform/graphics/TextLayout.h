@@ -51,6 +51,8 @@ public:
     };
     // The text as pango laid it out; never changed once made, so layouts of equal text share one.
     struct Shaped;
+    // The visible lines, top to bottom.
+    const std::vector<Line>& lines() const;
 
 private:
     std::shared_ptr<const Shaped> shaped_;

@@ -10,6 +10,7 @@
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "tests/support/ReferenceImage.h"
@@ -159,6 +160,22 @@ TEST_F(Text, WrappingTruncationAndHeightLimits)
     // Line ends break lines even without a width.
     CGSize twoParagraphs = NSStringDrawing::sizeWithAttributes("one\ntwo", withFont(font));
     EXPECT_NEAR(twoParagraphs.height, 2 * line, 0.01);
+}
+
+// A word longer than the line is broken where the room ends and nothing is added to it: every glyph
+// drawn is one of the text's own characters, so a path reads as it is written.
+TEST_F(Text, AWordLongerThanItsLineIsBrokenWithoutAHyphen)
+{
+    const std::string path = "/home/maria/.local/share/trevanolix/Preferences/com.trevanolix.Trevanolix.plist.corrupt";
+    for (CGFloat width = 40; width <= 200; width += 8) {
+        const TextLayout layout(NSAttributedString(path, withFont(UIFont::systemFontOfSize(14))), width, 0, false);
+        ASSERT_GE(layout.lines().size(), 3u) << width;
+        int glyphs = 0;
+        for (const TextLayout::Line& line : layout.lines())
+            for (GSList* run = line.line->runs; run; run = run->next)
+                glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
+        EXPECT_EQ(glyphs, int(path.size())) << "at a width of " << width;
+    }
 }
 
 // Font sizes out of any sensible range (as an archive may carry) are laid out within it: no leaked fonts
