@@ -48,10 +48,11 @@ struct ProgramRun {
     std::string errors;    // the standard error
 };
 
-ProgramRun runProgram(const fs::path& folder, const std::string& now, const std::vector<std::string>& lines)
+ProgramRun runProgram(const fs::path& folder, const std::string& now, const std::vector<std::string>& lines,
+                      std::optional<int64_t> systemClock = std::nullopt)
 {
     ProgramRun run;
-    ScriptedProgram program({.dataFolder = folder / "data", .workFolder = folder / "work", .now = now});
+    ScriptedProgram program({.dataFolder = folder / "data", .workFolder = folder / "work", .now = now, .systemClock = systemClock});
     if (!program.start(run.failure)) return run;
     int64_t steps = 0;
     for (const std::string& line : lines) {
@@ -152,6 +153,42 @@ TEST_F(ClockEdgesTest, EveryTimeTheProgramStartsAtIsKeptAndOthersAreRefusedAtSta
         const Value* scheduled = notifications->get("scheduled");
         ASSERT_TRUE(scheduled && scheduled->isArray());
         EXPECT_EQ(scheduled->asArray()->size(), 1u);
+    }
+}
+
+// Without --now the program reads the system clock, and a clock outside the times it can keep is
+// refused the same way before a file is made; a clock this century past 2069 is served.
+TEST_F(ClockEdgesTest, ASystemClockOutsideTheTimesItCanKeepIsRefusedAtStart)
+{
+    struct Case {
+        const char* name;
+        int64_t secondsSince1970;
+        bool served;
+    };
+    const Case cases[] = {
+        {"a second before 1970", -1, false},
+        {"the epoch", 0, false},
+        {"2070", 3155760000, true},
+        {"a second past the last one served", 4294967296, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dataFolder() / ("system-clock-" + std::to_string(index++));
+        const ProgramRun run = runProgram(folder, "", {"expect Push-ups", "tap Push-ups", "expect Start"}, c.secondsSince1970);
+        if (c.served) {
+            EXPECT_EQ(run.failure, "");
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_TRUE(fs::exists(folder / "data" / "Preferences"));
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find("trevanolix: the system clock reads "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("outside the times the program can keep, from 1970-01-01 00:00:01 to 2106-02-07 06:28:15 UTC. "
+                                  "Set the clock right and start the program again."),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_FALSE(fs::exists(folder / "data" / "Preferences")) << "a refused start made files";
     }
 }
 

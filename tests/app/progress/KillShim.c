@@ -8,6 +8,9 @@
  *   TRX_KILL_SCRIPT      the script's path (a FIFO the test feeds line by line)
  *   TRX_KILL_AT_STEP     SIGKILL just before this step (counted from 1); absent: never
  *
+ *   TRX_KILL_SYSTEM_CLOCK the system clock (the real-time clock) reads this many seconds since 1970 at
+ *                        the start and runs on from there; absent: the machine's own
+ *
  * A step is a write to a regular file, an fsync or fdatasync, a truncation, a rename or an unlink. The
  * program's own output (descriptors 0 to 2) and pipes are not steps.
  */
@@ -21,7 +24,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,6 +37,9 @@ static long killAt = -1;
 static int trace;
 static char scriptPath[PATH_MAX];
 static int scriptFd = -1;
+static long long clockShift;   /* seconds added to the real-time clock */
+
+static void *next(const char* name);
 
 __attribute__((constructor)) static void setUp(void)
 {
@@ -43,6 +51,12 @@ __attribute__((constructor)) static void setUp(void)
     if (at) killAt = atol(at);
     if (script && !realpath(script, scriptPath)) scriptPath[0] = '\0';
     trace = tracing && strcmp(tracing, "1") == 0;
+    const char* clock = getenv("TRX_KILL_SYSTEM_CLOCK");
+    if (clock) {
+        typedef int (*ClockFn)(clockid_t, struct timespec*);
+        struct timespec now;
+        if (((ClockFn)next("clock_gettime"))(CLOCK_REALTIME, &now) == 0) clockShift = atoll(clock) - (long long)now.tv_sec;
+    }
 }
 
 static void *next(const char* name)
@@ -218,4 +232,33 @@ ssize_t read(int fd, void* buffer, size_t count)
         if (length > 0) report(line, (size_t)length);
     }
     return real(fd, buffer, count);
+}
+
+/* The real-time clock, shifted where the test set it. */
+int clock_gettime(clockid_t id, struct timespec* time)
+{
+    typedef int (*ClockFn)(clockid_t, struct timespec*);
+    static ClockFn realClock;
+    if (!realClock) realClock = (ClockFn)next("clock_gettime");
+    int rc = realClock(id, time);
+    if (rc == 0 && (id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE)) time->tv_sec += clockShift;
+    return rc;
+}
+
+int gettimeofday(struct timeval* restrict time, void* restrict zone)
+{
+    typedef int (*TimeOfDayFn)(struct timeval*, void*);
+    static TimeOfDayFn realTimeOfDay;
+    if (!realTimeOfDay) realTimeOfDay = (TimeOfDayFn)next("gettimeofday");
+    int rc = realTimeOfDay(time, zone);
+    if (rc == 0) time->tv_sec += clockShift;
+    return rc;
+}
+
+time_t time(time_t* out)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (out) *out = now.tv_sec;
+    return now.tv_sec;
 }

@@ -90,6 +90,7 @@ bool ScriptedProgram::start(std::string& error)
     environment.push_back("TRX_KILL_SCRIPT=" + fifo.string());
     if (options_.trace) environment.push_back("TRX_KILL_TRACE=1");
     if (options_.killAtStep) environment.push_back("TRX_KILL_AT_STEP=" + std::to_string(*options_.killAtStep));
+    if (options_.systemClock) environment.push_back("TRX_KILL_SYSTEM_CLOCK=" + std::to_string(*options_.systemClock));
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -99,9 +100,14 @@ bool ScriptedProgram::start(std::string& error)
         const std::string id = std::to_string(*options_.runAs);
         arguments = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", "env", preload};
     }
-    for (std::string argument : {program().string(), std::string("--headless"), std::string("--now"), options_.now,
-                                 std::string("--script"), fifo.string()})
-        arguments.push_back(std::move(argument));
+    arguments.push_back(program().string());
+    arguments.push_back("--headless");
+    if (!options_.now.empty()) {
+        arguments.push_back("--now");
+        arguments.push_back(options_.now);
+    }
+    arguments.push_back("--script");
+    arguments.push_back(fifo.string());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -24,7 +24,8 @@ public:
         std::filesystem::path workFolder{};   // the FIFO, the output files, the shots
         std::optional<int64_t> killAtStep{};  // the shim's SIGKILL just before this step
         bool trace = false;                   // the shim reports every step (file and kind)
-        std::string now = "2014-03-03 10:00";  // --now
+        std::string now = "2014-03-03 10:00";  // --now; empty: none, the program reads the system clock
+        std::optional<int64_t> systemClock{};  // the system clock's seconds since 1970 at the start (the shim's)
         std::optional<uid_t> runAs{};         // that user and its own group, without root's rights (setpriv)
     };
     // One step of the program's file writing, as the shim traced it.
