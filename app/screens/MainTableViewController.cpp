@@ -62,7 +62,8 @@ void MainTableViewController::viewWillAppear(bool animated)
             UIApplicationWillEnterForegroundNotification, nullptr);
         observing_ = true;
     }
-    Global::instance().loadDataGroup();
+    // A hand-over the database cannot take stays pending in the group and is tried again at the next load.
+    (void)Global::instance().loadDataGroup();
     refreshSelectedRow();
     refreshBadges();
 }

@@ -74,7 +74,9 @@ void RemindersViewController::initReminders()
         auto& stored = byWeekday[size_t(weekday)];
         if (!stored) {
             stored = Reminder(weekday, 0, 0, 0);
-            data.createReminder(*stored, training());
+            // A row that cannot be made now (the store logs it) is made at the next load; the weekday is
+            // listed either way.
+            (void)data.createReminder(*stored, training());
         }
         reminders_.push_back(std::make_shared<Reminder>(*stored));
     }
@@ -92,7 +94,9 @@ void RemindersViewController::sortRemindersByFirstDayOfWeek()
 
 void RemindersViewController::setReminder(const Reminder& reminder)
 {
-    DataController::instance().updateReminder(reminder, training());
+    // The notification follows the user's choice even when the row cannot be written (the store logs
+    // it); the screen shows the stored rows again at its next load.
+    (void)DataController::instance().updateReminder(reminder, training());
     if (reminder.enable()) IncrementBadge::addNotification(reminder, training(), false);
     else IncrementBadge::deleteNotifications(reminder, training());
 }

@@ -33,7 +33,8 @@ constexpr int32_t kLastDay = int32_t(kWeeks * kDaysPerWeek) - 1;
 void SettingsViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    Global::instance().loadDataGroup();
+    // A hand-over the database cannot take stays pending in the group and is tried again at the next load.
+    (void)Global::instance().loadDataGroup();
     if (auto navigation = navigationController()) Utils::setNavBarColor(*navigation->navigationBar(), training());
     setTitle(NSLocalizedString("settings"));
     Utils::setBGColor(*view());
@@ -242,8 +243,11 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView* alertVie
 
 void SettingsViewController::clearStatistics()
 {
-    DataController::instance().deleteTrainingRecordsByTraining(training());
-    Global::instance().exportDBForTraining(training());
+    // A delete that fails leaves the records (the store logs it): the export below hands the watch what
+    // is really stored either way.
+    (void)DataController::instance().deleteTrainingRecordsByTraining(training());
+    // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
+    (void)Global::instance().exportDBForTraining(training());
 }
 
 void SettingsViewController::clearReminders()
@@ -251,7 +255,9 @@ void SettingsViewController::clearReminders()
     DataController& data = DataController::instance();
     for (const Reminder& reminder : data.selectRemindersByTraining(training()))
         IncrementBadge::deleteNotifications(reminder, training());
-    data.clearReminders(training());
+    // The notifications are gone either way; rows that cannot be switched off are logged by the store and
+    // shown as they are stored when the reminders screen loads them.
+    (void)data.clearReminders(training());
 }
 
 void SettingsViewController::logout()
