@@ -6,6 +6,7 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
+#include "app/screens/InlinePickerRow.h"
 #include "app/screens/ReminderCell.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
@@ -221,22 +222,15 @@ void RemindersViewController::togglePickerForSelectedIndexPath(NSIndexPath index
 }
 
 // An open picker row is deleted; unless it belonged to the tapped row, a new one is inserted below the
-// tapped row, whose index accounts for the picker row taken away above it.
+// tapped row (InlinePickerRow).
 void RemindersViewController::displayInlineDatePickerForRowAtIndexPath(NSIndexPath indexPath)
 {
     auto table = tableView();
     if (!table) return;
     table->beginUpdates();
-    const bool above = hasInlinePicker() && pickerIndexPath_->row < indexPath.row;
-    const bool same = hasInlinePicker() && pickerIndexPath_->row - 1 == indexPath.row;
-    if (hasInlinePicker()) {
-        table->deleteRowsAtIndexPaths({*pickerIndexPath_}, UITableViewRowAnimationFade);
-        pickerIndexPath_.reset();
-    }
-    if (!same) {
-        const NSIndexPath target{indexPath.section, above ? indexPath.row - 1 : indexPath.row};
-        togglePickerForSelectedIndexPath(target);
-        pickerIndexPath_ = NSIndexPath{target.section, target.row + 1};
+    if (const auto target = InlinePickerRow::closeForTap(*table, pickerIndexPath_, indexPath)) {
+        togglePickerForSelectedIndexPath(*target);
+        pickerIndexPath_ = NSIndexPath{target->section, target->row + 1};
     }
     table->deselectRowAtIndexPath(indexPath, true);
     table->endUpdates();

@@ -8,6 +8,7 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
+#include "app/screens/InlinePickerRow.h"
 #include "app/screens/SettingsCell.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -128,22 +129,15 @@ void SettingsViewController::tableViewDidSelectRowAtIndexPath(UITableView* table
 }
 
 // The inline picker: an open picker row is deleted, and unless it belonged to the tapped row a new one
-// is inserted below the tapped row (whose index accounts for the row taken away above it).
+// is inserted below the tapped row (InlinePickerRow).
 void SettingsViewController::togglePickerForRowAtIndexPath(NSIndexPath indexPath)
 {
     auto table = tableView();
     if (!table) return;
     table->beginUpdates();
-    const bool above = hasInlinePicker() && pickerIndexPath_->row < indexPath.row;
-    const bool same = hasInlinePicker() && pickerIndexPath_->row - 1 == indexPath.row;
-    if (hasInlinePicker()) {
-        table->deleteRowsAtIndexPaths({*pickerIndexPath_}, UITableViewRowAnimationFade);
-        pickerIndexPath_.reset();
-        pickerView_.reset();
-    }
-    if (!same) {
-        const int64_t target = above ? indexPath.row - 1 : indexPath.row;
-        const NSIndexPath pickerRow{indexPath.section, target + 1};
+    if (hasInlinePicker()) pickerView_.reset();
+    if (const auto target = InlinePickerRow::closeForTap(*table, pickerIndexPath_, indexPath)) {
+        const NSIndexPath pickerRow{target->section, target->row + 1};
         table->insertRowsAtIndexPaths({pickerRow}, UITableViewRowAnimationFade);
         pickerIndexPath_ = pickerRow;
     }
