@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "analytics/PulseGlobalVariableStorage.h"
-#include "analytics/PulseKeychainWrapper.h"
 #include "analytics/PulseLimits.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
@@ -33,10 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// State kept by the toolbox; one lock serialises the version cache, the opt-out store and the counters.
+// State kept by the toolbox; one lock serialises the version cache and the counters.
 struct UtilState {
     std::mutex mutex;
-    std::mutex optOutMutex;   // apart: the keychain's error path reports through handleException
     bool showErrors = false;
     int64_t systemVersion = 0;
     std::map<std::string, int64_t> counters;
@@ -390,14 +388,6 @@ std::string PulseUtil::generateCFUUID() { return NSUUID::UUID().UUIDString(); }
 
 std::string PulseUtil::generateCFUUIDBasedUID() { return "ID" + generateCFUUID(); }
 
-void PulseUtil::cleanupStoredIdentifierForVendor()
-{
-    auto keychain = PulseKeychainWrapper::keychainWrapperWithIdentifier(PulseKeychainIdentifier);
-    if (!keychain) return;
-    (void)keychain->dataForKey(PulseRetiredDataKey);
-    keychain->removeObjectForKey(PulseRetiredDataKey);
-}
-
 // --- Digests and conversions ---
 
 Digest::SHA1Bytes PulseUtil::hashData(std::span<const uint8_t> bytes)
@@ -508,26 +498,6 @@ uint32_t PulseUtil::dataChecksum(std::span<const uint8_t> bytes)
     uint32_t crc = 0xFFFFFFFFu;
     for (uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
     return ~crc;
-}
-
-// --- Opt-out store ---
-
-void PulseUtil::setPulseOptOut(bool optOut)
-{
-    std::lock_guard lock(state().optOutMutex);
-    auto keychain = PulseKeychainWrapper::keychainWrapperWithIdentifier(PulseKeychainIdentifier);
-    if (keychain && !keychain->setObject(Value(optOut), PulseUserOptOutKey)) {
-        log(2, "Pulse: the opt-out choice could not be stored");
-    }
-}
-
-bool PulseUtil::hasUserOptedOut()
-{
-    std::lock_guard lock(state().optOutMutex);
-    auto keychain = PulseKeychainWrapper::keychainWrapperWithIdentifier(PulseKeychainIdentifier);
-    if (!keychain) return false;
-    auto stored = keychain->objectForKey(PulseUserOptOutKey);
-    return stored && stored->boolValue();
 }
 
 // --- Debug counters ---

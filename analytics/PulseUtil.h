@@ -137,7 +137,7 @@ public:
     // A new UUID text (upper-case, 36 characters); with the prefix "ID".
     static std::string generateCFUUID();
     static std::string generateCFUUIDBasedUID();
-    // Removes the retired keychain entry "PulseDataKey".
+    // Removes the retired keychain entry "PulseDataKey" (PulseKeychainEntries.cpp, like the opt-out store).
     static void cleanupStoredIdentifierForVendor();
 
     // --- Digests and conversions ---
@@ -172,6 +172,7 @@ public:
     static const std::array<uint32_t, 256>& generateChecksumTable();
 
     // --- Opt-out store (keychain entry "PulseUserOptOut") ---
+    // Defined in PulseKeychainEntries.cpp, above PulseKeychainWrapper (which archives through this toolbox).
     static void setPulseOptOut(bool optOut);
     static bool hasUserOptedOut();
 

@@ -1,10 +1,24 @@
-# trx_library(<name> <folder> DEPS ...): a static library made of every .cpp/.c file directly in <folder>.
+# trx_library(<name> <folder> [SUBFOLDERS ...] DEPS ...): a static library made of every .cpp/.c file directly in
+# <folder> and in each of its SUBFOLDERS (paths below <folder>, for code that cannot be a library of its own
+# because it and the folder's code need each other).
 # Sources are globbed so that adding a class is adding its two files; a folder with no sources yet
-# becomes an interface library so that its dependants still link.
+# becomes an interface library so that its dependants still link. A folder that is not there stops the
+# configuration with its name: a mistyped or moved folder would otherwise build an empty library.
 function(trx_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPS" ${ARGN})
+  set(folders ${folder})
+  foreach(subfolder ${ARG_SUBFOLDERS})
+    list(APPEND folders ${folder}/${subfolder})
+  endforeach()
+  set(sources)
+  foreach(source_folder ${folders})
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${source_folder})
+      message(FATAL_ERROR "trx_library(${name}): the source folder ${source_folder} does not exist")
+    endif()
+    file(GLOB folder_sources CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${source_folder}/*.cpp ${CMAKE_SOURCE_DIR}/${source_folder}/*.c)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

@@ -316,7 +316,8 @@ bool DataController::execute(const char* sql, NSError* error)
 bool DataController::commitOrRollBack(bool ok, NSError* error)
 {
     if (ok && execute("COMMIT", error)) return true;
-    execute("ROLLBACK", nullptr);
+    // The operation has failed either way; a rollback that fails too is logged by execute.
+    (void)execute("ROLLBACK", nullptr);
     return false;
 }
 

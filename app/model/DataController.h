@@ -57,18 +57,18 @@ public:
     static std::filesystem::path databasePath();
 
     // Inserts a row for the record (its recordID is not used).
-    bool createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error = nullptr);
     // The exercise's records, newest first.
     std::vector<TrainingRecord> selectTrainingRecordsByTraining(int32_t training, NSError* error = nullptr);
-    bool deleteTrainingRecordsByTraining(int32_t training, NSError* error = nullptr);
-    bool deleteTrainingRecordsByTraining(int32_t training, int32_t recordID, NSError* error = nullptr);
+    [[nodiscard]] bool deleteTrainingRecordsByTraining(int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool deleteTrainingRecordsByTraining(int32_t training, int32_t recordID, NSError* error = nullptr);
 
     // Inserts the weekday row with hour, minute and enabled at 0; fails when the row exists.
-    bool createReminder(const Reminder& reminder, int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool createReminder(const Reminder& reminder, int32_t training, NSError* error = nullptr);
     // Writes hour, minute and enabled of the reminder's weekday row.
-    bool updateReminder(const Reminder& reminder, int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool updateReminder(const Reminder& reminder, int32_t training, NSError* error = nullptr);
     // Switches every reminder of the exercise off at 00:00, keeping the rows.
-    bool clearReminders(int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool clearReminders(int32_t training, NSError* error = nullptr);
     // The exercise's reminders by weekday (minutesNotification 0).
     std::vector<Reminder> selectRemindersByTraining(int32_t training, NSError* error = nullptr);
     // Number of switched-on reminders of the exercise; 0 when it cannot be counted.
@@ -80,21 +80,21 @@ public:
     // Inserts one record per line of such a text for the exercise, all or none. Lines with fewer than
     // three fields, or with a date outside the years 1-9999, are skipped; a text of blanks and line
     // ends inserts nothing.
-    bool importRecords(std::string_view text, int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool importRecords(std::string_view text, int32_t training, NSError* error = nullptr);
     // Replaces all records of the exercise by those of the text in one transaction: when anything
     // fails the old records stay.
-    bool replaceTrainingRecords(std::string_view text, int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool replaceTrainingRecords(std::string_view text, int32_t training, NSError* error = nullptr);
 
 private:
     class Statement;
 
-    bool initDatabase();
-    bool open(const std::filesystem::path& path);
+    [[nodiscard]] bool initDatabase();
+    [[nodiscard]] bool open(const std::filesystem::path& path);
     // Creates the tables when missing; SQLITE_OK, or the failure's code with its message in *problem.
     int prepareSchema(std::string* problem);
     // Closes the damaged database, salvages it and opens the fresh one in its place; whether that is
     // open. A salvage that cannot be written leaves the damaged file as it was, and the store closed.
-    bool salvage(const std::string& problem);
+    [[nodiscard]] bool salvage(const std::string& problem);
     // Runs an operation; when it met a damaged database, salvages it and runs the operation once more.
     // Operations called from inside one run as they are (a salvage never falls into a transaction).
     template <typename Result, typename Operation>
@@ -106,13 +106,13 @@ private:
     // read-only or full).
     static bool isDamage(int resultCode);
     // Runs one statement that gives no rows, with its parameters already bound.
-    bool execute(Statement& statement, NSError* error);
+    [[nodiscard]] bool execute(Statement& statement, NSError* error);
     // Runs a statement without parameters (schema and transaction control).
-    bool execute(const char* sql, NSError* error);
+    [[nodiscard]] bool execute(const char* sql, NSError* error);
     // Reports the database's last failure: logged when `log`, and into *error.
     bool fail(NSError* error, bool log);
-    bool insertLines(std::string_view text, int32_t training, NSError* error);
-    bool commitOrRollBack(bool ok, NSError* error);
+    [[nodiscard]] bool insertLines(std::string_view text, int32_t training, NSError* error);
+    [[nodiscard]] bool commitOrRollBack(bool ok, NSError* error);
 
     sqlite3* db_ { nullptr };
     bool ready_ { false };

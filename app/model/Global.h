@@ -50,12 +50,12 @@ public:
     // The group sync: when the other side wrote the group last, re-reads the progress from it and
     // imports the training records it handed over. Returns NO when a hand-over could not be imported
     // (the exercise's old records are then kept and the hand-over stays pending).
-    bool loadDataGroup(NSError* error = nullptr);
+    [[nodiscard]] bool loadDataGroup(NSError* error = nullptr);
     // Writes the progress to the group and stamps it with appType.
     void saveDataGroup();
     // Hands the exercise's records to the group. Returns NO, leaving the group untouched, when the
     // records could not be read.
-    bool exportDBForTraining(int32_t training, NSError* error = nullptr);
+    [[nodiscard]] bool exportDBForTraining(int32_t training, NSError* error = nullptr);
     // Back to the start of the programme: day 0, no old column, difficulty 0, initial value 0, set 0,
     // test needed, no sets done, no repeat, not reset.
     void resetDataForTraining(int32_t training);
@@ -131,7 +131,7 @@ public:
 private:
     // Writes to the standard defaults what the group holds of the progress and settings, each value
     // checked as loadDataGroup checks it. Whether any progress array came back.
-    bool restoreFromGroup();
+    [[nodiscard]] bool restoreFromGroup();
 
     enum class Kind { Integer, Flag, Text };
     struct ArrayKey;

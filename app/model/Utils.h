@@ -1,8 +1,9 @@
 #pragma once
 // Utils: class operations shared by the model and the screens: lookups in the bundle's property lists,
 // the week-and-day label of a day index, plural words, locale facts, the store page address, resetting
-// an exercise to a day, storing the current workout, the weekly reminder date, the exercise colours and
-// the styling of bars, buttons and cells with them.
+// an exercise to a day, storing the current workout (through RecordJournal, which keeps the days the
+// database cannot take), the weekly reminder date, the exercise colours and the styling of bars,
+// buttons and cells with them.
 //
 // Main thread. Bundle files are read again on every call; nothing is cached.
 
@@ -12,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/TrainingRecord.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/Value.h"
@@ -37,33 +37,9 @@ public:
 
     // Back to the start of `day`: Global's day, set 0, no repeat.
     static void resetToDay(int32_t day, int32_t training);
-    // Stores the workout done so far (Global's done-sets text) as a training record dated now, then
-    // empties the text. An empty text stores nothing. The days kept pending go into the database first
-    // (it is opened again when it was not: a folder mended while the program runs is seen at the next
-    // day). A record the database cannot take is kept in the defaults as pending
-    // (storePendingTrainingRecords stores it later) and the user is told where it is kept
-    // (StoreNotices::alertDayNotStored); the text is emptied then too, so the day is neither lost nor
-    // mixed into the next workout. The record is noted in the defaults while it is being stored
-    // (noteTrainingRecordInFlight), so that a process ending between the record's insert and the
-    // emptying of the text leaves a state finishTrainingRecordInFlight completes.
+    // Stores the workout done so far as a training record dated now and empties the done-sets text;
+    // an empty text stores nothing. What happens when the database cannot take it: RecordJournal::storeWorkout.
     static void createTrainingRecord(int32_t training, int32_t day);
-    // Adds the record to the pending ones in the defaults.
-    static void keepPendingTrainingRecord(const TrainingRecord& record, int32_t training);
-    // Run at start: stores the pending records, oldest first, opening the database again when it is
-    // not open; those it still cannot store stay pending. Then tells the user what cannot be kept on
-    // disk: the data folder that cannot be written (StoreNotices::alertUnwritableDataFolder), else a
-    // database that is not open or refused a pending record (StoreNotices::alertDatabaseUnavailable).
-    static void storePendingTrainingRecords();
-    // The pending records of the exercise, oldest first.
-    static std::vector<TrainingRecord> pendingTrainingRecords(int32_t training);
-    // Notes in the standard defaults the record about to be stored for the exercise (one at a time: a
-    // new note replaces the old one); nullopt drops the note.
-    static void noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training);
-    // Run at start with the database open: when the previous process ended while storing a record,
-    // completes what it left. The record stored: the done-sets text it came from is emptied, so the
-    // day is not stored a second time (kept pending counts as stored); not stored: the text stays as the
-    // workout in progress. The note is dropped either way.
-    static void finishTrainingRecordInFlight();
     // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
     static int32_t totalRepsForSets(std::string_view sets);
     // The next occurrence of the reminder's weekday at its hour and minute (seconds 0), counted from

@@ -74,7 +74,8 @@ void CongratulationsViewController::viewDidLoad()
 
     // The alerts do not wait for the user: the export and the group save run while one is shown.
     showNextAlert();
-    global.exportDBForTraining(training);
+    // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
+    (void)global.exportDBForTraining(training);
     global.saveDataGroup();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
+#include "app/model/RecordJournal.h"
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
@@ -44,9 +45,9 @@ void MainTableViewController::viewDidLoad()
     Utils::setBGColor(*tableView());
     UtilsOS::setBackButton(*this);
     DataController::instance();
-    Utils::finishTrainingRecordInFlight();
+    RecordJournal::finishTrainingRecordInFlight();
     // Days kept while the database could not take them are stored now (or the user hears it still cannot).
-    Utils::storePendingTrainingRecords();
+    RecordJournal::storePendingTrainingRecords();
 }
 
 void MainTableViewController::viewWillAppear(bool animated)
@@ -61,7 +62,8 @@ void MainTableViewController::viewWillAppear(bool animated)
             UIApplicationWillEnterForegroundNotification, nullptr);
         observing_ = true;
     }
-    Global::instance().loadDataGroup();
+    // A hand-over the database cannot take stays pending in the group and is tried again at the next load.
+    (void)Global::instance().loadDataGroup();
     refreshSelectedRow();
     refreshBadges();
 }

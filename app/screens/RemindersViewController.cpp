@@ -6,6 +6,7 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
+#include "app/screens/InlinePickerRow.h"
 #include "app/screens/ReminderCell.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
@@ -74,7 +75,9 @@ void RemindersViewController::initReminders()
         auto& stored = byWeekday[size_t(weekday)];
         if (!stored) {
             stored = Reminder(weekday, 0, 0, 0);
-            data.createReminder(*stored, training());
+            // A row that cannot be made now (the store logs it) is made at the next load; the weekday is
+            // listed either way.
+            (void)data.createReminder(*stored, training());
         }
         reminders_.push_back(std::make_shared<Reminder>(*stored));
     }
@@ -92,7 +95,9 @@ void RemindersViewController::sortRemindersByFirstDayOfWeek()
 
 void RemindersViewController::setReminder(const Reminder& reminder)
 {
-    DataController::instance().updateReminder(reminder, training());
+    // The notification follows the user's choice even when the row cannot be written (the store logs
+    // it); the screen shows the stored rows again at its next load.
+    (void)DataController::instance().updateReminder(reminder, training());
     if (reminder.enable()) IncrementBadge::addNotification(reminder, training(), false);
     else IncrementBadge::deleteNotifications(reminder, training());
 }
@@ -217,22 +222,15 @@ void RemindersViewController::togglePickerForSelectedIndexPath(NSIndexPath index
 }
 
 // An open picker row is deleted; unless it belonged to the tapped row, a new one is inserted below the
-// tapped row, whose index accounts for the picker row taken away above it.
+// tapped row (InlinePickerRow).
 void RemindersViewController::displayInlineDatePickerForRowAtIndexPath(NSIndexPath indexPath)
 {
     auto table = tableView();
     if (!table) return;
     table->beginUpdates();
-    const bool above = hasInlinePicker() && pickerIndexPath_->row < indexPath.row;
-    const bool same = hasInlinePicker() && pickerIndexPath_->row - 1 == indexPath.row;
-    if (hasInlinePicker()) {
-        table->deleteRowsAtIndexPaths({*pickerIndexPath_}, UITableViewRowAnimationFade);
-        pickerIndexPath_.reset();
-    }
-    if (!same) {
-        const NSIndexPath target{indexPath.section, above ? indexPath.row - 1 : indexPath.row};
-        togglePickerForSelectedIndexPath(target);
-        pickerIndexPath_ = NSIndexPath{target.section, target.row + 1};
+    if (const auto target = InlinePickerRow::closeForTap(*table, pickerIndexPath_, indexPath)) {
+        togglePickerForSelectedIndexPath(*target);
+        pickerIndexPath_ = NSIndexPath{target->section, target->row + 1};
     }
     table->deselectRowAtIndexPath(indexPath, true);
     table->endUpdates();

@@ -8,6 +8,7 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
+#include "app/screens/InlinePickerRow.h"
 #include "app/screens/SettingsCell.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -33,7 +34,8 @@ constexpr int32_t kLastDay = int32_t(kWeeks * kDaysPerWeek) - 1;
 void SettingsViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    Global::instance().loadDataGroup();
+    // A hand-over the database cannot take stays pending in the group and is tried again at the next load.
+    (void)Global::instance().loadDataGroup();
     if (auto navigation = navigationController()) Utils::setNavBarColor(*navigation->navigationBar(), training());
     setTitle(NSLocalizedString("settings"));
     Utils::setBGColor(*view());
@@ -127,22 +129,15 @@ void SettingsViewController::tableViewDidSelectRowAtIndexPath(UITableView* table
 }
 
 // The inline picker: an open picker row is deleted, and unless it belonged to the tapped row a new one
-// is inserted below the tapped row (whose index accounts for the row taken away above it).
+// is inserted below the tapped row (InlinePickerRow).
 void SettingsViewController::togglePickerForRowAtIndexPath(NSIndexPath indexPath)
 {
     auto table = tableView();
     if (!table) return;
     table->beginUpdates();
-    const bool above = hasInlinePicker() && pickerIndexPath_->row < indexPath.row;
-    const bool same = hasInlinePicker() && pickerIndexPath_->row - 1 == indexPath.row;
-    if (hasInlinePicker()) {
-        table->deleteRowsAtIndexPaths({*pickerIndexPath_}, UITableViewRowAnimationFade);
-        pickerIndexPath_.reset();
-        pickerView_.reset();
-    }
-    if (!same) {
-        const int64_t target = above ? indexPath.row - 1 : indexPath.row;
-        const NSIndexPath pickerRow{indexPath.section, target + 1};
+    if (hasInlinePicker()) pickerView_.reset();
+    if (const auto target = InlinePickerRow::closeForTap(*table, pickerIndexPath_, indexPath)) {
+        const NSIndexPath pickerRow{target->section, target->row + 1};
         table->insertRowsAtIndexPaths({pickerRow}, UITableViewRowAnimationFade);
         pickerIndexPath_ = pickerRow;
     }
@@ -242,8 +237,11 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView* alertVie
 
 void SettingsViewController::clearStatistics()
 {
-    DataController::instance().deleteTrainingRecordsByTraining(training());
-    Global::instance().exportDBForTraining(training());
+    // A delete that fails leaves the records (the store logs it): the export below hands the watch what
+    // is really stored either way.
+    (void)DataController::instance().deleteTrainingRecordsByTraining(training());
+    // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
+    (void)Global::instance().exportDBForTraining(training());
 }
 
 void SettingsViewController::clearReminders()
@@ -251,7 +249,9 @@ void SettingsViewController::clearReminders()
     DataController& data = DataController::instance();
     for (const Reminder& reminder : data.selectRemindersByTraining(training()))
         IncrementBadge::deleteNotifications(reminder, training());
-    data.clearReminders(training());
+    // The notifications are gone either way; rows that cannot be switched off are logged by the store and
+    // shown as they are stored when the reminders screen loads them.
+    (void)data.clearReminders(training());
 }
 
 void SettingsViewController::logout()

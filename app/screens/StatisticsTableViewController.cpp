@@ -41,7 +41,8 @@
 void StatisticsTableViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    Global::instance().loadDataGroup();
+    // A hand-over the database cannot take stays pending in the group and is tried again at the next load.
+    (void)Global::instance().loadDataGroup();
     if (auto navigation = navigationController()) Utils::setNavBarColor(*navigation->navigationBar(), training());
     if (auto bar = toolbar()) Utils::setToolbarColor(*bar, training());
     setTitle(NSLocalizedString("statistics"));
@@ -162,7 +163,8 @@ void StatisticsTableViewController::tableViewCommitEditingStyleForRowAtIndexPath
 
     // A record the database could not delete stays in the list (and in the watch's copy).
     if (!DataController::instance().deleteTrainingRecordsByTraining(training(), records_[row].recordID())) return;
-    Global::instance().exportDBForTraining(training());
+    // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
+    (void)Global::instance().exportDBForTraining(training());
 
     records_.erase(records_.begin() + std::ptrdiff_t(row));
     recordTotalReps_.erase(recordTotalReps_.begin() + std::ptrdiff_t(row));

@@ -76,7 +76,8 @@ void TrainingViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
     Global& global = Global::instance();
-    global.loadDataGroup();
+    // A hand-over the database cannot take stays pending in the group and is tried again at the next load.
+    (void)global.loadDataGroup();
     state_ = StateIdle;
     userSet_ = -1;
     textColor_ = UIColor::whiteColor();

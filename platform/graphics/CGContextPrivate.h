@@ -1,5 +1,6 @@
 #pragma once
-// The inside of CGContext, shared by the stand-in's own drawing code (layers, text, image contexts).
+// The inside of CGContext, shared by the files of its functions (state, path, painting, bitmap and PDF
+// contexts, layers) and by the stand-in's own drawing code (layers, text, image contexts).
 // Not for callers outside platform/graphics: they use the C functions of CGContext.h.
 
 #include <cairo.h>

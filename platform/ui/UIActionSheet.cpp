@@ -1,10 +1,5 @@
 #include "platform/ui/UIActionSheet.h"
 
-#include <algorithm>
-#include <mutex>
-#include <utility>
-
-#include "platform/foundation/Environment.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIDimmingView.h"
@@ -15,15 +10,6 @@ namespace {
 
 constexpr CGFloat kMargin = 8;
 constexpr CGFloat kButtonHeight = 44;
-constexpr NSTimeInterval kDuration = 0.2;
-
-std::vector<std::shared_ptr<UIActionSheet>>& shownSheets()
-{
-    static std::vector<std::shared_ptr<UIActionSheet>> sheets;
-    static std::once_flag once;
-    std::call_once(once, [] { Environment::registerReset("UIActionSheet", [] { std::vector<std::shared_ptr<UIActionSheet>>().swap(sheets); }); });
-    return sheets;
-}
 
 std::shared_ptr<UIView> box()
 {
@@ -36,7 +22,7 @@ std::shared_ptr<UIView> box()
 
 }  // namespace
 
-UIActionSheet::UIActionSheet(CGRect frame) : UIView(frame)
+UIActionSheet::UIActionSheet(CGRect frame) : UIModalView(frame)
 {
     group_ = box();
     addSubview(group_);
@@ -127,7 +113,7 @@ void UIActionSheet::rebuild()
         separators_.push_back(line);
     }
     setNeedsLayout();
-    if (auto overlay = overlay_.lock()) overlay->setNeedsLayout();
+    setOverlayNeedsLayout();
 }
 
 CGSize UIActionSheet::sizeThatFits(CGSize size) const
@@ -174,40 +160,37 @@ void UIActionSheet::layoutSubviews()
 
 void UIActionSheet::showInView(UIView* view)
 {
-    if (visible_ || !view) return;
-    auto self = std::static_pointer_cast<UIActionSheet>(sharedView());
-    if (!self) return;
-    visible_ = true;
-    shownSheets().push_back(self);
-    if (auto d = delegate()) d->willPresentActionSheet(this);
+    if (!view) return;
     UIView* host = view->window() ? static_cast<UIView*>(view->window()) : view;
-    overlay_ = UIDimmingView::showOver(*host, self, [](UIDimmingView& overlay) {
+    present(host, [](UIDimmingView& overlay) {
         auto& sheet = static_cast<UIActionSheet&>(*overlay.subviews().front());
         const CGRect b = overlay.bounds();
         const CGSize size = sheet.sizeThatFits(b.size);
         sheet.setFrame(CGRectMake(0, b.size.height - size.height, b.size.width, size.height));
     });
-    layoutSubviews();
+}
+
+void UIActionSheet::willPresent()
+{
+    if (auto d = delegate()) d->willPresentActionSheet(this);
+}
+
+void UIActionSheet::didPresent()
+{
     if (auto d = delegate()) d->didPresentActionSheet(this);
 }
 
-void UIActionSheet::buttonTapped(int64_t index)
+void UIActionSheet::clickedButton(int64_t buttonIndex)
 {
-    if (!visible_) return;
-    auto keep = sharedView();
-    if (auto d = delegate()) d->actionSheetClickedButtonAtIndex(this, index);
-    dismissWithClickedButtonIndex(index, true);
+    if (auto d = delegate()) d->actionSheetClickedButtonAtIndex(this, buttonIndex);
 }
 
-void UIActionSheet::dismissWithClickedButtonIndex(int64_t buttonIndex, bool animated)
+void UIActionSheet::willDismiss(int64_t buttonIndex)
 {
-    if (!visible_) return;
-    auto self = std::static_pointer_cast<UIActionSheet>(sharedView());
-    visible_ = false;
     if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(this, buttonIndex);
-    UIDimmingView::takeDown(std::exchange(overlay_, {}), self, animated, kDuration, [self, buttonIndex] {
-        if (auto d = self->delegate()) d->actionSheetDidDismissWithButtonIndex(self.get(), buttonIndex);
-        auto& sheets = shownSheets();
-        sheets.erase(std::remove(sheets.begin(), sheets.end(), self), sheets.end());
-    });
+}
+
+void UIActionSheet::didDismiss(int64_t buttonIndex)
+{
+    if (auto d = delegate()) d->actionSheetDidDismissWithButtonIndex(this, buttonIndex);
 }

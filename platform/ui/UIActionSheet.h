@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UIView.h"
+#include "platform/ui/UIModalView.h"
 
 class UIActionSheet;
 class UIButton;
-class UIDimmingView;
 class UILabel;
 
 class UIActionSheetDelegate {
@@ -40,7 +39,7 @@ enum UIActionSheetStyle : int64_t {
     UIActionSheetStyleBlackOpaque = 2,
 };
 
-class UIActionSheet : public UIView {
+class UIActionSheet : public UIModalView {
 public:
     UIActionSheet() : UIActionSheet(CGRectZero) {}
     explicit UIActionSheet(CGRect frame);
@@ -66,19 +65,23 @@ public:
     void setDestructiveButtonIndex(int64_t index);
     int64_t firstOtherButtonIndex() const;
 
-    bool isVisible() const { return visible_; }
     // Shows it over the window of `view` (over `view` itself when it is in no window). The sheet must
-    // be owned by a shared_ptr. Showing a visible sheet again does nothing.
+    // be owned by a shared_ptr. Showing a visible sheet again does nothing. isVisible and
+    // dismissWithClickedButtonIndex (as if the button had been chosen, without clickedButtonAtIndex):
+    // UIModalView.
     virtual void showInView(UIView* view);
-    // Dismisses it as if the button had been chosen, without clickedButtonAtIndex.
-    void dismissWithClickedButtonIndex(int64_t buttonIndex, bool animated);
 
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
 
 private:
+    void willPresent() override;
+    void didPresent() override;
+    void clickedButton(int64_t buttonIndex) override;
+    void willDismiss(int64_t buttonIndex) override;
+    void didDismiss(int64_t buttonIndex) override;
+
     void rebuild();
-    void buttonTapped(int64_t index);
 
     std::string title_;
     std::weak_ptr<UIActionSheetDelegate> delegate_;
@@ -86,12 +89,10 @@ private:
     std::vector<std::string> buttonTitles_;
     int64_t cancelButtonIndex_ = -1;
     int64_t destructiveButtonIndex_ = -1;
-    bool visible_ = false;
 
     std::shared_ptr<UIView> group_;          // the rounded box of the title and the buttons
     std::shared_ptr<UILabel> titleLabel_;
     std::vector<std::shared_ptr<UIButton>> buttons_;
     std::vector<std::shared_ptr<UIView>> separators_;
     std::shared_ptr<UIView> cancelGroup_;    // the cancel button's own box
-    std::weak_ptr<UIDimmingView> overlay_;   // owned by the window it covers
 };

@@ -1,10 +1,7 @@
 #include "platform/ui/UIAlertView.h"
 
-#include <algorithm>
-#include <mutex>
 #include <utility>
 
-#include "platform/foundation/Environment.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIDimmingView.h"
@@ -16,15 +13,6 @@ namespace {
 constexpr CGFloat kWidth = 270;
 constexpr CGFloat kPadding = 16;
 constexpr CGFloat kButtonHeight = 44;
-constexpr NSTimeInterval kFadeDuration = 0.2;
-
-std::vector<std::shared_ptr<UIAlertView>>& shownAlerts()
-{
-    static std::vector<std::shared_ptr<UIAlertView>> alerts;
-    static std::once_flag once;
-    std::call_once(once, [] { Environment::registerReset("UIAlertView", [] { std::vector<std::shared_ptr<UIAlertView>>().swap(alerts); }); });
-    return alerts;
-}
 
 std::shared_ptr<UIView> hairline()
 {
@@ -35,7 +23,7 @@ std::shared_ptr<UIView> hairline()
 
 }  // namespace
 
-UIAlertView::UIAlertView() : UIView(CGRectMake(0, 0, kWidth, 100))
+UIAlertView::UIAlertView() : UIModalView(CGRectMake(0, 0, kWidth, 100))
 {
     setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     layer()->setCornerRadius(7);
@@ -142,7 +130,7 @@ void UIAlertView::rebuild()
         separators_.push_back(line);
     }
     setNeedsLayout();
-    if (auto overlay = overlay_.lock()) overlay->setNeedsLayout();
+    setOverlayNeedsLayout();
 }
 
 CGSize UIAlertView::sizeThatFits(CGSize) const
@@ -187,51 +175,46 @@ void UIAlertView::layoutSubviews()
 
 void UIAlertView::show()
 {
-    if (visible_) return;
-    auto self = std::static_pointer_cast<UIAlertView>(sharedView());
-    if (!self) return;
-    visible_ = true;
-    shownAlerts().push_back(self);
+    present(UIWindow::keyWindow(), [](UIDimmingView& overlay) {
+        auto& alert = static_cast<UIAlertView&>(*overlay.subviews().front());
+        const CGSize size = alert.sizeThatFits(CGSizeZero);
+        const CGRect b = overlay.bounds();
+        alert.setFrame(CGRectMake((b.size.width - size.width) / 2, (b.size.height - size.height) / 2, size.width, size.height));
+    });
+}
+
+void UIAlertView::willPresent()
+{
     if (auto d = delegate()) d->willPresentAlertView(this);
     setAlpha(1);
-    if (UIWindow* window = UIWindow::keyWindow()) {
-        overlay_ = UIDimmingView::showOver(*window, self, [](UIDimmingView& overlay) {
-            auto& alert = static_cast<UIAlertView&>(*overlay.subviews().front());
-            const CGSize size = alert.sizeThatFits(CGSizeZero);
-            const CGRect b = overlay.bounds();
-            alert.setFrame(CGRectMake((b.size.width - size.width) / 2, (b.size.height - size.height) / 2, size.width, size.height));
-        });
-        layoutSubviews();
-    }
+}
+
+void UIAlertView::didPresent()
+{
     if (auto d = delegate()) d->didPresentAlertView(this);
 }
 
-void UIAlertView::buttonTapped(int64_t index)
+void UIAlertView::clickedButton(int64_t buttonIndex)
 {
-    if (!visible_) return;
-    auto keep = sharedView();
-    if (auto d = delegate()) d->alertViewClickedButtonAtIndex(this, index);
-    dismissWithClickedButtonIndex(index, true);
+    if (auto d = delegate()) d->alertViewClickedButtonAtIndex(this, buttonIndex);
 }
 
-void UIAlertView::dismissWithClickedButtonIndex(int64_t buttonIndex, bool animated)
+void UIAlertView::willDismiss(int64_t buttonIndex)
 {
-    if (!visible_) return;
-    auto self = std::static_pointer_cast<UIAlertView>(sharedView());
-    visible_ = false;
     if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(this, buttonIndex);
-    UIDimmingView::takeDown(std::exchange(overlay_, {}), self, animated, kFadeDuration, [self, buttonIndex] {
-        if (auto d = self->delegate()) d->alertViewDidDismissWithButtonIndex(self.get(), buttonIndex);
-        auto& alerts = shownAlerts();
-        alerts.erase(std::remove(alerts.begin(), alerts.end(), self), alerts.end());
-    });
+}
+
+void UIAlertView::didDismiss(int64_t buttonIndex)
+{
+    if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(this, buttonIndex);
 }
 
 std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlertViews()
 {
     std::vector<std::shared_ptr<UIAlertView>> visible;
-    for (const auto& alert : shownAlerts()) {
-        if (alert->isVisible()) visible.push_back(alert);
+    for (const auto& view : shownViews()) {
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(view);
+        if (alert && alert->isVisible()) visible.push_back(std::move(alert));
     }
     return visible;
 }

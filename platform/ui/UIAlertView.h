@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UIView.h"
+#include "platform/ui/UIModalView.h"
 
 class UIAlertView;
 class UIButton;
@@ -36,7 +36,7 @@ enum UIAlertViewStyle : int64_t {
     UIAlertViewStyleDefault = 0,
 };
 
-class UIAlertView : public UIView {
+class UIAlertView : public UIModalView {
 public:
     UIAlertView();
     // An empty cancel title means no cancel button.
@@ -62,12 +62,10 @@ public:
     // The first button that is not the cancel button; -1 when there is none.
     int64_t firstOtherButtonIndex() const;
 
-    bool isVisible() const { return visible_; }
     // Shows it over the key window (nothing is drawn without one). The alert must be owned by a
-    // shared_ptr. Showing a visible alert again does nothing.
+    // shared_ptr. Showing a visible alert again does nothing. isVisible and dismissWithClickedButtonIndex
+    // (as if the button had been chosen, without clickedButtonAtIndex): UIModalView.
     void show();
-    // Dismisses it as if the button had been chosen, without clickedButtonAtIndex.
-    void dismissWithClickedButtonIndex(int64_t buttonIndex, bool animated);
 
     // The alerts shown and not yet dismissed, oldest first.
     static std::vector<std::shared_ptr<UIAlertView>> visibleAlertViews();
@@ -76,8 +74,13 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
 
 private:
+    void willPresent() override;
+    void didPresent() override;
+    void clickedButton(int64_t buttonIndex) override;
+    void willDismiss(int64_t buttonIndex) override;
+    void didDismiss(int64_t buttonIndex) override;
+
     void rebuild();
-    void buttonTapped(int64_t index);
     std::vector<int64_t> displayOrder() const;
 
     std::string title_;
@@ -85,11 +88,9 @@ private:
     std::weak_ptr<UIAlertViewDelegate> delegate_;
     std::vector<std::string> buttonTitles_;
     int64_t cancelButtonIndex_ = -1;
-    bool visible_ = false;
 
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UILabel> messageLabel_;
     std::vector<std::shared_ptr<UIButton>> buttons_;     // by index
     std::vector<std::shared_ptr<UIView>> separators_;
-    std::weak_ptr<UIView> overlay_;   // owned by the window it covers
 };

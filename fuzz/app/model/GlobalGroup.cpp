@@ -69,7 +69,7 @@ std::vector<std::pair<std::string, std::string>> seeds()
     Global& global = Global::instance();
     global.setAppType("iOS");
     global.loadDataDefaults();
-    global.loadDataGroup();
+    FUZZ_CHECK(global.loadDataGroup(), "a fresh group loads");
     const auto standardFile = NSUserDefaults::standardUserDefaults()->filePath();
     const auto groupFile = NSUserDefaults(Global::GroupSuiteName).filePath();
     std::vector<std::pair<std::string, std::string>> out;

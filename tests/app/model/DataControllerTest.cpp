@@ -491,8 +491,8 @@ TEST_F(DataControllerTest, ValuesNeverBecomeSQL)
 TEST_F(DataControllerTest, DeletingAllOrOneRecord)
 {
     DataController& store = DataController::instance();
-    for (int i = 0; i < 3; ++i) store.createTrainingRecord(TrainingRecord(at1970(July4th + i), i, "1"), 3);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "1"), 4);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th + i), i, "1"), 3));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "1"), 4));
 
     EXPECT_TRUE(store.deleteTrainingRecordsByTraining(3, 2));
     EXPECT_TRUE(store.deleteTrainingRecordsByTraining(4, 1));   // the ID belongs to exercise 3
@@ -534,8 +534,8 @@ TEST_F(DataControllerTest, RemindersByWeekday)
 TEST_F(DataControllerTest, ASecondReminderForAWeekdayFailsAndIsLogged)
 {
     DataController& store = DataController::instance();
-    store.createReminder(Reminder(2, 0, 0, 0), 0);
-    store.updateReminder(Reminder(2, 8, 15, 1), 0);
+    ASSERT_TRUE(store.createReminder(Reminder(2, 0, 0, 0), 0));
+    ASSERT_TRUE(store.updateReminder(Reminder(2, 8, 15, 1), 0));
 
     NSError error;
     EXPECT_FALSE(store.createReminder(Reminder(2, 0, 0, 0), 0, &error));
@@ -549,10 +549,10 @@ TEST_F(DataControllerTest, ExportTextToTheByte)
 {
     DataController& store = DataController::instance();
     EXPECT_EQ(store.exportRecords(0), "");
-    store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "10, 12, 8"), 0);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th + 90061.5), 17, "40, 38, 34, 32, 29"), 0);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th - 3600), 5, "7"), 0);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th), 1, "99"), 1);
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "10, 12, 8"), 0));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th + 90061.5), 17, "40, 38, 34, 32, 29"), 0));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th - 3600), 5, "7"), 0));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 1, "99"), 1));
     EXPECT_EQ(store.exportRecords(0),
         "1436101261.000000:17:40, 38, 34, 32, 29\n"
         "1436011200.000000:0:10, 12, 8\n"
@@ -562,9 +562,9 @@ TEST_F(DataControllerTest, ExportTextToTheByte)
 TEST_F(DataControllerTest, ImportOfAnExportGivesTheSameRecords)
 {
     DataController& store = DataController::instance();
-    store.createTrainingRecord(TrainingRecord(at1970(July4th + 7200.25), 2, "10, 12, 8"), 3);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th + 3600), 1, "9, 11"), 3);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "8"), 3);
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th + 7200.25), 2, "10, 12, 8"), 3));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th + 3600), 1, "9, 11"), 3));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "8"), 3));
     const std::string text = store.exportRecords(3);
 
     EXPECT_TRUE(store.importRecords(text, 4));
@@ -618,8 +618,8 @@ TEST_F(DataControllerTest, ImportKeepsOnlyDatesThatReadBackToTheSameSecond)
 TEST_F(DataControllerTest, AFailedReplacementKeepsTheOldRecords)
 {
     DataController& store = DataController::instance();
-    store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "1, 2"), 2);
-    store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "3, 4"), 1);
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "1, 2"), 2));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "3, 4"), 1));
     RawDatabase().exec("CREATE TRIGGER refuse BEFORE INSERT ON STATISTICS WHEN NEW.STATISTICS_SETS = 'bad' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
@@ -644,8 +644,8 @@ TEST_F(DataControllerTest, AFailedReplacementKeepsTheOldRecords)
 TEST_F(DataControllerTest, QueriesThatCannotRunReportAnEmptyResultWithoutALogLine)
 {
     DataController& store = DataController::instance();
-    store.createReminder(Reminder(1, 0, 0, 0), 0);
-    store.updateReminder(Reminder(1, 6, 0, 1), 0);
+    ASSERT_TRUE(store.createReminder(Reminder(1, 0, 0, 0), 0));
+    ASSERT_TRUE(store.updateReminder(Reminder(1, 6, 0, 1), 0));
     RawDatabase().exec("DROP TABLE REMINDERS");
     RawDatabase().exec("DROP TABLE STATISTICS");
 

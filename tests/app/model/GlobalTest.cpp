@@ -250,7 +250,7 @@ TEST_F(GlobalTest, EverySetterWritesItsWholeArrayAtOnceAndLeavesTheGroupAlone)
         SCOPED_TRACE(c.key);
         Environment::setDataFolder(dataFolder() / c.key);
         Global& global = launch();
-        global.loadDataGroup();
+        ASSERT_TRUE(global.loadDataGroup());
         c.set(global);
         EXPECT_EQ(c.get(global), c.expectedEntry);
         EXPECT_EQ(stored(c.key), c.storedArray);
@@ -373,7 +373,7 @@ TEST_F(GlobalTest, MalformedGroupValuesAreIgnored)
     Global& global = launch();
     global.setDay(2, 0);
     global.setDifficulty(1, 0);
-    DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 0, "5"), 0);
+    ASSERT_TRUE(DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 0, "5"), 0));
 
     watchWrites({
         { "days", ints({ 1, 2, 3 }) },                                   // too short
@@ -402,9 +402,9 @@ TEST_F(GlobalTest, MalformedGroupValuesAreIgnored)
 TEST_F(GlobalTest, ExportingBeforeAnyHandOverCreatesFiveTexts)
 {
     Global& global = launch();
-    global.loadDataGroup();
-    DataController::instance().createTrainingRecord(
-        TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436011200), 4, "10, 12, 8"), 3);
+    ASSERT_TRUE(global.loadDataGroup());
+    ASSERT_TRUE(DataController::instance().createTrainingRecord(
+        TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436011200), 4, "10, 12, 8"), 3));
     EXPECT_TRUE(global.exportDBForTraining(3));
     const Value expected = texts({ "", "", "", "1436011200.000000:4:10, 12, 8", "" });
     EXPECT_EQ(Value(global.exportDBs()), expected);
@@ -415,7 +415,7 @@ TEST_F(GlobalTest, ExportingBeforeAnyHandOverCreatesFiveTexts)
 TEST_F(GlobalTest, AFailedExportLeavesTheGroupAlone)
 {
     Global& global = launch();
-    DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 0, "5"), 1);
+    ASSERT_TRUE(DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 0, "5"), 1));
     ASSERT_TRUE(global.exportDBForTraining(1));
     writeGroupFile({ { "dbNewTraining", Value(-1) } }, "");
     RawDatabase().exec("DROP TABLE STATISTICS");
@@ -433,11 +433,11 @@ TEST_F(GlobalTest, AFailedExportLeavesTheGroupAlone)
 TEST_F(GlobalTest, RecordsTravelThroughTheGroupAndBack)
 {
     Global& phone = launch();
-    phone.loadDataGroup();
+    ASSERT_TRUE(phone.loadDataGroup());
     DataController& store = DataController::instance();
-    store.createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436011200), 0, "4, 4, 4, 4, 3"), 2);
-    store.createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436097600), 1, "4, 5, 4, 4, 3"), 2);
-    store.createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436097600), 5, "9"), 1);
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436011200), 0, "4, 4, 4, 4, 3"), 2));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436097600), 1, "4, 5, 4, 4, 3"), 2));
+    ASSERT_TRUE(store.createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1436097600), 5, "9"), 1));
     phone.setDay(2, 2);
     phone.saveDataGroup();
     ASSERT_TRUE(phone.exportDBForTraining(2));
@@ -466,7 +466,7 @@ TEST_F(GlobalTest, RecordsTravelThroughTheGroupAndBack)
 TEST_F(GlobalTest, AFailedImportKeepsTheHistoryAndTheHandOverPending)
 {
     Global& phone = launch();
-    DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 3, "7"), 2);
+    ASSERT_TRUE(DataController::instance().createTrainingRecord(TrainingRecord(NSDate::dateWithTimeIntervalSince1970(1e9), 3, "7"), 2));
     watchWrites({ { "exportDBs", texts({ "", "", "1436011200:1:1\n1436011300:2:", "", "" }) }, { "dbNewTraining", Value(2) } });
     // A sets text the table refuses: the whole replacement must roll back.
     RawDatabase().exec("CREATE TRIGGER refuse BEFORE INSERT ON STATISTICS WHEN NEW.STATISTICS_SETS = '' "

@@ -12,22 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
 #include "app/model/Reminder.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSRunLoop.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
-#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -40,23 +33,11 @@
 #include "app/model/Consts.h"
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
-#include "tests/app/model/AlertsShown.h"
-#include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 class UtilsTest : public TrxTest {};
-
-// The day of "10, 12, 8" on day 3 of exercise 0, kept pending, is stored now and pending no more.
-void expectThePendingDayStored()
-{
-    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
-    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].sets(), "10, 12, 8");
-    EXPECT_EQ(records[0].day(), 3);
-}
 
 TEST_F(UtilsTest, OldTotalsFromTheBundledTable)
 {
@@ -114,183 +95,6 @@ TEST_F(UtilsTest, TotalRepsOfADoneSetsText)
         { "10, 12, 8", 30 }, { "5", 5 }, { "", 0 }, { "3, , 4", 7 }, { " 6 , \t2", 8 }, { "7,8", 7 },
     };
     for (const auto& [sets, total] : cases) EXPECT_EQ(Utils::totalRepsForSets(sets), total) << sets;
-}
-
-// A record the database refuses is kept pending in the defaults (the sets in progress are emptied, so
-// the next workout does not add to them), and the next start that can store it does.
-TEST_F(UtilsTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
-{
-    Global& global = Global::instance();
-    global.setUserSets("10, 12, 8", 0);
-    ASSERT_TRUE(DataController::instance().isOpen());
-    RawDatabase raw;
-    raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON STATISTICS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    Utils::createTrainingRecord(0, 3);
-    EXPECT_EQ(global.userSetsForTraining(0), "");
-    EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
-    ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
-
-    raw.exec("DROP TRIGGER refuse");
-    Utils::storePendingTrainingRecords();
-    expectThePendingDayStored();
-}
-
-// The database cannot be opened or written: a folder where its file should be, or a documents folder
-// the process may not write to. The finished day is kept pending, an alert names the file, nothing on
-// disk changes, and the next start that opens the database stores the day. The day runs in a child
-// process, without the rights of the superuser when the tests have them (they would write anyway).
-TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
-{
-#if defined(__SANITIZE_THREAD__)
-    // Each case's child is a fork of this many-threaded process that starts threads of its own, which
-    // ThreadSanitizer does not support (it ends such a child).
-    GTEST_SKIP() << "not applicable under ThreadSanitizer: threads started in a fork of a threaded process";
-#endif
-    namespace fs = std::filesystem;
-    const fs::path documents = Environment::documentsFolder();
-    const fs::path file = RawDatabase::path();
-    struct Case {
-        const char* name;
-        bool folderInPlace;
-    };
-    for (const Case c : {Case{"a folder in the file's place", true}, Case{"a read-only documents folder", false}}) {
-        SCOPED_TRACE(c.name);
-        Environment::resetAll();
-        Environment::setDataFolder(dataFolder());
-        fs::remove_all(documents);
-        fs::create_directories(documents);
-        if (c.folderInPlace) {
-            fs::create_directory(file);
-            std::ofstream(file / "notes") << "mine";
-        } else {
-            fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-            if (geteuid() == 0) {
-                for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
-                ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
-            }
-        }
-
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (geteuid() == 0 && !c.folderInPlace && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-            Environment::resetAll();
-            Environment::setDataFolder(dataFolder());
-            Global& global = Global::instance();
-            global.loadDataDefaults();
-            global.setUserSets("10, 12, 8", 0);
-            Utils::createTrainingRecord(0, 3);
-            NSRunLoop::mainRunLoop()->runFor(0.1);
-            int faults = 0;
-            const auto alerts = UIAlertView::visibleAlertViews();
-            if (alerts.size() != 1 || alerts[0]->message().find(file.string()) == std::string::npos) faults |= 1;
-            if (Utils::pendingTrainingRecords(0).size() != 1 || !global.userSetsForTraining(0).empty()) faults |= 2;
-            if (c.folderInPlace != fs::is_directory(file) || (!c.folderInPlace && fs::exists(file))) faults |= 4;
-            if (!NSUserDefaults::standardUserDefaults()->synchronize()) faults |= 8;
-            _exit(faults);
-        }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        // 1 no alert naming the file, 2 the day not kept, 4 the file system changed, 8 defaults not written
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        if (c.folderInPlace) {
-            std::ifstream notes(file / "notes");
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "mine");
-        }
-
-        // The next start, with the folder writable and in order again.
-        fs::permissions(documents, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(file);
-        Environment::resetAll();
-        Environment::setDataFolder(dataFolder());
-        Global::instance().loadDataDefaults();
-        Utils::finishTrainingRecordInFlight();
-        Utils::storePendingTrainingRecords();
-        expectThePendingDayStored();
-        NSRunLoop::mainRunLoop()->runFor(0.1);
-        EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
-    }
-}
-
-// The database mended while the program runs (a folder had stood in its file's place): the next finished
-// day opens it again and goes in after the day kept meanwhile, oldest first; only the first day was told.
-TEST_F(UtilsTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtTheNextDay)
-{
-    namespace fs = std::filesystem;
-    fs::create_directories(RawDatabase::path());
-    Global& global = Global::instance();
-    global.loadDataDefaults();
-    global.setUserSets("10, 12, 8", 0);
-    Utils::createTrainingRecord(0, 3);
-    const std::vector<std::string> told = alertsShown();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("Finished days are kept in the settings"), std::string::npos) << told[0];
-    ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
-
-    fs::remove(RawDatabase::path());
-    Clock::advanceTo(Clock::now().dateByAddingTimeInterval(86400));
-    global.setUserSets("11, 13, 9", 0);
-    Utils::createTrainingRecord(0, 4);
-    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
-    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].sets(), "11, 13, 9");   // newest first
-    EXPECT_EQ(records[1].sets(), "10, 12, 8");
-    EXPECT_TRUE(alertsShown().empty());
-}
-
-// A process that ended while storing a day leaves the record noted; the next start completes the store
-// from what it finds. Stored, the day's sets are emptied (done again, the day would otherwise be stored a
-// second time); not stored, they stay in progress. An earlier record with the same sets is another
-// workout and changes nothing.
-TEST_F(UtilsTest, TheNextStartCompletesAStoreTheProcessLeftHalfDone)
-{
-    const std::string sets = "10, 12, 8";
-    struct Case {
-        const char* name;
-        bool inserted;        // the record reached the database
-        bool emptied;         // the sets were emptied too
-        bool earlierSame;     // an earlier workout of the day with the same sets is stored
-        std::string setsAfter;
-        size_t recordsAfter;
-    };
-    const Case cases[] = {
-        {"ended before the insert", false, false, false, sets, 0},
-        {"ended between the insert and the emptying", true, false, false, "", 1},
-        {"ended after the emptying", true, true, false, "", 1},
-        {"ended before the insert, the day done the same before", false, false, true, sets, 1},
-    };
-    for (const Case& c : cases) {
-        Environment::resetAll();
-        std::filesystem::remove(RawDatabase::path());
-        Global& global = Global::instance();
-        if (c.earlierSame) {
-            global.setUserSets(sets, 2);
-            Utils::createTrainingRecord(2, 5);
-            Clock::advanceTo(Clock::now().dateByAddingTimeInterval(3600));
-        }
-        global.setUserSets(sets, 2);
-        const TrainingRecord record(Clock::now(), 5, sets);
-        Utils::noteTrainingRecordInFlight(record, 2);
-        if (c.inserted) {
-            ASSERT_TRUE(DataController::instance().createTrainingRecord(record, 2)) << "case " << c.name;
-        }
-        if (c.emptied) global.setUserSets("", 2);
-
-        Environment::resetAll();   // the next start
-        Global& next = Global::instance();
-        next.loadDataDefaults();
-        Utils::finishTrainingRecordInFlight();
-        EXPECT_EQ(next.userSetsForTraining(2), c.setsAfter) << "case " << c.name;
-        EXPECT_EQ(DataController::instance().selectTrainingRecordsByTraining(2).size(), c.recordsAfter) << "case " << c.name;
-
-        // The note is gone: the same sets done again are a new workout.
-        next.setUserSets(sets, 2);
-        Utils::finishTrainingRecordInFlight();
-        EXPECT_EQ(next.userSetsForTraining(2), sets) << "case " << c.name;
-    }
 }
 
 TEST_F(UtilsTest, LocalizableListsEveryExerciseAndWeekday)

@@ -103,9 +103,9 @@ TEST_F(LaterScreenImagesTest, RemindersWithThePickerOpen)
 {
     NSCalendar::setUserFirstWeekday(2);
     DataController& data = DataController::instance();
-    for (int32_t weekday = 0; weekday < 7; ++weekday) data.createReminder(Reminder(weekday, 0, 0, 0), 2);
-    data.updateReminder(Reminder(1, 7, 30, 1), 2);
-    data.updateReminder(Reminder(3, 18, 15, 1), 2);
+    for (int32_t weekday = 0; weekday < 7; ++weekday) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), 2));
+    ASSERT_TRUE(data.updateReminder(Reminder(1, 7, 30, 1), 2));
+    ASSERT_TRUE(data.updateReminder(Reminder(3, 18, 15, 1), 2));
     ASSERT_TRUE(open<RemindersViewController>("RemindersViewController", 2));
     tapText("Wed");
     run(0.5);

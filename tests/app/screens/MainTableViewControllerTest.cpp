@@ -304,7 +304,7 @@ TEST_F(ExerciseListTest, APastDueReminderShowsABadgeUntilItsRowIsExpanded)
 {
     // Monday 10:00 in Berlin: a sit-ups reminder on Mondays at 10:30 fires half an hour later.
     const Reminder reminder(1, 10, 30, 1);
-    DataController::instance().createReminder(reminder, kSitups);
+    ASSERT_TRUE(DataController::instance().createReminder(reminder, kSitups));
     IncrementBadge::addNotification(reminder, kSitups, false);
     start();
     EXPECT_TRUE(cell(kSitups)->badge()->isHidden());

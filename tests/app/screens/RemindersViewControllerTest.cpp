@@ -152,8 +152,8 @@ TEST_F(RemindersScreenTest, ACellFilledAgainKeepsItsOneSeparator)
 TEST_F(RemindersScreenTest, AMissingWeekdayRowIsMadeOnTheNextVisit)
 {
     DataController& data = DataController::instance();
-    for (int32_t weekday : {0, 1, 2, 4, 5, 6}) data.createReminder(Reminder(weekday, 0, 0, 0), kSquats);
-    data.updateReminder(Reminder(5, 19, 15, 1), kSquats);
+    for (int32_t weekday : {0, 1, 2, 4, 5, 6}) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), kSquats));
+    ASSERT_TRUE(data.updateReminder(Reminder(5, 19, 15, 1), kSquats));
     open();
     EXPECT_EQ(shownDays(), (std::vector<std::string>{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
     EXPECT_EQ(rowOf("Fri")->labelTime()->text(), "7:15 PM");
@@ -216,7 +216,7 @@ TEST_F(RemindersScreenTest, ThePickerOpensUnderTheTappedRowClosesOnASecondTapAnd
 {
     DataController& data = DataController::instance();
     open();
-    data.updateReminder(Reminder(4, 18, 45, 0), kSquats);
+    ASSERT_TRUE(data.updateReminder(Reminder(4, 18, 45, 0), kSquats));
     open();   // again, to read Thursday's time
 
     tapText("Mon");

@@ -217,9 +217,9 @@ TEST_F(SettingsScreenTest, ResettingAllDataStartsTheExerciseAgainWithoutRecordsO
     global.setIValue(14, kSquats);
     addRecord(kSquats, 8, "20, 20");
     DataController& data = DataController::instance();
-    for (int32_t weekday = 0; weekday < 7; ++weekday) data.createReminder(Reminder(weekday, 0, 0, 0), kSquats);
+    for (int32_t weekday = 0; weekday < 7; ++weekday) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), kSquats));
     for (const Reminder& on : {Reminder(1, 7, 30, 1), Reminder(3, 18, 0, 1)}) {
-        data.updateReminder(on, kSquats);
+        ASSERT_TRUE(data.updateReminder(on, kSquats));
         IncrementBadge::addNotification(on, kSquats, false);
     }
     Reminder postponed(3, 18, 0, 1);
