@@ -157,7 +157,8 @@ TEST_F(ClockEdgesTest, EveryTimeTheProgramStartsAtIsKeptAndOthersAreRefusedAtSta
 }
 
 // Without --now the program reads the system clock, and a clock outside the times it can keep is
-// refused the same way before a file is made; a clock this century past 2069 is served.
+// refused the same way before a file is made; a clock this century past 2069 is served. (The edges to
+// the second are the --now cases' above.)
 TEST_F(ClockEdgesTest, ASystemClockOutsideTheTimesItCanKeepIsRefusedAtStart)
 {
     struct Case {
@@ -166,8 +167,9 @@ TEST_F(ClockEdgesTest, ASystemClockOutsideTheTimesItCanKeepIsRefusedAtStart)
         bool served;
     };
     const Case cases[] = {
-        {"a second before 1970", -1, false},
-        {"the epoch", 0, false},
+        // The clock runs on from where the shim sets it: cases lie seconds from an edge only where the
+        // start's own seconds carry them away from it.
+        {"a year before 1970", -31536000, false},
         {"2070", 3155760000, true},
         {"a second past the last one served", 4294967296, false},
     };
