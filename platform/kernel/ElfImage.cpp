@@ -19,14 +19,6 @@ constexpr size_t kHeadBlockBytes = 2048;
 // The GNU hash table of the usual library fits in 64 KiB.
 constexpr size_t kHashWindowBytes = 64 * 1024;
 
-// A range of task memory that is readable in place; null when not all of it is. Runs in a signal handler.
-const uint8_t* mapWhole(const Task& task, uint64_t address, uint64_t length)
-{
-    if (length == 0 || length > SIZE_MAX || address + length < address) return nullptr;
-    if (task.readablePrefix(address, static_cast<size_t>(length)) != length) return nullptr;
-    return task.localPointer(address);
-}
-
 void machCPU(uint16_t machine, ElfImageFacts* facts)
 {
     if (machine == EM_X86_64) {
@@ -69,23 +61,11 @@ bool readHeadBlock(const Task& task, uint64_t address, HeadBlock* head)
     return length >= sizeof(Elf64_Ehdr) && task.read(address, head->bytes, length) == ReadResult::ok;
 }
 
-// Takes the build id from notes, when they hold one. Runs in a signal handler.
-void buildIdFromNotes(const uint8_t* notes, uint64_t size, ElfImageFacts* facts)
+// Runs in a signal handler.
+void takeBuildId(const uint8_t* notes, uint64_t size, ElfImageFacts* facts)
 {
-    for (uint64_t at = 0; at + sizeof(Elf64_Nhdr) <= size;) {
-        Elf64_Nhdr note;
-        memcpy(&note, notes + at, sizeof note);
-        const uint64_t name = at + sizeof note;
-        const uint64_t desc = name + ((static_cast<uint64_t>(note.n_namesz) + 3) & ~3ull);
-        const uint64_t next = desc + ((static_cast<uint64_t>(note.n_descsz) + 3) & ~3ull);
-        if (next > size) return;
-        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && memcmp(notes + name, "GNU", 4) == 0) {
-            facts->hasBuildId = true;
-            memcpy(facts->buildId, notes + desc, note.n_descsz < 16 ? note.n_descsz : 16);
-            return;
-        }
-        at = next;
-    }
+    facts->buildIdLength = buildIdInNotes(notes, size, facts->buildId);
+    facts->hasBuildId = facts->buildIdLength > 0;
 }
 
 // Takes the build id from a PT_NOTE segment: from the head block when the notes lie in it, else read.
@@ -95,11 +75,11 @@ void readBuildId(const Task& task, const HeadBlock& head, uint64_t address, uint
     if (size > kMaxNoteBytes) size = kMaxNoteBytes;
     if (size < sizeof(Elf64_Nhdr)) return;
     if (const uint8_t* inHead = head.holding(address, size)) {
-        buildIdFromNotes(inHead, size, facts);
+        takeBuildId(inHead, size, facts);
         return;
     }
     uint8_t notes[kMaxNoteBytes];
-    if (task.read(address, notes, static_cast<size_t>(size)) == ReadResult::ok) buildIdFromNotes(notes, size, facts);
+    if (task.read(address, notes, static_cast<size_t>(size)) == ReadResult::ok) takeBuildId(notes, size, facts);
 }
 
 // Hands each program header to `visit`: from the head block when the table lies in it, else read a few
@@ -209,7 +189,7 @@ public:
     {
         if (local_ != nullptr && start >= address_ && start - address_ <= length_ && size <= length_ - (start - address_))
             return local_ + (start - address_);
-        return mapWhole(task_, start, size);
+        return task_.mapWhole(start, size);
     }
 
     // How many bytes from `start` on are readable in place, up to `size`, and where (null when none are).
@@ -300,6 +280,26 @@ ElfResult readDynamicSymbols(const Task& task, ElfImageFacts* facts)
 }  // namespace
 
 // Runs in a signal handler.
+size_t buildIdInNotes(const uint8_t* notes, uint64_t size, uint8_t (&buildId)[kMaxBuildIdBytes])
+{
+    for (uint64_t at = 0; at + sizeof(Elf64_Nhdr) <= size;) {
+        Elf64_Nhdr note;
+        memcpy(&note, notes + at, sizeof note);
+        const uint64_t name = at + sizeof note;
+        const uint64_t desc = name + ((static_cast<uint64_t>(note.n_namesz) + 3) & ~3ull);
+        const uint64_t next = desc + ((static_cast<uint64_t>(note.n_descsz) + 3) & ~3ull);
+        if (next > size) return 0;
+        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && note.n_descsz > 0 && memcmp(notes + name, "GNU", 4) == 0) {
+            const size_t length = note.n_descsz < kMaxBuildIdBytes ? note.n_descsz : kMaxBuildIdBytes;
+            memcpy(buildId, notes + desc, length);
+            return length;
+        }
+        at = next;
+    }
+    return 0;
+}
+
+// Runs in a signal handler.
 bool isElfHeader(const Task& task, uint64_t address)
 {
     unsigned char magic[SELFMAG];
@@ -333,7 +333,7 @@ const uint8_t* mapDynamicSymbols(const Task& task, const ElfImageFacts& facts, E
 {
     *result = facts.dynamicSymbols;
     if (facts.dynamicSymbols != ElfResult::ok) return nullptr;
-    const uint8_t* symbols = mapWhole(task, facts.symbolTable, facts.symbolCount * sizeof(Elf64_Sym));
+    const uint8_t* symbols = task.mapWhole(facts.symbolTable, facts.symbolCount * sizeof(Elf64_Sym));
     if (symbols == nullptr) *result = ElfResult::unreadable;
     return symbols;
 }
