@@ -9,11 +9,8 @@ namespace Kernel {
 
 namespace {
 
-// Bounds against absurd headers: no real image comes near them.
-constexpr size_t kMaxProgramHeaders = 512;
+// Bounds against absurd dynamic sections: no real image comes near it.
 constexpr size_t kMaxDynamicEntries = 4096;
-constexpr size_t kMaxNoteBytes = 4096;
-constexpr uint64_t kMaxSymbols = 1u << 24;
 // Header, program headers and notes of the usual image lie in its first 2 KiB.
 constexpr size_t kHeadBlockBytes = 2048;
 // The GNU hash table of the usual library fits in 64 KiB.
@@ -72,13 +69,13 @@ void takeBuildId(const uint8_t* notes, uint64_t size, ElfImageFacts* facts)
 // Runs in a signal handler.
 void readBuildId(const Task& task, const HeadBlock& head, uint64_t address, uint64_t size, ElfImageFacts* facts)
 {
-    if (size > kMaxNoteBytes) size = kMaxNoteBytes;
+    if (size > kMaxElfNoteBytes) size = kMaxElfNoteBytes;
     if (size < sizeof(Elf64_Nhdr)) return;
     if (const uint8_t* inHead = head.holding(address, size)) {
         takeBuildId(inHead, size, facts);
         return;
     }
-    uint8_t notes[kMaxNoteBytes];
+    uint8_t notes[kMaxElfNoteBytes];
     if (task.read(address, notes, static_cast<size_t>(size)) == ReadResult::ok) takeBuildId(notes, size, facts);
 }
 
@@ -238,7 +235,7 @@ ElfResult gnuHashSymbolCount(const Task& task, uint64_t table, uint64_t* count)
     // Follows the highest bucket's chain to its end, at most a page of chain words at a time.
     const uint64_t chains = bucketTable + static_cast<uint64_t>(buckets) * 4;
     uint64_t index = highest;
-    while (index < kMaxSymbols) {
+    while (index < kMaxElfSymbols) {
         const uint64_t address = chains + (index - symbolOffset) * 4;
         size_t readable = 0;
         const uint8_t* words = window.prefix(address, pageSize(), &readable);
@@ -269,7 +266,7 @@ ElfResult readDynamicSymbols(const Task& task, ElfImageFacts* facts)
         return result;
     }
     if (count == 0) return ElfResult::notFound;
-    if (count > kMaxSymbols) return ElfResult::invalid;
+    if (count > kMaxElfSymbols) return ElfResult::invalid;
     facts->symbolTable = tables.symbols;
     facts->symbolCount = count;
     facts->stringTable = tables.strings;
@@ -300,6 +297,17 @@ size_t buildIdInNotes(const uint8_t* notes, uint64_t size, uint8_t (&buildId)[kM
 }
 
 // Runs in a signal handler.
+bool isNativeElf64(const unsigned char* ident)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr unsigned char kNativeData = ELFDATA2LSB;
+#else
+    constexpr unsigned char kNativeData = ELFDATA2MSB;
+#endif
+    return memcmp(ident, ELFMAG, SELFMAG) == 0 && ident[EI_CLASS] == ELFCLASS64 && ident[EI_DATA] == kNativeData;
+}
+
+// Runs in a signal handler.
 bool isElfHeader(const Task& task, uint64_t address)
 {
     unsigned char magic[SELFMAG];
@@ -313,13 +321,8 @@ ElfResult readElfImage(const Task& task, uint64_t headerAddress, ElfImageFacts* 
     if (!readHeadBlock(task, headerAddress, &head)) return ElfResult::unreadable;
     Elf64_Ehdr header;
     memcpy(&header, head.bytes, sizeof header);
-    if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return ElfResult::invalid;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (header.e_ident[EI_DATA] != ELFDATA2LSB) return ElfResult::invalid;
-#else
-    if (header.e_ident[EI_DATA] != ELFDATA2MSB) return ElfResult::invalid;
-#endif
-    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 || header.e_phnum > kMaxProgramHeaders) return ElfResult::invalid;
+    if (!isNativeElf64(header.e_ident)) return ElfResult::invalid;
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 || header.e_phnum > kMaxElfProgramHeaders) return ElfResult::invalid;
     *facts = ElfImageFacts{};
     facts->headerAddress = headerAddress;
     machCPU(header.e_machine, facts);

@@ -16,6 +16,10 @@ namespace Kernel {
 
 // The longest GNU build id kept (linkers write 8, 16 or 20 bytes).
 inline constexpr size_t kMaxBuildIdBytes = 32;
+// Bounds against absurd headers, for the readers of images and of files: no real one comes near them.
+inline constexpr size_t kMaxElfProgramHeaders = 512;
+inline constexpr size_t kMaxElfNoteBytes = 4096;
+inline constexpr uint64_t kMaxElfSymbols = 1u << 24;
 
 enum class ElfResult {
     ok,
@@ -62,6 +66,10 @@ struct ElfImageFacts {
 // `buildId`: its length (at most kMaxBuildIdBytes), 0 when the notes hold none or are cut. Runs in a
 // signal handler.
 size_t buildIdInNotes(const uint8_t* notes, uint64_t size, uint8_t (&buildId)[kMaxBuildIdBytes]);
+
+// Whether an ELF identification (the header's first EI_NIDENT bytes) names a 64-bit file in this
+// machine's byte order, the only kind these readers know. Runs in a signal handler.
+bool isNativeElf64(const unsigned char* ident);
 
 // Whether `address` holds the ELF magic ("\x7f" "ELF"). Runs in a signal handler.
 bool isElfHeader(const Task& task, uint64_t address);

@@ -7,11 +7,8 @@ namespace Kernel {
 
 namespace {
 
-// Bounds against absurd headers: no real file comes near them.
+// Bounds against absurd section tables (with those of ElfImage.h): no real file comes near it.
 constexpr uint64_t kMaxSections = 4096;
-constexpr uint64_t kMaxProgramHeaders = 512;
-constexpr uint64_t kMaxNoteBytes = 4096;
-constexpr uint64_t kMaxSymbols = 1u << 24;
 // A longer name is taken for damage.
 constexpr uint64_t kMaxNameBytes = 16 * 1024;
 // Section and program headers are read this many at a time.
@@ -44,7 +41,7 @@ ElfResult forEachHeader(const Task& task, const ElfFileFacts& facts, uint64_t ta
 ElfResult readHeaderLinkAddress(const Task& task, const Elf64_Ehdr& header, ElfFileFacts* facts)
 {
     if (header.e_phnum == 0) return ElfResult::ok;
-    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum > kMaxProgramHeaders ||
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum > kMaxElfProgramHeaders ||
         !inFile(header.e_phoff, uint64_t{header.e_phnum} * sizeof(Elf64_Phdr), facts->size))
         return ElfResult::invalid;
     return forEachHeader<Elf64_Phdr>(task, *facts, header.e_phoff, header.e_phnum, [facts](const Elf64_Phdr& segment, uint64_t) {
@@ -58,8 +55,8 @@ ElfResult readHeaderLinkAddress(const Task& task, const Elf64_Ehdr& header, ElfF
 // The build id of a note section. Runs in a signal handler.
 void readBuildId(const Task& task, const Elf64_Shdr& section, ElfFileFacts* facts)
 {
-    uint8_t notes[kMaxNoteBytes];
-    const uint64_t size = section.sh_size < kMaxNoteBytes ? section.sh_size : kMaxNoteBytes;
+    uint8_t notes[kMaxElfNoteBytes];
+    const uint64_t size = section.sh_size < kMaxElfNoteBytes ? section.sh_size : kMaxElfNoteBytes;
     if (task.read(facts->address + section.sh_offset, notes, static_cast<size_t>(size)) != ReadResult::ok) return;
     facts->buildIdLength = buildIdInNotes(notes, size, facts->buildId);
 }
@@ -67,7 +64,7 @@ void readBuildId(const Task& task, const Elf64_Shdr& section, ElfFileFacts* fact
 // The symbol table and its strings (the section its link names). Runs in a signal handler.
 ElfResult takeSymbolTable(const Task& task, const Elf64_Ehdr& header, const Elf64_Shdr& table, ElfFileFacts* facts)
 {
-    if (table.sh_entsize != sizeof(Elf64_Sym) || table.sh_size % sizeof(Elf64_Sym) != 0 || table.sh_size / sizeof(Elf64_Sym) > kMaxSymbols ||
+    if (table.sh_entsize != sizeof(Elf64_Sym) || table.sh_size % sizeof(Elf64_Sym) != 0 || table.sh_size / sizeof(Elf64_Sym) > kMaxElfSymbols ||
         !inFile(table.sh_offset, table.sh_size, facts->size) || table.sh_link == SHN_UNDEF || table.sh_link >= header.e_shnum)
         return ElfResult::invalid;
     Elf64_Shdr strings;
@@ -117,12 +114,7 @@ ElfResult readElfFile(const Task& task, uint64_t address, uint64_t size, ElfFile
     Elf64_Ehdr header;
     if (size < sizeof header) return ElfResult::invalid;
     if (task.read(address, &header, sizeof header) != ReadResult::ok) return ElfResult::unreadable;
-    if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return ElfResult::invalid;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (header.e_ident[EI_DATA] != ELFDATA2LSB) return ElfResult::invalid;
-#else
-    if (header.e_ident[EI_DATA] != ELFDATA2MSB) return ElfResult::invalid;
-#endif
+    if (!isNativeElf64(header.e_ident)) return ElfResult::invalid;
     if (const ElfResult result = readHeaderLinkAddress(task, header, facts); result != ElfResult::ok) return result;
     return readSections(task, header, facts);
 }

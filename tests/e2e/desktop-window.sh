@@ -164,6 +164,13 @@ wait "$sn_pid" 2>/dev/null || true
 sn_pid=""
 echo "2. the share button opened the login page; the login handed back to the window opened the share dialog"
 
+# The window a delivery turned into closes as by its close button (SIGTERM) and ends well.
+close_delivered_window() {
+  kill -TERM "$window_pid"
+  wait "$window_pid" || fail "the window did not end well: $(cat "$work/window.err")"
+  window_pid=""
+}
+
 # --- 3. A click on a notification that --deliver-notifications showed: the window opens
 start_service default
 export TREVANOLIX_DATA_DIR="$work/reminders"
@@ -184,9 +191,7 @@ grep -q Push-ups "$work/shown.txt" || fail "--deliver-notifications showed no re
 kill -0 "$window_pid" 2>/dev/null || fail "the click opened no window: $(cat "$work/window.err")"
 "$window_drawn" Trevanolix || fail "the click opened no window"
 "$program" || fail "the window did not take a later start"
-kill -TERM "$window_pid"
-wait "$window_pid" || fail "the window did not end well: $(cat "$work/window.err")"
-window_pid=""
+close_delivered_window
 echo "3. a click on a delivered reminder opened the window"
 
 # --- 4. A start from the menu while a delivered reminder waits for the user
@@ -204,17 +209,12 @@ until_true "grep -q Push-ups '$work/shown.txt'" || fail "--deliver-notifications
 until_true "'$window_drawn' Trevanolix >/dev/null" || fail "the menu's start opened no window: $("$window_drawn" Trevanolix)"
 kill -0 "$window_pid" 2>/dev/null || fail "the waiting delivery ended: $(cat "$work/window.err")"
 "$program" || fail "the window did not take a later start"
-# The user clicks the reminder that still waits: it goes to the window, whose process stays the one
-# program of the data folder.
+# The user clicks the reminder that still waits: the window takes it (and the notification off the
+# screen), and its process stays the one program of the data folder.
 echo default >&5
-for i in $(seq 20); do
-  kill -0 "$window_pid" 2>/dev/null || break
-  sleep 0.1
-done
+until_true "grep -q '^closed ' '$work/service.out'" || fail "the click on the waiting reminder was not taken"
 kill -0 "$window_pid" 2>/dev/null || fail "the click ended the window: $(cat "$work/window.err")"
 "$window_drawn" Trevanolix || fail "the click took the window away"
 "$program" || fail "after the click, the window did not take a later start"
-kill -TERM "$window_pid"
-wait "$window_pid" || fail "the window did not end well: $(cat "$work/window.err")"
-window_pid=""
+close_delivered_window
 echo "4. a start from the menu while a reminder waited opened the window; the click went to it"

@@ -7,7 +7,8 @@
 // buttons ("key=title" joined by ","), separated by tabs. With KEY, chooses that button of each
 // notification that offers it, as a user would. With "-", the notifications wait for the user: each
 // line KEY on the standard input chooses that button of every notification shown so far and not yet
-// answered. Prints "ready" once it owns the service's name; runs until SIGTERM.
+// answered, and a line "closed ID" is printed when a program takes notification ID off the screen (as
+// it does when it handles a click). Prints "ready" once it owns the service's name; runs until SIGTERM.
 
 #include <signal.h>
 
@@ -55,6 +56,7 @@ int main(int argc, char* argv[])
         if (offered) server.invokeAction(shown.id, answer);
     };
     if (answer == "-") {
+        server.onCloseRequested = [](uint32_t id) { std::cout << "closed " << id << std::endl; };
         // Answered notifications are not answered again.
         std::thread([&server] {
             std::set<uint32_t> answered;
