@@ -16,8 +16,6 @@ fi
 rm -rf "$work"
 mkdir -p "$work/data"
 export TREVANOLIX_DATA_DIR="$work/data"
-# The software renderer: no GPU driver is needed under the virtual server.
-export SDL_RENDER_DRIVER=software
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY 2>/dev/null || true
 
 xvfb-run -a -s "-screen 0 800x1280x24" "$program" --mute --frames 3 --screenshot "$work/frame.png"

@@ -2,13 +2,15 @@
 // the input is a script (one command a line) and, split at its NUL bytes, the program's arguments.
 //
 // Properties: every line reads as a command with its arguments in form and range, or is refused with a
-// reason; every argument list reads as options that belong together, or is refused with a reason.
+// reason; every argument list reads as options that belong together, or is refused with a reason; an
+// accepted --now lies within the times the program serves.
 
 #include <cmath>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/NSString.h"
+#include "platform/frontend/ClockRange.h"
 #include "platform/frontend/FrontendOptions.h"
 #include "platform/frontend/ScriptCommand.h"
 
@@ -68,6 +70,7 @@ void readOptions(std::string_view input)
     }
     FUZZ_CHECK(options->windowScale == 0 || (options->windowScale >= 0.25 && options->windowScale <= 2), "the window scale is in range");
     FUZZ_CHECK(options->frames >= 0, "a frame count is not below 0");
+    FUZZ_CHECK(!options->now || ClockRange::contains(*options->now), "an accepted --now is a time the program serves");
 }
 
 }  // namespace
