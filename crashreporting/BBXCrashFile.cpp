@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "crashreporting/BBXDebugMode.h"
+#include "crashreporting/BBXDebugSymbols.h"
 #include "crashreporting/BBXFile.h"
 #include "crashreporting/BBXIdentity.h"
 #include "crashreporting/BBXSessionBuilder.h"
@@ -157,24 +158,32 @@ int32_t BBXCrashFile::architecture() const
     return UNKNOWN;
 }
 
+const Value* BBXCrashFile::imageAt(uint64_t address) const
+{
+    for (const Value& image : sortedBinaryImageData()) {
+        const uint64_t start = unsignedValue(image.get("address"));
+        const uint64_t size = unsignedValue(image.get("size"));
+        if (address < start || address - start > size) continue;
+        return &image;
+    }
+    return nullptr;
+}
+
 bool BBXCrashFile::lookupUUID(std::string* uuid, uint64_t* baseAddress, uint64_t address) const
 {
     if (uuid == nullptr || baseAddress == nullptr) {
         BBXDebugLog("[Blackbox] [Symbolication] Invalid arguments to lookupUUID:andBaseAddress:forAddress:");
         return false;
     }
-    for (const Value& image : sortedBinaryImageData()) {
-        const uint64_t start = unsignedValue(image.get("address"));
-        const uint64_t size = unsignedValue(image.get("size"));
-        if (address < start || address - start > size) continue;
-        *baseAddress = start;
-        *uuid = NSString::lowercaseString(image.get("uuid") ? image.get("uuid")->stringValue() : std::string());
-        return true;
-    }
-    return false;
+    const Value* image = imageAt(address);
+    if (image == nullptr) return false;
+    *baseAddress = unsignedValue(image->get("address"));
+    *uuid = NSString::lowercaseString(image->get("uuid") ? image->get("uuid")->stringValue() : std::string());
+    return true;
 }
 
-void BBXCrashFile::symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map, bool returnAddress) const
+void BBXCrashFile::symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map, bool returnAddress,
+                                    BBXDebugSymbols& debug) const
 {
     std::string uuid;
     uint64_t base = 0;
@@ -182,12 +191,21 @@ void BBXCrashFile::symbolicateFrame(BBXStackFrame& frame, const std::map<std::st
         BBXDebugLog("[Blackbox] [Symbolication] Unable to look up binary image info during symbolication");
         return;
     }
+    const uint64_t lookedUp = returnAddress && frame.address() > 0 ? frame.address() - 1 : frame.address();
+    // The image's debug file names every function, the local ones too; dladdr only those the image
+    // exports, and only while it is loaded here.
+    const Value* path = imageAt(frame.address())->get("path");
+    if (auto symbol = debug.symbolAt(path ? path->stringValue() : std::string(), uuid, base, lookedUp, frame.address())) {
+        frame.setSymbol(symbol->name);
+        frame.setOffset(symbol->offset);
+        return;
+    }
     const auto loaded = map.find(uuid);
     if (loaded == map.end()) return;
     const uint64_t translated = loaded->second + (frame.address() - base);
     Dl_info where{};
-    const uint64_t lookedUp = returnAddress && translated > 0 ? translated - 1 : translated;
-    if (dladdr(reinterpret_cast<void*>(lookedUp), &where) == 0 || where.dli_sname == nullptr) return;
+    const uint64_t translatedLookup = loaded->second + (lookedUp - base);
+    if (dladdr(reinterpret_cast<void*>(translatedLookup), &where) == 0 || where.dli_sname == nullptr) return;
     frame.setSymbol(std::string(where.dli_sname));
     frame.setOffset(translated - reinterpret_cast<uint64_t>(where.dli_saddr));
 }
@@ -203,6 +221,7 @@ std::shared_ptr<BBXStackFrame> BBXCrashFile::frameFromDictionary(const Value& di
 
 void BBXCrashFile::symbolicateWithUUIDMap(const std::map<std::string, uint64_t>& map)
 {
+    BBXDebugSymbols debug;
     executablesMatch_ = processingExecutableUUID_.has_value() && processingExecutableUUID_ == mainExecutableUUID();
     threads_.clear();
     exceptionFrames_.clear();
@@ -215,7 +234,7 @@ void BBXCrashFile::symbolicateWithUUIDMap(const std::map<std::string, uint64_t>&
         const bool isCrashed = crashed && crashed->asInteger() == static_cast<int64_t>(i);
         for (const Value& dictionary : threads->asArray()->at(i).asArray() ? *threads->asArray()->at(i).asArray() : kNoArray) {
             auto frame = frameFromDictionary(dictionary);
-            symbolicateFrame(*frame, map, !thread->frames().empty());
+            symbolicateFrame(*frame, map, !thread->frames().empty(), debug);
             if (isCrashed) frame->setImportance(BBXThread::kCrashedImportance);
             thread->addFrame(std::move(frame));
         }
@@ -226,7 +245,7 @@ void BBXCrashFile::symbolicateWithUUIDMap(const std::map<std::string, uint64_t>&
     }
     for (const Value& dictionary : exceptionBacktrace()) {
         auto frame = frameFromDictionary(dictionary);
-        symbolicateFrame(*frame, map, true);
+        symbolicateFrame(*frame, map, true, debug);
         exceptionFrames_.push_back(std::move(frame));
     }
 }

@@ -22,6 +22,8 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/Value.h"
 
+class BBXDebugSymbols;
+
 class BBXCrashFile {
 public:
     // The session file's Architecture values.
@@ -71,12 +73,14 @@ public:
     // The first image of the record whose range (both ends included) holds `address`: its address and
     // lower-cased UUID. False when none does.
     bool lookupUUID(std::string* uuid, uint64_t* baseAddress, uint64_t address) const;
-    // Names the frame through dladdr when its image is loaded here (`map`: UUID -> load address in this
-    // process): symbol, and offset from the symbol's start.
+    // Names the frame: symbol, and offset from the symbol's start. By its image's debug file when there
+    // is one (BBXDebugSymbols.h: a lean install's program, its local functions too), else through
+    // dladdr when its image is loaded here (`map`: UUID -> load address in this process).
     // A return address (every frame of a thread but its first, every frame of the exception's backtrace)
     // is named by the byte before it: a call that does not return may end its function.
-    void symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map, bool returnAddress) const;
-    // Builds the threads and the exception's frames, symbolicated.
+    void symbolicateFrame(BBXStackFrame& frame, const std::map<std::string, uint64_t>& map, bool returnAddress, BBXDebugSymbols& debug) const;
+    // Builds the threads and the exception's frames, symbolicated (the debug files read meanwhile are
+    // let go at its end).
     void symbolicateWithUUIDMap(const std::map<std::string, uint64_t>& map);
     static std::shared_ptr<BBXStackFrame> frameFromDictionary(const Value& dictionary);
 
@@ -89,6 +93,9 @@ public:
     static std::optional<std::string> ringText(const std::string& bytes, uint64_t lastOffset);
 
 private:
+    // The record of the first image whose range (both ends included) holds `address`; null when none does.
+    const Value* imageAt(uint64_t address) const;
+
 public:
     // A member of a record line; null when absent.
     const Value* member(const char* section, const char* key) const;

@@ -1,6 +1,8 @@
 """What the picture scripts share: a canvas at the bundle's scale of 2, white strokes with round ends,
-and saving into resources/images/ as <name>@2x.png."""
+saving into resources/images/ as <name>@2x.png, and the stick figures' parts (the push-up figure is
+also the application's icon)."""
 
+import math
 import os
 
 import cairo
@@ -30,3 +32,25 @@ def polyline(ctx, points, width):
     for p in points[1:]:
         ctx.line_to(*p)
     ctx.stroke()
+
+
+# Limbs of the stick figures, in points.
+LIMB = 3.2
+
+
+def head(ctx, x, y, r=4.2):
+    ctx.arc(x, y, r, 0, 2 * math.pi)
+    ctx.fill()
+
+
+def floor(ctx, y, x0=4, x1=47):
+    polyline(ctx, [(x0, y), (x1, y)], 1.2)
+
+
+def pushups_figure(ctx):
+    """The push-up figure on a square of 51 points."""
+    floor(ctx, 42)
+    head(ctx, 40, 21)
+    polyline(ctx, [(35.5, 24.5), (9, 37.5)], LIMB)           # body, a straight plank
+    polyline(ctx, [(9, 37.5), (6, 41)], LIMB)                # feet on the floor
+    polyline(ctx, [(32, 26.5), (33, 33.5), (32, 41)], LIMB)  # arm, slightly bent

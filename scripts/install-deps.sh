@@ -12,7 +12,8 @@ libsdl2-dev libsndfile1-dev libjpeg62-turbo-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev
 xvfb xauth openssl ca-certificates sqlite3
-libglib2.0-dev dbus-daemon xdg-utils
+libglib2.0-dev dbus-daemon xdg-utils desktop-file-utils libx11-dev
+binutils
 "
 
 missing=""

@@ -18,30 +18,14 @@ import os
 
 import cairo
 
-from image_kit import OUT, canvas, polyline, save
+from image_kit import LIMB, OUT, canvas, floor, head, polyline, pushups_figure, save
 
 
-def head(ctx, x, y, r=4.2):
-    ctx.arc(x, y, r, 0, 2 * math.pi)
-    ctx.fill()
-
-
-def floor(ctx, y, x0=4, x1=47):
-    polyline(ctx, [(x0, y), (x1, y)], 1.2)
-
-
-# --- Exercise pictures: stick figures, limbs 3 points wide -------------------------------------
-
-LIMB = 3.2
-
+# --- Exercise pictures: stick figures, limbs 3 points wide (image_kit.LIMB) ------------------------
 
 def pushups():
     surface, ctx = canvas(51)
-    floor(ctx, 42)
-    head(ctx, 40, 21)
-    polyline(ctx, [(35.5, 24.5), (9, 37.5)], LIMB)           # body, a straight plank
-    polyline(ctx, [(9, 37.5), (6, 41)], LIMB)                # feet on the floor
-    polyline(ctx, [(32, 26.5), (33, 33.5), (32, 41)], LIMB)  # arm, slightly bent
+    pushups_figure(ctx)
     save(surface, "pushups")
 
 

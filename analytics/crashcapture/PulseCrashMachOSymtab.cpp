@@ -1,5 +1,7 @@
 #include "analytics/crashcapture/PulseCrashMachOSymtab.h"
 
+#include "platform/kernel/DebugFile.h"
+
 namespace {
 
 constexpr uint32_t kSymtabCommandSize = 24;
@@ -54,6 +56,8 @@ void searchTable(const pulsecrash_macho_symtab_reader* reader, const uint8_t* ta
 struct ElfLookup {
     pulsecrash_macho_found_symbol_cb callback;
     void* context;
+    // Added to the address the table gives: a debug file's link addresses become the image's.
+    uint64_t bias;
 };
 
 // Hands an ELF name on with the leading "_" of Mach-O tables, in a buffer of 256 bytes. Runs in a
@@ -66,7 +70,7 @@ void handOnElfSymbol(uint64_t address, const char* name, void* context)
     size_t length = 1;
     for (; length < sizeof prefixed - 1 && name[length - 1] != '\0'; ++length) prefixed[length] = name[length - 1];
     prefixed[length] = '\0';
-    lookup->callback(address, prefixed, lookup->context);
+    lookup->callback(address + lookup->bias, prefixed, lookup->context);
 }
 
 pulsecrash_async_error codeOf(Kernel::ElfResult result)
@@ -80,10 +84,46 @@ pulsecrash_async_error codeOf(Kernel::ElfResult result)
     return PULSECRASH_EINTERNAL;
 }
 
-// Runs in a signal handler.
+// The debug file of the image, from the report's cache (opened at the image's first lookup, its absence
+// remembered too) or, without a cache, opened into `own` for this lookup. Null without one. Runs in a
+// signal handler.
+const Kernel::DebugFile* debugFileOf(const pulsecrash_macho_image* image, pulsecrash_objc_cache* cache, Kernel::DebugFile* own)
+{
+    if (!image->elf.hasBuildId || image->name == nullptr) return nullptr;
+    if (cache == nullptr) {
+        return Kernel::openDebugFile(image->name, image->elf.buildId, image->elf.buildIdLength, own) == Kernel::ElfResult::ok ? own : nullptr;
+    }
+    for (const pulsecrash_elf_debug_slot& slot : cache->elfDebug) {
+        if (slot.image == image) return slot.found ? &slot.debug : nullptr;
+    }
+    pulsecrash_elf_debug_slot& slot = cache->elfDebug[cache->elfDebugNext++ % PULSECRASH_ELF_DEBUG_SLOTS];
+    Kernel::closeDebugFile(&slot.debug);
+    slot.image = image;
+    slot.found = Kernel::openDebugFile(image->name, image->elf.buildId, image->elf.buildIdLength, &slot.debug) == Kernel::ElfResult::ok;
+    return slot.found ? &slot.debug : nullptr;
+}
+
+// The function of the image's debug file that holds pc: notFound without debug file or function. Runs
+// in a signal handler.
+pulsecrash_async_error findDebugSymbol(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_objc_cache* cache,
+                                       pulsecrash_macho_found_symbol_cb callback, void* context)
+{
+    Kernel::DebugFile own;
+    const Kernel::DebugFile* debug = debugFileOf(image, cache, &own);
+    if (debug == nullptr) return PULSECRASH_ENOTFOUND;
+    const uint64_t bias = static_cast<uint64_t>(image->elf.loadBias);
+    ElfLookup lookup{callback, context, bias};
+    const Kernel::ElfResult result = Kernel::findFunctionInFile(image->task, debug->facts, pc - bias, handOnElfSymbol, &lookup);
+    if (debug == &own) Kernel::closeDebugFile(&own);
+    return codeOf(result);
+}
+
+// The function its debug file names (the local ones too), else the nearest of its dynamic symbol
+// table. Runs in a signal handler.
 pulsecrash_async_error findElfSymbol(const pulsecrash_macho_image* image, uint64_t pc, pulsecrash_objc_cache* cache, pulsecrash_macho_found_symbol_cb callback,
                                      void* context)
 {
+    if (findDebugSymbol(image, pc, cache, callback, context) == PULSECRASH_ESUCCESS) return PULSECRASH_ESUCCESS;
     const uint8_t* symbols = cache != nullptr && cache->elfImage == image ? cache->elfSymbols : nullptr;
     if (symbols == nullptr) {
         Kernel::ElfResult mapped;
@@ -94,7 +134,7 @@ pulsecrash_async_error findElfSymbol(const pulsecrash_macho_image* image, uint64
             cache->elfSymbols = symbols;
         }
     }
-    ElfLookup lookup{callback, context};
+    ElfLookup lookup{callback, context, 0};
     return codeOf(Kernel::findNearestDynamicSymbolIn(image->task, image->elf, symbols, pc, handOnElfSymbol, &lookup));
 }
 

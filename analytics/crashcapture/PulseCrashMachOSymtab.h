@@ -1,7 +1,9 @@
 #pragma once
 // The symbol table of a loaded image and the nearest-symbol search for a program counter. A Mach-O
-// image's table is read in place from its __LINKEDIT segment (through memory objects); an ELF image's
-// .dynsym through the ELF reader (platform/kernel/ElfImage.h), its names handed on with one leading
+// image's table is read in place from its __LINKEDIT segment (through memory objects). An ELF image's
+// function is named by its debug file's symbol table when a debug folder holds one for its build id
+// (platform/kernel/DebugFile.h: a lean install's stripped program, the local functions too), else by
+// its .dynsym through the ELF reader (platform/kernel/ElfImage.h); names are handed on with one leading
 // "_" as Mach-O tables carry them. Async-signal-safe: no allocation, no locks.
 
 #include <cstdint>

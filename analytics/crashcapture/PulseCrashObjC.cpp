@@ -394,6 +394,11 @@ void pulsecrash_objc_cache_free(pulsecrash_objc_cache* cache)
     cache->classCacheSize = 0;
     cache->elfImage = nullptr;
     cache->elfSymbols = nullptr;
+    for (pulsecrash_elf_debug_slot& slot : cache->elfDebug) {
+        Kernel::closeDebugFile(&slot.debug);
+        slot = pulsecrash_elf_debug_slot{};
+    }
+    cache->elfDebugNext = 0;
 }
 
 // Runs in a signal handler.

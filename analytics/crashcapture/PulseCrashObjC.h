@@ -12,6 +12,16 @@
 #include <cstdint>
 
 #include "analytics/crashcapture/PulseCrashMachOImage.h"
+#include "platform/kernel/DebugFile.h"
+
+// A debug file the symbol finder opened for an image (PulseCrashMachOSymtab.h); `found` false: the
+// image has none.
+struct pulsecrash_elf_debug_slot {
+    const pulsecrash_macho_image* image = nullptr;
+    bool found = false;
+    Kernel::DebugFile debug;
+};
+inline constexpr size_t PULSECRASH_ELF_DEBUG_SLOTS = 8;
 
 struct pulsecrash_objc_cache {
     // Set after a complete walk of modern metadata: the legacy lookup is skipped from then on.
@@ -30,6 +40,9 @@ struct pulsecrash_objc_cache {
     // dynamic symbol table it mapped last and that mapping (PulseCrashMachOSymtab.h).
     const pulsecrash_macho_image* elfImage = nullptr;
     const uint8_t* elfSymbols = nullptr;
+    // The debug files of the last images looked up, taken in turn.
+    pulsecrash_elf_debug_slot elfDebug[PULSECRASH_ELF_DEBUG_SLOTS];
+    size_t elfDebugNext = 0;
     // Address of a class's read-write data -> address of its read-only data; 1024 slots once allocated.
     size_t classCacheSize = 0;
     uint64_t* classCacheKeys = nullptr;
@@ -49,7 +62,7 @@ struct pulsecrash_remote_string {
 
 // Always 0.
 pulsecrash_async_error pulsecrash_objc_cache_init(pulsecrash_objc_cache* cache);
-// Releases the mapped sections and the class cache's region.
+// Releases the mapped sections, the class cache's region and the debug files.
 void pulsecrash_objc_cache_free(pulsecrash_objc_cache* cache);
 
 void pulsecrash_remote_string_init(pulsecrash_remote_string* string, const pulsecrash_macho_image* image, uint64_t address);

@@ -50,6 +50,8 @@ public:
 
 private:
     struct Bus;
-    std::unique_ptr<Bus> bus_;
+    // Declared first so that it is destroyed last: the bus's thread may be handing a signal to these
+    // functions until the bus has stopped it.
     Events events_;
+    std::unique_ptr<Bus> bus_;
 };

@@ -17,6 +17,7 @@
 #include "platform/system/AudioServices.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UILocalNotification.h"
+#include "platform/ui/UISystemText.h"
 
 namespace fs = std::filesystem;
 
@@ -99,14 +100,16 @@ DesktopSession::~DesktopSession() = default;
 
 bool DesktopSession::canOpenExternalURL(const std::string& url)
 {
-    return settings_.links && openableURL(url) && !DesktopCommand::find("xdg-open").empty();
+    if (!openableURL(url)) return false;
+    return settings_.recordLinks || (settings_.links && !DesktopCommand::find("xdg-open").empty());
 }
 
 bool DesktopSession::openExternalURL(const std::string& url)
 {
-    if (!settings_.links) return false;
     const auto target = openableURL(url);
     if (!target) return false;
+    if (settings_.recordLinks) return true;
+    if (!settings_.links) return false;
     const auto status = DesktopCommand::run({"xdg-open", *target});
     if (!status) {
         NSLog("Desktop: cannot open %@: xdg-open is missing (install xdg-utils)", *target);
@@ -159,7 +162,8 @@ void DesktopSession::showNotification(const std::shared_ptr<UILocalNotification>
     std::error_code ec;
     if (fs::exists(icon, ec)) n.icon = icon.string();
     Shown shown{notification, {kDefaultActionKey}};
-    n.actions.emplace_back(kDefaultActionKey, notification->alertAction().empty() ? "Open" : notification->alertAction());
+    // The click's label, in the screen's language as the other buttons' titles are.
+    n.actions.emplace_back(kDefaultActionKey, notification->alertAction().empty() ? UISystemText("Open") : notification->alertAction());
     for (const auto& action : actions) {
         if (!action || action->identifier().empty() || action->identifier() == kDefaultActionKey) continue;
         n.actions.emplace_back(action->identifier(), action->title());

@@ -2,6 +2,8 @@
 // DesktopSession: the desktop behind the application object (DesktopServices) for the front ends.
 // Each service is on only when the front end turns it on (Settings):
 //   links          URLs no registered handler takes (web, mail, the store's pages) go to xdg-open;
+//   recordLinks    (headless) the same URLs are taken as the window's desktop takes them, but nothing
+//                  opens: the application object records them as opened (a script's expect-opened);
 //   notifications  notifications delivered while the application is not in front are shown by the
 //                  desktop's notification service with their category's actions as buttons, their sound
 //                  played by the program's own sound output; a chosen button reaches the application as
@@ -33,6 +35,7 @@ class DesktopSession : public DesktopServices, public std::enable_shared_from_th
 public:
     struct Settings {
         bool links = false;
+        bool recordLinks = false;
         bool notifications = false;
         bool timers = false;
         bool mail = false;

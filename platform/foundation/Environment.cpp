@@ -114,6 +114,7 @@ fs::path defaultsFolder() { return ownerOnly(dataFolder(), "Preferences"); }
 fs::path documentsFolder() { return ownerOnly(dataFolder(), "Documents"); }
 fs::path cachesFolder() { return ownerOnly(dataFolder(), "Caches"); }
 fs::path libraryFolder() { return ownerOnly(dataFolder(), "Library"); }
+fs::path logsFolder() { return ownerOnly(dataFolder(), fs::path("Library") / "Logs"); }
 fs::path appGroupFolder(const std::string& group) { return ownerOnly(dataFolder(), fs::path("Groups") / group); }
 
 void registerReset(const std::string& name, std::function<void()> reset)

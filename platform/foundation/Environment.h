@@ -25,6 +25,7 @@ std::filesystem::path defaultsFolder();    // <data>/Preferences: standard defau
 std::filesystem::path documentsFolder();   // <data>/Documents
 std::filesystem::path cachesFolder();      // <data>/Caches
 std::filesystem::path libraryFolder();     // <data>/Library
+std::filesystem::path logsFolder();        // <data>/Library/Logs: the program's log (owner-only)
 std::filesystem::path appGroupFolder(const std::string& group);   // <data>/Groups/<group>
 
 // Shared instances register how they start afresh; tests call resetAll() between cases so that every

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/CryptoLibrary.h"
@@ -84,21 +86,51 @@ DesktopSession::Settings desktopSettings(bool links, bool notifications, bool ti
     return settings;
 }
 
-// What a later start hands to the running program, on the main thread.
-using HandOverHandler = std::function<void(const HandOverMessage::Message&)>;
+// What later starts hand to the running program: kept as they arrive (on the hand-over server's thread)
+// and handed to `handler` on the main thread while there is one. A start that was answered "ok" is never
+// lost: a message that arrives while this process winds down (its run loop reset, no handler) stays here
+// for take().
+class HandOverInbox {
+public:
+    // Main thread.
+    std::function<void(const HandOverMessage::Message&)> handler;
 
-// The program of the data folder: listens for later starts, whose messages go to `handler` on the main
-// run loop. Answers an exit status when this process is such a later start (it handed its URL, or its
-// wish to come to the front, to the running program and ends) or may not run.
+    void put(const HandOverMessage::Message& message)
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(message);
+    }
+    std::optional<HandOverMessage::Message> take()
+    {
+        std::lock_guard lock(mutex_);
+        if (messages_.empty()) return std::nullopt;
+        HandOverMessage::Message message = std::move(messages_.front());
+        messages_.pop_front();
+        return message;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<HandOverMessage::Message> messages_;
+};
+
+// The program of the data folder: listens for later starts, whose messages go to the inbox's handler on
+// the main run loop. Answers an exit status when this process is such a later start (it handed its URL,
+// or its wish to come to the front, to the running program and ends) or may not run.
 std::optional<int> becomeOnlyProgram(const FrontendOptions& options, std::unique_ptr<HandOverServer>& server,
-                                     std::shared_ptr<HandOverHandler> handler)
+                                     std::shared_ptr<HandOverInbox> inbox)
 {
     Environment::libraryFolder();   // makes the data folder, owner-only
     const auto folder = Environment::dataFolder();
     std::string why;
-    auto receive = [handler](const HandOverMessage::Message& message) {
-        NSRunLoop::mainRunLoop()->performBlock([handler, message] {
-            if (*handler) (*handler)(message);
+    auto receive = [inbox](const HandOverMessage::Message& message) {
+        inbox->put(message);
+        NSRunLoop::mainRunLoop()->performBlock([inbox] {
+            while (inbox->handler) {
+                const auto next = inbox->take();
+                if (!next) break;
+                inbox->handler(*next);
+            }
         });
     };
     switch (HandOverServer::start(folder, receive, server, why)) {
@@ -151,22 +183,25 @@ int runHeadless(const FrontendOptions& options, ApplicationHost& host)
     // No frames are shown: a layer is drawn when a shot renders it, not at every change (a rest timer's
     // ring changes twenty times a second).
     CATransaction::setDrawsOnCommit(false);
-    std::shared_ptr<DesktopSession> desktop;
-    if (options.desktopNotifications) {
-        desktop = std::make_shared<DesktopSession>(desktopSettings(false, true, false, false));
-        DesktopServices::install(desktop);
-    }
+    // Links are taken as the window's desktop takes them, and recorded for expect-opened, but nothing
+    // opens on the desktop.
+    auto settings = desktopSettings(false, options.desktopNotifications, false, false);
+    settings.recordLinks = true;
+    auto desktop = std::make_shared<DesktopSession>(settings);
+    DesktopServices::install(desktop);
     host.launch();
     openURLAfterLaunch(options);
     ScriptDriver driver(host, std::cout, std::cerr);
     const int status = driver.run(options.scriptPath ? static_cast<std::istream&>(file) : std::cin);
     finish();
-    if (desktop) DesktopServices::install(nullptr);
+    DesktopServices::install(nullptr);
     return status;
 }
 
+// The window. `desktop`: the session a delivery that turns into the window hands on, with the
+// notifications it still shows (a click on one raises this window); null: a session of its own.
 int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::string& program,
-              const std::shared_ptr<HandOverHandler>& handOver)
+              const std::shared_ptr<HandOverInbox>& inbox, std::shared_ptr<DesktopSession> desktop = nullptr)
 {
     if (!hasDisplay()) {
         std::cerr << "trevanolix: no display to open a window on (DISPLAY is not set).\n" << noWindowAdvice(program);
@@ -180,7 +215,9 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
     int status = 0;
     std::ifstream script;
     if (!openScript(options, script)) return 2;
-    auto desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
+    if (!desktop) desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
+    // Every commit of a shown window draws (a delivery before drew nothing).
+    CATransaction::setDrawsOnCommit(true);
     {
         WindowFrontend frontend(host, settings);
         std::string error;
@@ -194,7 +231,7 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
         desktop->onBringToFront = [&frontend] { frontend.raise(); };
         desktop->onBadgeChanged = [&frontend](int64_t badge) { frontend.showBadge(badge); };
         DesktopServices::install(desktop);
-        *handOver = [&frontend](const HandOverMessage::Message& message) {
+        inbox->handler = [&frontend](const HandOverMessage::Message& message) {
             frontend.raise();
             if (message.kind == HandOverMessage::Message::Kind::OpenURL)
                 UIApplication::sharedApplication()->openURLFromSourceApplication(message.url, "");
@@ -203,7 +240,7 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
         frontend.showBadge(host.application()->applicationIconBadgeNumber());
         openURLAfterLaunch(options);
         status = options.scriptPath ? frontend.runScript(script) : frontend.run();
-        *handOver = nullptr;
+        inbox->handler = nullptr;
         desktop->onBringToFront = nullptr;
         desktop->onBadgeChanged = nullptr;
     }
@@ -217,22 +254,23 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
 
 // Started by the service manager's timer: the notifications that came due are delivered as the
 // application object loads and shown on the desktop. A chosen action launches the application without a
-// window to handle it (as the phone launches an application in the background); a click on a
-// notification starts the program with its window. Ends when no shown notification waits any more.
-constexpr int kOpenWindow = -1;
-
-int runDelivery(ApplicationHost& host)
+// window to handle it (as the phone launches an application in the background). Ends when no shown
+// notification waits any more, or answers what turns it into the window program: a click on a
+// notification (Activate), or a later start (the menu, the login's return) handing itself over, since
+// this process holds the data folder. It then stays the one program of the folder and keeps its
+// notifications on the screen, so that a later click on one raises that window.
+std::optional<HandOverMessage::Message> runDelivery(ApplicationHost& host, const std::shared_ptr<DesktopSession>& desktop,
+                                                    const std::shared_ptr<HandOverInbox>& inbox)
 {
     // How long the shown notifications are waited for.
     constexpr double kWaitSeconds = 600;
     Clock::setReal();
     CATransaction::setDrawsOnCommit(false);
-    auto desktop = std::make_shared<DesktopSession>(desktopSettings(false, true, true, false));
     bool launched = false;
-    bool openWindow = false;
+    std::optional<HandOverMessage::Message> window;
     desktop->beforeResponse = [&](const std::string& key) {
         if (key == "default") {
-            openWindow = true;
+            window = HandOverMessage::Message{};
             return false;
         }
         if (!launched) {
@@ -242,18 +280,31 @@ int runDelivery(ApplicationHost& host)
         }
         return true;
     };
+    inbox->handler = [&window](const HandOverMessage::Message& message) { window = message; };
     DesktopServices::install(desktop);
     auto application = UIApplication::sharedApplication();
     auto loop = NSRunLoop::mainRunLoop();
     const NSDate deadline = Clock::now().dateByAddingTimeInterval(kWaitSeconds);
-    while (desktop->notificationsShown() > 0 && !openWindow && Clock::now() < deadline) {
+    while (desktop->notificationsShown() > 0 && !window && Clock::now() < deadline) {
         loop->runMode(NSDefaultRunLoopMode, std::min(deadline, Clock::now().dateByAddingTimeInterval(1)));
     }
     application.reset();
     finish();
+    // A start that came while this one wound down still gets its window.
+    if (!window) window = inbox->take();
+    inbox->handler = nullptr;
     DesktopServices::install(nullptr);
     desktop->beforeResponse = nullptr;
-    return openWindow ? kOpenWindow : 0;
+    return window;
+}
+
+// What the components say goes to the system log, as on the phone: the data folder's log file, which
+// the user reads when something went wrong; the terminal stays quiet unless --verbose echoes it there.
+void openLog(const FrontendOptions& options)
+{
+    const auto file = Environment::logsFolder() / "trevanolix.log";
+    if (!NSLogToFile(file, options.verbose))
+        std::cerr << "trevanolix: cannot write the log " << file.string() << "; it goes to standard error\n";
 }
 
 // Two libraries loaded on first use are needed by every launch: libcrypto for the crash-reporting kit's
@@ -274,7 +325,6 @@ void loadLaunchLibrariesInBackground()
 
 int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelegate)
 {
-    loadLaunchLibrariesInBackground();
     const std::string program = argc > 0 && argv[0] ? argv[0] : "trevanolix";
     std::string error;
     const auto options = FrontendOptions::parse(argc, argv, error);
@@ -293,30 +343,32 @@ int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelega
                   << ". Set the clock right and start the program again.\n";
         return 2;
     }
+    openLog(*options);
+    loadLaunchLibrariesInBackground();
     ApplicationHost host(std::move(makeDelegate));
     try {
         std::unique_ptr<HandOverServer> server;
-        auto handOver = std::make_shared<HandOverHandler>();
-        if (auto status = becomeOnlyProgram(*options, server, handOver)) return *status;
+        auto inbox = std::make_shared<HandOverInbox>();
+        if (auto status = becomeOnlyProgram(*options, server, inbox)) return *status;
         if (options->deliverNotifications) {
-            const int status = runDelivery(host);
-            if (status != kOpenWindow) return status;
-            // A click on a notification: the program with its window, once this one let the folder go.
-            server.reset();
-            char* args[] = {const_cast<char*>(program.c_str()), nullptr};
-            execv("/proc/self/exe", args);
-            std::cerr << "trevanolix: cannot start the window\n";
-            return 1;
+            // The window's session from the start: the delivery may turn into the window, which keeps
+            // the notifications shown (links and mail are only asked for by screens).
+            auto desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
+            const auto window = runDelivery(host, desktop, inbox);
+            if (!window) return 0;
+            FrontendOptions windowOptions;
+            if (window->kind == HandOverMessage::Message::Kind::OpenURL) windowOptions.url = window->url;
+            return runWindow(windowOptions, host, program, inbox, desktop);
         }
         if (options->headless) {
             // A script takes what a later start hands over at its next step.
-            *handOver = [](const HandOverMessage::Message& message) {
+            inbox->handler = [](const HandOverMessage::Message& message) {
                 if (message.kind == HandOverMessage::Message::Kind::OpenURL)
                     UIApplication::sharedApplication()->openURLFromSourceApplication(message.url, "");
             };
             return runHeadless(*options, host);
         }
-        return runWindow(*options, host, program, handOver);
+        return runWindow(*options, host, program, inbox);
     } catch (const NSException& e) {
         std::cerr << "trevanolix: the application raised " << e.name() << ": " << e.reason() << "\n";
     } catch (const std::exception& e) {

@@ -126,6 +126,8 @@ std::optional<FrontendOptions> FrontendOptions::parse(int argc, const char* cons
             o.desktopNotifications = true;
         } else if (arg == "--deliver-notifications") {
             o.deliverNotifications = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
         } else if (!arg.empty() && arg[0] != '-' && !o.url) {
             o.url = arg;
         } else {
@@ -170,7 +172,10 @@ std::string FrontendOptions::usage(const std::string& program)
            "  " + program + " URL\n"
            "      opens URL (a login's return) in the program running on the data folder, or starts it\n"
            "  " + program + " --deliver-notifications\n"
-           "      shows the reminders that came due on the desktop (started by the service manager)\n"
+           "      shows the reminders that came due on the desktop (started by the service manager); a click\n"
+           "      on one, or a start from the menu meanwhile, opens the window\n"
+           "Any of them takes --verbose: the log's lines (kept in the data folder's Library/Logs/trevanolix.log)\n"
+           "on standard error as well.\n"
            "The clock, the system's or --now (read in the time zone TZ), must read a time that the program\n"
            "keeps whole in its files, " + ClockRange::text() + "; it does not start\n"
            "at another.\n"

@@ -14,7 +14,10 @@
 //   --desktop-notifications  notifications go to the desktop's notification service (headless; the
 //                         window always does)
 //   --deliver-notifications  no window: shows the notifications that came due on the desktop, handles
-//                         a chosen action, and ends (what the service manager's timer starts)
+//                         a chosen action, and ends (what the service manager's timer starts); a click
+//                         on one, or a later start meanwhile, opens the window in this process
+//   --verbose             the log's lines (what the components say, kept in the data folder's
+//                         Library/Logs/trevanolix.log) on standard error as well
 //   URL                   opens the URL in the program running on the data folder, or after launch
 //   --help
 
@@ -35,6 +38,7 @@ struct FrontendOptions {
     std::optional<std::string> screenshotPath;
     bool desktopNotifications = false;
     bool deliverNotifications = false;
+    bool verbose = false;
     std::optional<std::string> url;
 
     // The options of argv[1...]; empty with the reason in `error` when they are wrong. `--now` is read

@@ -9,23 +9,12 @@ namespace Kernel {
 
 namespace {
 
-// Bounds against absurd headers: no real image comes near them.
-constexpr size_t kMaxProgramHeaders = 512;
+// Bounds against absurd dynamic sections: no real image comes near it.
 constexpr size_t kMaxDynamicEntries = 4096;
-constexpr size_t kMaxNoteBytes = 4096;
-constexpr uint64_t kMaxSymbols = 1u << 24;
 // Header, program headers and notes of the usual image lie in its first 2 KiB.
 constexpr size_t kHeadBlockBytes = 2048;
 // The GNU hash table of the usual library fits in 64 KiB.
 constexpr size_t kHashWindowBytes = 64 * 1024;
-
-// A range of task memory that is readable in place; null when not all of it is. Runs in a signal handler.
-const uint8_t* mapWhole(const Task& task, uint64_t address, uint64_t length)
-{
-    if (length == 0 || length > SIZE_MAX || address + length < address) return nullptr;
-    if (task.readablePrefix(address, static_cast<size_t>(length)) != length) return nullptr;
-    return task.localPointer(address);
-}
 
 void machCPU(uint16_t machine, ElfImageFacts* facts)
 {
@@ -69,37 +58,25 @@ bool readHeadBlock(const Task& task, uint64_t address, HeadBlock* head)
     return length >= sizeof(Elf64_Ehdr) && task.read(address, head->bytes, length) == ReadResult::ok;
 }
 
-// Takes the build id from notes, when they hold one. Runs in a signal handler.
-void buildIdFromNotes(const uint8_t* notes, uint64_t size, ElfImageFacts* facts)
+// Runs in a signal handler.
+void takeBuildId(const uint8_t* notes, uint64_t size, ElfImageFacts* facts)
 {
-    for (uint64_t at = 0; at + sizeof(Elf64_Nhdr) <= size;) {
-        Elf64_Nhdr note;
-        memcpy(&note, notes + at, sizeof note);
-        const uint64_t name = at + sizeof note;
-        const uint64_t desc = name + ((static_cast<uint64_t>(note.n_namesz) + 3) & ~3ull);
-        const uint64_t next = desc + ((static_cast<uint64_t>(note.n_descsz) + 3) & ~3ull);
-        if (next > size) return;
-        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && memcmp(notes + name, "GNU", 4) == 0) {
-            facts->hasBuildId = true;
-            memcpy(facts->buildId, notes + desc, note.n_descsz < 16 ? note.n_descsz : 16);
-            return;
-        }
-        at = next;
-    }
+    facts->buildIdLength = buildIdInNotes(notes, size, facts->buildId);
+    facts->hasBuildId = facts->buildIdLength > 0;
 }
 
 // Takes the build id from a PT_NOTE segment: from the head block when the notes lie in it, else read.
 // Runs in a signal handler.
 void readBuildId(const Task& task, const HeadBlock& head, uint64_t address, uint64_t size, ElfImageFacts* facts)
 {
-    if (size > kMaxNoteBytes) size = kMaxNoteBytes;
+    if (size > kMaxElfNoteBytes) size = kMaxElfNoteBytes;
     if (size < sizeof(Elf64_Nhdr)) return;
     if (const uint8_t* inHead = head.holding(address, size)) {
-        buildIdFromNotes(inHead, size, facts);
+        takeBuildId(inHead, size, facts);
         return;
     }
-    uint8_t notes[kMaxNoteBytes];
-    if (task.read(address, notes, static_cast<size_t>(size)) == ReadResult::ok) buildIdFromNotes(notes, size, facts);
+    uint8_t notes[kMaxElfNoteBytes];
+    if (task.read(address, notes, static_cast<size_t>(size)) == ReadResult::ok) takeBuildId(notes, size, facts);
 }
 
 // Hands each program header to `visit`: from the head block when the table lies in it, else read a few
@@ -209,7 +186,7 @@ public:
     {
         if (local_ != nullptr && start >= address_ && start - address_ <= length_ && size <= length_ - (start - address_))
             return local_ + (start - address_);
-        return mapWhole(task_, start, size);
+        return task_.mapWhole(start, size);
     }
 
     // How many bytes from `start` on are readable in place, up to `size`, and where (null when none are).
@@ -258,7 +235,7 @@ ElfResult gnuHashSymbolCount(const Task& task, uint64_t table, uint64_t* count)
     // Follows the highest bucket's chain to its end, at most a page of chain words at a time.
     const uint64_t chains = bucketTable + static_cast<uint64_t>(buckets) * 4;
     uint64_t index = highest;
-    while (index < kMaxSymbols) {
+    while (index < kMaxElfSymbols) {
         const uint64_t address = chains + (index - symbolOffset) * 4;
         size_t readable = 0;
         const uint8_t* words = window.prefix(address, pageSize(), &readable);
@@ -289,7 +266,7 @@ ElfResult readDynamicSymbols(const Task& task, ElfImageFacts* facts)
         return result;
     }
     if (count == 0) return ElfResult::notFound;
-    if (count > kMaxSymbols) return ElfResult::invalid;
+    if (count > kMaxElfSymbols) return ElfResult::invalid;
     facts->symbolTable = tables.symbols;
     facts->symbolCount = count;
     facts->stringTable = tables.strings;
@@ -298,6 +275,37 @@ ElfResult readDynamicSymbols(const Task& task, ElfImageFacts* facts)
 }
 
 }  // namespace
+
+// Runs in a signal handler.
+size_t buildIdInNotes(const uint8_t* notes, uint64_t size, uint8_t (&buildId)[kMaxBuildIdBytes])
+{
+    for (uint64_t at = 0; at + sizeof(Elf64_Nhdr) <= size;) {
+        Elf64_Nhdr note;
+        memcpy(&note, notes + at, sizeof note);
+        const uint64_t name = at + sizeof note;
+        const uint64_t desc = name + ((static_cast<uint64_t>(note.n_namesz) + 3) & ~3ull);
+        const uint64_t next = desc + ((static_cast<uint64_t>(note.n_descsz) + 3) & ~3ull);
+        if (next > size) return 0;
+        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && note.n_descsz > 0 && memcmp(notes + name, "GNU", 4) == 0) {
+            const size_t length = note.n_descsz < kMaxBuildIdBytes ? note.n_descsz : kMaxBuildIdBytes;
+            memcpy(buildId, notes + desc, length);
+            return length;
+        }
+        at = next;
+    }
+    return 0;
+}
+
+// Runs in a signal handler.
+bool isNativeElf64(const unsigned char* ident)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr unsigned char kNativeData = ELFDATA2LSB;
+#else
+    constexpr unsigned char kNativeData = ELFDATA2MSB;
+#endif
+    return memcmp(ident, ELFMAG, SELFMAG) == 0 && ident[EI_CLASS] == ELFCLASS64 && ident[EI_DATA] == kNativeData;
+}
 
 // Runs in a signal handler.
 bool isElfHeader(const Task& task, uint64_t address)
@@ -313,13 +321,8 @@ ElfResult readElfImage(const Task& task, uint64_t headerAddress, ElfImageFacts* 
     if (!readHeadBlock(task, headerAddress, &head)) return ElfResult::unreadable;
     Elf64_Ehdr header;
     memcpy(&header, head.bytes, sizeof header);
-    if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return ElfResult::invalid;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (header.e_ident[EI_DATA] != ELFDATA2LSB) return ElfResult::invalid;
-#else
-    if (header.e_ident[EI_DATA] != ELFDATA2MSB) return ElfResult::invalid;
-#endif
-    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 || header.e_phnum > kMaxProgramHeaders) return ElfResult::invalid;
+    if (!isNativeElf64(header.e_ident)) return ElfResult::invalid;
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 || header.e_phnum > kMaxElfProgramHeaders) return ElfResult::invalid;
     *facts = ElfImageFacts{};
     facts->headerAddress = headerAddress;
     machCPU(header.e_machine, facts);
@@ -333,7 +336,7 @@ const uint8_t* mapDynamicSymbols(const Task& task, const ElfImageFacts& facts, E
 {
     *result = facts.dynamicSymbols;
     if (facts.dynamicSymbols != ElfResult::ok) return nullptr;
-    const uint8_t* symbols = mapWhole(task, facts.symbolTable, facts.symbolCount * sizeof(Elf64_Sym));
+    const uint8_t* symbols = task.mapWhole(facts.symbolTable, facts.symbolCount * sizeof(Elf64_Sym));
     if (symbols == nullptr) *result = ElfResult::unreadable;
     return symbols;
 }

@@ -14,6 +14,13 @@
 
 namespace Kernel {
 
+// The longest GNU build id kept (linkers write 8, 16 or 20 bytes).
+inline constexpr size_t kMaxBuildIdBytes = 32;
+// Bounds against absurd headers, for the readers of images and of files: no real one comes near them.
+inline constexpr size_t kMaxElfProgramHeaders = 512;
+inline constexpr size_t kMaxElfNoteBytes = 4096;
+inline constexpr uint64_t kMaxElfSymbols = 1u << 24;
+
 enum class ElfResult {
     ok,
     // Not an ELF image this reader knows, or one whose headers contradict themselves.
@@ -32,9 +39,11 @@ struct ElfImageFacts {
     // From the header to the end of the last executable segment: every code address of the image lies
     // in headerAddress ... headerAddress + textSize - 1. 0 when the image has no executable segment.
     uint64_t textSize = 0;
-    // The GNU build id's first 16 bytes, zero-padded when shorter.
+    // The GNU build id: its first 16 bytes, zero-padded when shorter, are the image's identity to the
+    // engines; all of it (up to kMaxBuildIdBytes) names its debug file (DebugFile.h).
     bool hasBuildId = false;
-    uint8_t buildId[16] = {};
+    uint8_t buildId[kMaxBuildIdBytes] = {};
+    size_t buildIdLength = 0;
     // The processor as Mach CPU numbers (MachCPU.h); 0 and 0 for a processor the engines do not know.
     int32_t cpuType = 0;
     int32_t cpuSubtype = 0;
@@ -52,6 +61,15 @@ struct ElfImageFacts {
     uint64_t stringTable = 0;
     uint64_t stringTableSize = 0;
 };
+
+// The GNU build id in a block of ELF notes (`size` bytes, a note section or segment), copied to
+// `buildId`: its length (at most kMaxBuildIdBytes), 0 when the notes hold none or are cut. Runs in a
+// signal handler.
+size_t buildIdInNotes(const uint8_t* notes, uint64_t size, uint8_t (&buildId)[kMaxBuildIdBytes]);
+
+// Whether an ELF identification (the header's first EI_NIDENT bytes) names a 64-bit file in this
+// machine's byte order, the only kind these readers know. Runs in a signal handler.
+bool isNativeElf64(const unsigned char* ident);
 
 // Whether `address` holds the ELF magic ("\x7f" "ELF"). Runs in a signal handler.
 bool isElfHeader(const Task& task, uint64_t address);

@@ -177,6 +177,14 @@ const uint8_t* Task::localPointer(uint64_t address) const
     return static_cast<const uint8_t*>(bytes_) + (address - base_);
 }
 
+// Runs in a signal handler.
+const uint8_t* Task::mapWhole(uint64_t address, uint64_t length) const
+{
+    if (length == 0 || length > SIZE_MAX || address + length < address) return nullptr;
+    if (readablePrefix(address, static_cast<size_t>(length)) != length) return nullptr;
+    return localPointer(address);
+}
+
 void Task::setDirectCopyRefusedForTesting(bool refused)
 {
     directCopyRefusedForTesting.store(refused);

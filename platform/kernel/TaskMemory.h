@@ -52,6 +52,11 @@ public:
     // readablePrefix() found readable), the matching byte of a buffer; null outside a buffer.
     const uint8_t* localPointer(uint64_t address) const;
 
+    // [address, address + length) for reading in place, when all of it is readable (found as
+    // readablePrefix() finds it); null when not, or for an empty or wrapping range. Runs in a signal
+    // handler.
+    const uint8_t* mapWhole(uint64_t address, uint64_t length) const;
+
     // For tests of the fallback: while set, reads of the own process go through a pipe as when the
     // kernel refuses the direct copy.
     static void setDirectCopyRefusedForTesting(bool refused);

@@ -7,15 +7,19 @@
 #     to the service manager as its next timer (Monday 11:00);
 #  2. the share button hands the network's authorize page to the opener; a second start with the URL the
 #     login returns hands it to the window, whose share dialog opens;
-#  3. --deliver-notifications, with the service clicking the notification: the window program starts in
-#     its place and takes a later start as the running program.
+#  3. --deliver-notifications, with the service clicking the notification: the process opens the window
+#     and takes a later start as the running program;
+#  4. --deliver-notifications with the reminder left waiting, then a start from the menu: the waiting
+#     process opens the window (a frame is drawn) and takes later starts; a click on the waiting
+#     reminder goes to that window, and no second program starts.
 #
-#   desktop-window.sh PROGRAM NOTIFICATION_SERVER FAKE_SN_SERVER WORKFOLDER
+#   desktop-window.sh PROGRAM NOTIFICATION_SERVER FAKE_SN_SERVER WORKFOLDER WINDOW_DRAWN
 set -eu
 program=$1
 notifications=$2
 sn_server=$3
 work=$4
+window_drawn=$5
 
 for tool in dbus-daemon xvfb-run; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -57,12 +61,21 @@ fail() {
   exit 1
 }
 
-# The notification service, choosing button KEY of each notification.
+# The notification service, choosing button KEY of each notification ("-": the buttons written to
+# descriptor 5, as the user chooses them).
 start_service() {
   [ -n "$service_pid" ] && { kill "$service_pid"; wait "$service_pid" 2>/dev/null || true; }
   : > "$work/service.out"
-  "$notifications" "$work/shown.txt" "$1" > "$work/service.out" &
-  service_pid=$!
+  if [ "$1" = - ]; then
+    rm -f "$work/answers"
+    mkfifo "$work/answers"
+    "$notifications" "$work/shown.txt" - < "$work/answers" > "$work/service.out" &
+    service_pid=$!
+    exec 5> "$work/answers"
+  else
+    "$notifications" "$work/shown.txt" "$1" > "$work/service.out" &
+    service_pid=$!
+  fi
   for i in $(seq 600); do
     grep -q ready "$work/service.out" && return 0
     sleep 0.1
@@ -151,30 +164,57 @@ wait "$sn_pid" 2>/dev/null || true
 sn_pid=""
 echo "2. the share button opened the login page; the login handed back to the window opened the share dialog"
 
-# --- 3. A click on a notification that --deliver-notifications showed: the window program starts
+# The window a delivery turned into closes as by its close button (SIGTERM) and ends well.
+close_delivered_window() {
+  kill -TERM "$window_pid"
+  wait "$window_pid" || fail "the window did not end well: $(cat "$work/window.err")"
+  window_pid=""
+}
+
+# --- 3. A click on a notification that --deliver-notifications showed: the window opens
 start_service default
 export TREVANOLIX_DATA_DIR="$work/reminders"
 : > "$work/shown.txt"
 "$program" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
 window_pid=$!
-# The process becomes the window program: its command line changes, and once its window is open it
-# catches SIGTERM (to close the window as its close button does).
+# Once its window is open the process catches SIGTERM (to close the window as its close button does).
 catches_term() {
   mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
   [ -n "$mask" ] && [ $((0x${mask#${mask%????}} & 0x4000)) -ne 0 ]
 }
 for i in $(seq 1200); do
   kill -0 "$window_pid" 2>/dev/null || break
-  if ! tr '\0' ' ' < "/proc/$window_pid/cmdline" | grep -q -- --deliver && catches_term "$window_pid"; then
-    break
-  fi
+  catches_term "$window_pid" && "$window_drawn" Trevanolix >/dev/null && break
   sleep 0.1
 done
 grep -q Push-ups "$work/shown.txt" || fail "--deliver-notifications showed no reminder"
-kill -0 "$window_pid" 2>/dev/null || fail "the click started no window program: $(cat "$work/window.err")"
-tr '\0' ' ' < "/proc/$window_pid/cmdline" | grep -q -- --deliver && fail "the click started no window program"
-"$program" || fail "the started window program did not take a later start"
-kill -TERM "$window_pid"
-wait "$window_pid" || fail "the started window program did not end well: $(cat "$work/window.err")"
-window_pid=""
-echo "3. a click on a delivered reminder started the window program"
+kill -0 "$window_pid" 2>/dev/null || fail "the click opened no window: $(cat "$work/window.err")"
+"$window_drawn" Trevanolix || fail "the click opened no window"
+"$program" || fail "the window did not take a later start"
+close_delivered_window
+echo "3. a click on a delivered reminder opened the window"
+
+# --- 4. A start from the menu while a delivered reminder waits for the user
+start_service -
+start_window waiting "2020-01-06 10:00"
+for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30"; do send "$line"; done
+end_window
+export TREVANOLIX_DATA_DIR="$work/waiting"
+: > "$work/shown.txt"
+"$program" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
+window_pid=$!
+until_true "grep -q Push-ups '$work/shown.txt'" || fail "--deliver-notifications showed no reminder"
+# The menu's start ends at once: the waiting process takes it and opens the window.
+"$program" || fail "the waiting delivery did not take the menu's start"
+until_true "'$window_drawn' Trevanolix >/dev/null" || fail "the menu's start opened no window: $("$window_drawn" Trevanolix)"
+kill -0 "$window_pid" 2>/dev/null || fail "the waiting delivery ended: $(cat "$work/window.err")"
+"$program" || fail "the window did not take a later start"
+# The user clicks the reminder that still waits: the window takes it (and the notification off the
+# screen), and its process stays the one program of the data folder.
+echo default >&5
+until_true "grep -q '^closed ' '$work/service.out'" || fail "the click on the waiting reminder was not taken"
+kill -0 "$window_pid" 2>/dev/null || fail "the click ended the window: $(cat "$work/window.err")"
+"$window_drawn" Trevanolix || fail "the click took the window away"
+"$program" || fail "after the click, the window did not take a later start"
+close_delivered_window
+echo "4. a start from the menu while a reminder waited opened the window; the click went to it"

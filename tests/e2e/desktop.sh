@@ -90,7 +90,8 @@ if [ "$delta" -le 0 ] || [ "$delta" -gt 1860 ]; then
 fi
 echo "2. --deliver-notifications showed the due reminders and handed the postponement to the service manager"
 
-# --- 3. The hand-over to a running program
+# --- 3. The hand-over to a running program (what it says goes to its log in the data folder)
+log="$work/data/Library/Logs/trevanolix.log"
 mkfifo "$work/lines"
 (cd "$work" && "$program" --headless --now "2020-01-06 10:00" --script "$work/lines" > "$work/first.out" 2> "$work/first.err") &
 first_pid=$!
@@ -110,7 +111,7 @@ echo "quit" >&4
 exec 4>&-
 wait "$first_pid" || fail "the running program failed: $(cat "$work/first.err")"
 first_pid=""
-grep -q 'SNSdk' "$work/first.err" || fail "the running program did not open the handed-over URL: $(cat "$work/first.err")"
+grep -q 'SNSdk' "$log" || fail "the running program did not open the handed-over URL: $(cat "$work/first.err" "$log")"
 echo "3. the login's URL was handed to the running program; a malformed one was refused"
 
 # --- 4. The window (under a virtual X server, when there is one): a plain second start and the login's
@@ -120,6 +121,7 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   exit 0
 fi
 rm -f "$work/data/trevanolix.sock"
+: > "$log"
 xvfb-run -a -s "-screen 0 800x1280x24" sh -c 'echo $$ > "$1/window.pid"; exec "$2" --mute' sh "$work" "$program" \
   > "$work/window.out" 2> "$work/window.err" &
 xvfb_pid=$!
@@ -134,12 +136,12 @@ first_pid=$(cat "$work/window.pid")
 # The hand-over is answered as soon as the socket takes it; the URL opens once the window's run loop
 # runs, which is also when the window takes SIGTERM as a close (before that it ends the process).
 for i in $(seq 600); do
-  grep -q 'SNSdk' "$work/window.err" && break
+  grep -q 'SNSdk' "$log" && break
   sleep 0.1
 done
 kill -TERM "$first_pid"
 wait "$xvfb_pid" || fail "the window program did not end well: $(cat "$work/window.err")"
 first_pid=""
-grep -q 'SNSdk' "$work/window.err" || fail "the window did not open the handed-over URL: $(cat "$work/window.err")"
+grep -q 'SNSdk' "$log" || fail "the window did not open the handed-over URL: $(cat "$work/window.err" "$log")"
 [ ! -e "$work/data/trevanolix.sock" ] || fail "the socket stayed behind"
 echo "4. the window took a second start and the login's URL, and ended"

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The program's exit status and messages: a failing script command names its line and ends with 1;
 # wrong options end with 2 and the usage; without a display the window mode says how to run headless.
+# A start with nothing wrong says nothing on the terminal: what the components say goes to the log in
+# the data folder, and to standard error as well with --verbose.
 #
 #   exit-status.sh PROGRAM WORKFOLDER
 set -u
@@ -30,5 +32,16 @@ check "wrong option" 2 'Usage:' $? "$out"
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" 2>&1)
 check "no display" 2 'trevanolix --headless --script FILE' $? "$out"
+
+# (The leak checker's table of suppressed leaks is no word of the program's.)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+log="$work/data/Library/Logs/trevanolix.log"
+rm -f "$log"
+err=$(printf 'dump\nquit\n' | "$program" --headless 2>&1 >/dev/null)
+status=$?
+if [ "$status" -ne 0 ] || [ -n "$err" ]; then echo "quiet start: status $status, the terminal was told:"; printf '%s\n' "$err"; failed=1; fi
+if ! grep -q 'Pulse: Starting session' "$log"; then echo "quiet start: the log holds no word of the agents:"; cat "$log"; failed=1; fi
+err=$(printf 'dump\nquit\n' | "$program" --headless --verbose 2>&1 >/dev/null)
+check "verbose start" 0 'trevanolix\[[0-9]*\] Pulse: Starting session' $? "$err"
 
 exit $failed

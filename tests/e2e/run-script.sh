@@ -6,6 +6,7 @@
 # The program runs in WORKFOLDER (shots land there) with its data in WORKFOLDER/data, in the Berlin
 # time zone and the en_US locale. Header lines of the script may say:
 #   # now: YYYY-MM-DD HH:MM   where the clock starts (default 2014-03-03 10:00, a Monday)
+#   # language: LL            the user's language (LANGUAGE) instead of the locale's English
 #   # needs: screens          skip (status 77) while the application shows no screen at all
 #   # needs: social-server    run the fake social-network API ($TREVANOLIX_FAKE_SN_SERVER) on 127.0.0.1,
 #                             point the program at it (trusting its certificate, with the network's
@@ -26,6 +27,8 @@ export TREVANOLIX_DATA_DIR="$work/data"
 export TZ=Europe/Berlin LANG=en_US.UTF-8
 unset LANGUAGE LC_ALL LC_MESSAGES 2>/dev/null || true
 
+language=$(sed -n 's/^# language: *//p' "$script" | head -n 1)
+[ -z "$language" ] || export LANGUAGE="$language"
 now=$(sed -n 's/^# now: *//p' "$script" | head -n 1)
 [ -n "$now" ] || now="2014-03-03 10:00"
 

@@ -120,6 +120,7 @@ struct NotificationServer::Impl {
             g_variant_get(parameters, "(u)", &id);
             g_dbus_method_invocation_return_value(invocation, nullptr);
             self->emit("NotificationClosed", g_variant_new("(uu)", id, guint32(3)));
+            if (self->owner->onCloseRequested) self->owner->onCloseRequested(id);
         } else if (name == "Notify") {
             NotificationServer::Shown shown;
             const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;

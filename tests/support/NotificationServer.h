@@ -60,6 +60,8 @@ public:
 
     // Called on the server's thread after each notification was shown.
     std::function<void(const Shown&)> onShown;
+    // Called on the server's thread when a program takes a notification off the screen.
+    std::function<void(uint32_t id)> onCloseRequested;
 
 private:
     struct Impl;

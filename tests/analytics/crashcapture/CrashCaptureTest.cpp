@@ -27,14 +27,14 @@ constexpr size_t kRegisterCount = 34;
 constexpr const char* kArchitectureName = "arm64";
 #endif
 
-// Runs the crash child on the data folder and returns how it ended (waitpid's status).
-int runChild(const std::string& dataFolder, const std::string& kind)
+// Runs the crash child `program` on the data folder and returns how it ended (waitpid's status).
+int runChild(const std::string& childProgram, const std::string& dataFolder, const std::string& kind)
 {
     std::vector<std::string> environment = CrashChildSanitizers::environment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = TRX_CRASH_CHILD, folder = dataFolder, what = kind;
+    std::string program = childProgram, folder = dataFolder, what = kind;
     char* argv[] = {program.data(), folder.data(), what.data(), nullptr};
 
     const pid_t child = fork();
@@ -84,9 +84,9 @@ protected:
     PulseCrashReporter reporter() const { return PulseCrashReporter("com.trevanolix.crashchild", "2.5", PulseCrashReporterConfig(0, 3)); }
 
     // Crashes the child and decodes the report it left; checks what every crash report holds.
-    std::shared_ptr<PulseCrashReport> crash(const CrashCase& c)
+    std::shared_ptr<PulseCrashReport> crash(const CrashCase& c, const std::string& program = TRX_CRASH_CHILD)
     {
-        const int status = runChild(dataFolder().string(), c.kind);
+        const int status = runChild(program, dataFolder().string(), c.kind);
         EXPECT_TRUE(WIFSIGNALED(status)) << "case " << c.kind << ": status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal) << "case " << c.kind;
         EXPECT_EQ(fileText(dataFolder() / "handler-allocations"), "0 0\n") << "case " << c.kind << ": the handler allocated";
@@ -178,6 +178,30 @@ TEST_F(CrashCaptureTest, RealCrashesLeaveReportsThatDecodeIntoTheirCrashLogs)
             EXPECT_NE(text.find(function.substr(1) + " + "), std::string::npos) << "case " << c.kind << "\n" << text;
         }
         EXPECT_NE(text.find(std::string("+test_crash_child ") + kArchitectureName), std::string::npos) << "case " << c.kind;
+    }
+}
+
+// A lean build of the program (stripped, its debug file in lib/debug beside it, as make install lays it
+// out) names its functions, the local ones too, from the debug file found by its build id; stripped bare,
+// the dynamic symbol table names the exported ones only.
+TEST_F(CrashCaptureTest, ALeanProgramNamesItsLocalFunctionsFromItsDebugFile)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        bool localNamed;
+    };
+    const Case cases[] = {{"with its debug file", TRX_LEAN_CRASH_CHILD, true}, {"stripped bare", TRX_BARE_CRASH_CHILD, false}};
+    for (const Case& c : cases) {
+        const std::shared_ptr<PulseCrashReport> report = crash({"local", SIGSEGV, "SIGSEGV", "SEGV_MAPERR", ""}, c.program);
+        ASSERT_TRUE(report) << "case " << c.name;
+        const auto& threads = report->threads();
+        const auto crashed = std::find_if(threads.begin(), threads.end(), [](const auto& t) { return t->crashed(); });
+        ASSERT_NE(crashed, threads.end()) << "case " << c.name;
+        const std::vector<std::string> names = symbolNames((*crashed)->stackFrames());
+        const bool localNamed = std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.find("crashInLocalFunction") != std::string::npos; });
+        EXPECT_EQ(localNamed, c.localNamed) << "case " << c.name << ": " << ::testing::PrintToString(names);
+        EXPECT_TRUE(contains(names, "_main")) << "case " << c.name << ": " << ::testing::PrintToString(names);
     }
 }
 

@@ -115,11 +115,10 @@ private:
 
 // --- Links
 
-TEST_F(DesktopTest, LinksNoApplicationTakesGoToTheDesktopOpenerAsOneArgument)
+// The window hands links to the desktop's opener; the headless mode takes the same links, opens nothing
+// and records them as opened (a script's expect-opened).
+TEST_F(DesktopTest, LinksNoApplicationTakesGoToTheDesktopOpenerAsOneArgumentOrAreRecorded)
 {
-    RecordingTools tools(dataFolder() / "bin", {"xdg-open"});
-    install(true, false, false, false);
-    auto app = UIApplication::sharedApplication();
     struct Case {
         const char* url;
         const char* opened;   // null: not opened
@@ -135,16 +134,27 @@ TEST_F(DesktopTest, LinksNoApplicationTakesGoToTheDesktopOpenerAsOneArgument)
         {"https://example.com/a b", nullptr},
         {"https://example.com/$(touch x)\n", nullptr},
     };
-    size_t expectedCalls = 0;
-    for (const Case& c : cases) {
-        EXPECT_EQ(app->canOpenURL(c.url), c.opened != nullptr) << "case " << c.url;
-        EXPECT_EQ(app->openURL(c.url), c.opened != nullptr) << "case " << c.url;
-        if (!c.opened) continue;
-        ++expectedCalls;
-        const auto calls = tools.calls("xdg-open");
-        ASSERT_EQ(calls.size(), expectedCalls) << "case " << c.url;
-        EXPECT_EQ(calls.back(), std::vector<std::string>{c.opened}) << "case " << c.url;
-        EXPECT_EQ(UIApplication::lastOpenedURL(), c.url);
+    for (const bool recorded : {false, true}) {
+        RecordingTools tools(dataFolder() / (recorded ? "recorded" : "opened"), {"xdg-open"});
+        DesktopSession::Settings settings;
+        settings.links = !recorded;
+        settings.recordLinks = recorded;
+        DesktopServices::install(std::make_shared<DesktopSession>(settings));
+        auto app = UIApplication::sharedApplication();
+        size_t expectedCalls = 0;
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.url) + (recorded ? " (recorded)" : " (opened)");
+            EXPECT_EQ(app->canOpenURL(c.url), c.opened != nullptr) << "case " << name;
+            EXPECT_EQ(app->openURL(c.url), c.opened != nullptr) << "case " << name;
+            if (!c.opened) continue;
+            EXPECT_EQ(UIApplication::lastOpenedURL(), c.url) << "case " << name;
+            if (!recorded) ++expectedCalls;
+            const auto calls = tools.calls("xdg-open");
+            ASSERT_EQ(calls.size(), expectedCalls) << "case " << name;
+            if (!recorded) {
+                EXPECT_EQ(calls.back(), std::vector<std::string>{c.opened}) << "case " << name;
+            }
+        }
     }
 }
 
@@ -213,6 +223,30 @@ TEST_F(DesktopNotificationTest, AReminderDueOutOfFrontIsShownWithItsActionsSound
     EXPECT_EQ(std::filesystem::path(sounds[0].path).filename(), "plink_08.caf");
     EXPECT_EQ(badges, std::vector<int64_t>{1});
     EXPECT_EQ(UIApplication::sharedApplication()->deliveredLocalNotifications().size(), 1u);
+}
+
+// The button that opens the notification speaks the screen's language, as the category's buttons do
+// (their titles are the application's texts).
+TEST_F(DesktopNotificationTest, TheOpenButtonIsLabelledInTheScreensLanguage)
+{
+    NotificationServer& server = startServer();
+    install(false, true, false, false);
+    launchInBackground();
+    struct Case {
+        const char* lang;
+        const char* open;
+    };
+    const Case cases[] = {{"en_US.UTF-8", "Open"}, {"de_DE.UTF-8", "Öffnen"}, {"ru_RU.UTF-8", "Открыть"}};
+    size_t count = 0;
+    for (const Case& c : cases) {
+        setenv("LANG", c.lang, 1);
+        UIApplication::sharedApplication()->scheduleLocalNotification(reminderIn(60.0 * double(count) + 30));
+        NSRunLoop::mainRunLoop()->runFor(60);
+        ASSERT_TRUE(server.waitForShown(++count)) << "case " << c.lang;
+        const auto actions = server.shown().back().actions;
+        ASSERT_FALSE(actions.empty()) << "case " << c.lang;
+        EXPECT_EQ(actions.front(), (std::pair<std::string, std::string>{"default", c.open})) << "case " << c.lang;
+    }
 }
 
 TEST_F(DesktopNotificationTest, TheUsersAnswerOnTheDesktopReachesTheApplication)

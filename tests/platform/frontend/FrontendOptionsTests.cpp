@@ -71,6 +71,12 @@ TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndA
     auto deliver = parse({"--deliver-notifications"}, error);
     ASSERT_TRUE(deliver) << error;
     EXPECT_TRUE(deliver->deliverNotifications);
+    EXPECT_FALSE(deliver->verbose);
+    for (auto args : {std::vector<const char*>{"--verbose"}, {"--headless", "--verbose"}, {"--deliver-notifications", "--verbose"}}) {
+        auto verbose = parse(args, error);
+        ASSERT_TRUE(verbose) << error;
+        EXPECT_TRUE(verbose->verbose) << args.size();
+    }
 }
 
 TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)

@@ -2,9 +2,10 @@
 // type 0, strategy 3) on the data folder the test chose, parks a second thread, and crashes in the way
 // asked for. Its functions are named in its dynamic symbol table (it links with -rdynamic).
 //
-//   test_crash_child <data folder> <segv|abort|bus|fpe|exception|thread|overflow|library>
+//   test_crash_child <data folder> <segv|abort|bus|fpe|exception|thread|overflow|library|local>
 //
-// ("library": a bad address handed to the C library's strlen, which crashes inside the library.)
+// ("library": a bad address handed to the C library's strlen, which crashes inside the library; "local":
+// a null write in a function local to this file, which no dynamic symbol names.)
 //
 // While the crash handler runs, allocations and frees are counted through the sanitizers' allocation
 // hooks; the counts ("<allocations> <frees>") are written to <data folder>/handler-allocations before the
@@ -91,6 +92,12 @@ void countInHandler(int signo)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     __sanitizer_install_malloc_and_free_hooks(countAllocation, countFree);
 #endif
+}
+
+// Only the program's symbol table names it (a lean build's debug file).
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashInLocalFunction(volatile int* target)
+{
+    *target = 7;
 }
 
 }  // namespace
@@ -190,6 +197,9 @@ int main(int argc, char** argv)
         countInHandler(SIGSEGV);
         // Not null (the sanitizer checks that), but in the first page, which is never mapped.
         return static_cast<int>(trx_crash_in_library(reinterpret_cast<const char*>(strtoul("16", nullptr, 10))));
+    } else if (kind == "local") {
+        countInHandler(SIGSEGV);
+        crashInLocalFunction(nowhere);
     } else if (kind == "overflow") {
         countInHandler(SIGSEGV);
         return trx_crash_recurse(0);
