@@ -7,9 +7,9 @@
 // source is installed, the facts read as a context that is not set up (all empty), which is what the
 // agent must assume without one. Tests install a source with the values they need.
 //
-// The store item identifier and the metadata are read only when asked for (Parts): the first is a file
-// read cached on the context queue, which the caller waits for, and the launch asks whether the context
-// is set up on the main thread.
+// The store item identifier and the metadata are read only when `current` is asked for them: the first
+// is a file read cached on the context queue, which the caller waits for, and the launch asks whether the
+// context is set up on the main thread.
 //
 // Any thread; the source is called on the caller's thread and must be safe there. Reset by
 // Environment::resetAll().
@@ -65,7 +65,7 @@ struct BBXContextFacts {
 
     // What a reader asks for beyond whether the context is set up and the conversion facts of set-up; a
     // part not asked for may read as empty.
-    enum Parts : uint32_t {
+    enum Read : uint32_t {
         kItemIdentifier = 1,
         kMetadata = 2,
     };
