@@ -27,7 +27,7 @@ BBXAnalyticsMetadataController::BBXAnalyticsMetadataController(Value::Dictionary
 
 std::shared_ptr<BBXAnalyticsMetadataController> BBXAnalyticsMetadataController::controllerWithAppInfoDictionary(Value::Dictionary appInfoDictionary)
 {
-    const BBXContextFacts facts = BBXContextFacts::current();
+    const BBXContextFacts facts = BBXContextFacts::current(BBXContextFacts::kMetadata);
     if (!facts.initialized) {
         BBXDebugLog("[Blackbox] BBXContext is unavailable");
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -23,6 +24,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/kernel/ThreadList.h"
 #include "platform/kernel/ThreadStopper.h"
 
 namespace {
@@ -38,11 +40,13 @@ std::atomic<BBXAllocator*> sharedAllocator{nullptr};
 std::atomic<BBXContext*> sharedContext{nullptr};
 std::atomic<BBXContextState*> sharedState{nullptr};
 
-// The context's ordinary objects: its queue, the set-up's group, the hourly timer and its block.
+// The context's ordinary objects: its queue, the group of the facts set-up leaves to it and the time
+// their readers stop waiting for them, the hourly timer and its block.
 struct Runtime {
     std::mutex mutex;
     dispatch_queue_t queue;
     dispatch_group_t group;
+    dispatch_time_t factsDeadline = 0;
     dispatch_source_t hourlyTimer;
     std::function<void()> hourlyBlock;
     std::function<void()> workerHook;
@@ -61,11 +65,13 @@ Runtime& runtime()
     return *made;
 }
 
-// Memory of `size` bytes for a record from the allocator's region of `kind`, zeroed.
+// Memory of `size` bytes for a record from the allocator's region of `kind`, zeroed. The regions are a
+// fresh mapping whose bytes are never handed out twice, so only the fallback's are cleared: the alternate
+// stack's pages are not all touched at start.
 void* recordMemory(BBXAllocator* allocator, uint64_t size, uint32_t kind)
 {
     void* memory = BBXAllocatorAlloc(allocator, size, kind);
-    if (memory) memset(memory, 0, size);
+    if (memory && !BBXAllocatorOwns(allocator, memory)) memset(memory, 0, size);
     return memory;
 }
 
@@ -179,28 +185,43 @@ void listImagesLater(BBXContextState* state, const dispatch_queue_t& queue)
     });
 }
 
-void submitWorkers(BBXContext* context, BBXContextState* state, const BBXContextInitData* data, const dispatch_group_t& group)
+uint64_t monotonicNanoseconds()
 {
-    const dispatch_queue_t global = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
-    const uint32_t excluded = data->excludedMachExceptionMask;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+// The facts that read the kernel's process files and the executable's file, first on the context queue:
+// the caller of set-up goes on meanwhile. The context is write-protected once they are in, unless that
+// took longer than set-up's wait (on the clock's line).
+void gatherFactsLater(BBXContext* context, BBXContextState* state, const dispatch_queue_t& queue, const dispatch_group_t& group)
+{
     std::function<void()> hook;
     {
         std::lock_guard lock(runtime().mutex);
         hook = runtime().workerHook;
     }
-    dispatch_group_async(group, global, [context, excluded] { BBXMachExceptionInstall(&context->mach, excluded); });
-    dispatch_group_async(group, global, [context, hook] {
+    state->factsPending.store(1);
+    state->factsDeadline = monotonicNanoseconds() + uint64_t(kInitializationWait) * NSEC_PER_SEC;
+    dispatch_group_async(group, queue, [context, state, hook] {
+        state->factsThread.store(Kernel::currentThread());
         if (hook) hook();
-        BBXHostInfoInit(context);
+        BBXProcessNamesInit(context);
+        BBXExecutableImageInit(context);
+        state->factsPending.store(0, std::memory_order_release);
+        state->factsThread.store(0);
+        dispatch_time_t deadline;
+        {
+            std::lock_guard lock(runtime().mutex);
+            deadline = runtime().factsDeadline;
+        }
+        if (dispatch_time(DISPATCH_TIME_NOW, 0) >= deadline) {
+            BBXDebugLog("[Blackbox] [Context] Delayed initialization - disabling memory protection");
+        } else if (!BBXAllocatorProtect(BBXContextAllocator())) {
+            BBXDebugLog("[Blackbox] [Context] Memory protection failed");
+        }
     });
-    dispatch_group_async(group, global, [context] { BBXProcessInfoInit(context); });
-    dispatch_group_async(group, global, [context] { BBXExecutableInfoInit(context); });
-    dispatch_group_async(group, global, [state] { BBXExceptionHandlerInit(&state->exception); });
-    dispatch_group_async(group, global, [state] { logAndTimebaseInit(state); });
-    if (context->conversionTrackingEnabled) {
-        const dispatch_queue_t queue = BBXContextQueue();
-        dispatch_group_async(group, global, [queue] { hourlyTimerStart(queue); });
-    }
 }
 
 std::optional<std::string> textOf(const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; }
@@ -239,15 +260,15 @@ BBXContextFacts::Metadata metadataOf(const BBXContext& context)
 // What the agent's network side reads of the context.
 void installFactsSource()
 {
-    BBXContextFacts::setSource([] {
+    BBXContextFacts::setSource([](uint32_t parts) {
         BBXContextFacts facts;
         const BBXContext* context = BBXContextGet();
         facts.initialized = BBXContextIsInitialized();
         if (!facts.initialized || context == nullptr) return facts;
         facts.conversionTrackingEnabled = context->conversionTrackingEnabled != 0;
         if (context->host.advertisingIdentifier) facts.conversionIdentifier = std::string(context->host.advertisingIdentifier);
-        facts.conversionItemIdentifier = BBXConversionItemIdentifier();
-        facts.metadata = metadataOf(*context);
+        if (parts & BBXContextFacts::kItemIdentifier) facts.conversionItemIdentifier = BBXConversionItemIdentifier();
+        if (parts & BBXContextFacts::kMetadata) facts.metadata = metadataOf(*context);
         return facts;
     });
 }
@@ -350,6 +371,29 @@ void BBXContextSetImageListHookForTesting(std::function<void()> hook)
     runtime().imageListHook = std::move(hook);
 }
 
+bool BBXContextWaitForFacts()
+{
+    dispatch_group_t group;
+    dispatch_time_t deadline;
+    {
+        Runtime& r = runtime();
+        std::lock_guard lock(r.mutex);
+        group = r.group;
+        deadline = r.factsDeadline;
+    }
+    return group && dispatch_group_wait(group, deadline) == 0;
+}
+
+// Runs in a signal handler.
+void BBXContextAwaitFactsInHandler(const BBXContextState& state)
+{
+    if (state.factsThread.load() == Kernel::currentThread()) return;
+    while (state.factsPending.load(std::memory_order_acquire) != 0 && monotonicNanoseconds() < state.factsDeadline) {
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 void BBXContextInitialize(const BBXContextInitData* data)
 {
     Runtime& r = runtime();
@@ -370,20 +414,27 @@ void BBXContextInitialize(const BBXContextInitData* data)
     // The handlers come first, before anything else can fail.
     (void)Kernel::ThreadStopper::prepare();
     (void)BBXSignalHandlersInstall(&context->signal);
+    BBXMachExceptionInstall(&context->mach, data->excludedMachExceptionMask);
+    BBXExceptionHandlerInit(&state->exception);
+
+    // What a crash at once and the launch's own readers need, each cheap: the state the setters change,
+    // the host's facts (the launch writes them into its first analytics events), the process's
+    // identifiers and the executable's bundle facts.
+    logAndTimebaseInit(state);
+    BBXHostInfoInit(context);
+    BBXProcessInfoInit(context);
+    BBXExecutableInfoInit(context);
 
     const dispatch_group_t group = dispatch_group_create();
     {
         std::lock_guard lock(r.mutex);
         r.queue = dispatch_queue_create("com.blackbox.sdk.context");
         r.group = group;
+        r.factsDeadline = dispatch_time(DISPATCH_TIME_NOW, kInitializationWait * NSEC_PER_SEC);
     }
-    submitWorkers(context, state, data, group);
+    gatherFactsLater(context, state, BBXContextQueue(), group);
     listImagesLater(state, BBXContextQueue());
-    if (dispatch_group_wait(group, dispatch_time(DISPATCH_TIME_NOW, kInitializationWait * NSEC_PER_SEC)) != 0) {
-        BBXDebugLog("[Blackbox] [Context] Delayed initialization - disabling memory protection");
-    } else if (!BBXAllocatorProtect(allocator)) {
-        BBXDebugLog("[Blackbox] [Context] Memory protection failed");
-    }
+    if (context->conversionTrackingEnabled) hourlyTimerStart(BBXContextQueue());
     state->initialized.fetch_or(1, std::memory_order_seq_cst);
     installFactsSource();
 }

@@ -11,6 +11,9 @@
 //
 // BBXContextInitialize builds both once per process (Environment::resetAll() forgets them: tests, restart).
 // Until it has finished, BBXContextIsInitialized() is false and the accessors answer their empty values.
+// The facts that read the kernel's process files and the executable's file come in on the context queue
+// after it has returned: their readers wait for them (BBXContextWaitForFacts), and so does a crash
+// handler, for a bounded time (BBXContextAwaitFactsInHandler).
 // Plain data only in the two records: the crash handler reads them (`// Runs in a signal handler.`).
 
 #include <atomic>
@@ -214,6 +217,13 @@ struct BBXContextState {
     // Raised on the context queue once every image loaded at set-up is in the list, which set-up leaves to
     // the queue; until then a crash lists the loader's own chain instead (BBXBinaryImagesFromLoader).
     std::atomic<uint8_t> binaryImagesComplete{0};
+    // 1 while the facts set-up leaves to the context queue are being gathered (the process's names and
+    // traced flag, the executable's image facts), 0 once they are in (a release store).
+    std::atomic<uint8_t> factsPending{0};
+    // The thread that gathers them while it does (a crash there does not wait for itself), else 0.
+    std::atomic<int32_t> factsThread{0};
+    // CLOCK_MONOTONIC nanoseconds at which a crash handler stops waiting for them: 5 s after set-up.
+    uint64_t factsDeadline = 0;
 
     // User and log store.
     const char* sessionLogPath = nullptr;
@@ -252,17 +262,30 @@ struct BBXContextState {
     std::atomic<char*> developmentPlatformVersion{nullptr};
 };
 static_assert(std::atomic<BBXBinaryImageDetails*>::is_always_lock_free && std::atomic<char*>::is_always_lock_free);
-static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint8_t>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free && std::atomic<uint8_t>::is_always_lock_free);
 
 // The generator the record names.
 inline constexpr const char* kBBXGenerator = "Blackbox iOS SDK/2.2.5";
 
 // Builds the context from `data` (once per process; a second call while a context exists does nothing):
-// installs the signal handlers first, then gathers the facts on the global queue in parallel, waits at
-// most 5 s for them (on the clock's line) and write-protects the context when they finished in time.
-// The list of loaded images is left to the context queue: it is complete once that queue has run the
-// blocks queued before the call returned.
+// installs the signal and exception handlers first, then gathers on the caller's thread what is cheap to
+// read (the host's facts, the process's identifiers, the executable's bundle facts, the session log and
+// the timebase) and leaves to the context queue, first, the process's names and traced flag and the
+// executable's image facts, then the list of loaded images. The context is write-protected once those
+// facts are in, unless that took more than 5 s (on the clock's line). Initialised on return: the setters
+// work at once.
 void BBXContextInitialize(const BBXContextInitData* data);
+
+// Waits until the facts set-up left to the context queue are in the context, at most until 5 s after
+// set-up (on the clock's line); true when they are in. False without a context. Any thread (on the
+// context queue they are in already: set-up queues them first).
+bool BBXContextWaitForFacts();
+
+// Waits until those facts are in, at most until 5 s after set-up on the system's monotonic clock, sleeping
+// a millisecond at a time: a crash right after set-up still records them, and a crash that keeps them
+// from coming in (a lock the crashed thread holds) still ends; a crash while gathering them does not wait.
+// Runs in a signal handler.
+void BBXContextAwaitFactsInHandler(const BBXContextState& state);
 
 // True once set-up has finished (full barrier); false without a context.
 bool BBXContextIsInitialized();
@@ -281,7 +304,7 @@ void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& ch
 // list of set-up included); does nothing without a context.
 void BBXContextStateUpdateLater(std::function<void(BBXContextState& state)> change);
 
-// For tests: runs at the start of the set-up's facts workers, on their thread.
+// For tests: runs at the start of the facts block set-up leaves to the context queue, on its thread.
 void BBXContextSetWorkerHookForTesting(std::function<void()> hook);
 // For tests: runs on the context queue before the loaded images are listed.
 void BBXContextSetImageListHookForTesting(std::function<void()> hook);

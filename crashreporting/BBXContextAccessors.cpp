@@ -16,6 +16,14 @@ namespace {
 
 const BBXContext* readyContext() { return BBXContextIsInitialized() ? BBXContextGet() : nullptr; }
 
+// The context once the facts set-up leaves to the context queue are in (or it gave up waiting for them).
+const BBXContext* contextWithAllFacts()
+{
+    const BBXContext* context = readyContext();
+    if (context) (void)BBXContextWaitForFacts();
+    return context;
+}
+
 std::string withoutQuotesAndBackslashes(std::string text)
 {
     std::erase_if(text, [](char c) { return c == '\\' || c == '"'; });
@@ -57,7 +65,7 @@ std::optional<std::string> BBXHostModelString()
 
 uint32_t BBXDeviceState()
 {
-    const BBXContext* context = readyContext();
+    const BBXContext* context = contextWithAllFacts();
     if (context == nullptr) return 0;
     uint32_t state = 0;
     if (context->host.jailbroken) state |= 2;
@@ -68,7 +76,7 @@ uint32_t BBXDeviceState()
 
 std::optional<BBXClientDelegate::Slices> BBXExecutableSlices()
 {
-    const BBXContext* context = readyContext();
+    const BBXContext* context = contextWithAllFacts();
     if (context == nullptr || context->executable.sliceArchitectures == nullptr || context->executable.sliceUUIDs == nullptr) return std::nullopt;
     return slicesFromLists(context->executable.sliceArchitectures, context->executable.sliceUUIDs);
 }

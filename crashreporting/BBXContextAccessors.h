@@ -1,7 +1,9 @@
 #pragma once
 // What the kit, its API clients and the report pipeline read of the crash context once it is set up. Every
-// accessor answers its empty value (empty, 0, "0.0.0") while BBXContextIsInitialized() is false. Any thread
-// but the context queue (BBXConversionItemIdentifier writes its cache there, waiting).
+// accessor answers its empty value (empty, 0, "0.0.0") while BBXContextIsInitialized() is false; the two
+// that read the facts set-up leaves to the context queue (the device state and the slices) wait for them
+// (BBXContextWaitForFacts). Any thread but the context queue (BBXConversionItemIdentifier writes its
+// cache there, waiting).
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@ namespace {
 
 struct Source {
     std::mutex mutex;
-    std::function<BBXContextFacts()> source;
+    std::function<BBXContextFacts(uint32_t parts)> source;
 };
 
 Source& shared()
@@ -26,17 +26,17 @@ Source& shared()
 
 }  // namespace
 
-BBXContextFacts BBXContextFacts::current()
+BBXContextFacts BBXContextFacts::current(uint32_t parts)
 {
-    std::function<BBXContextFacts()> source;
+    std::function<BBXContextFacts(uint32_t parts)> source;
     {
         std::lock_guard lock(shared().mutex);
         source = shared().source;
     }
-    return source ? source() : BBXContextFacts{};
+    return source ? source(parts) : BBXContextFacts{};
 }
 
-void BBXContextFacts::setSource(std::function<BBXContextFacts()> source)
+void BBXContextFacts::setSource(std::function<BBXContextFacts(uint32_t parts)> source)
 {
     std::lock_guard lock(shared().mutex);
     shared().source = std::move(source);

@@ -7,6 +7,10 @@
 // source is installed, the facts read as a context that is not set up (all empty), which is what the
 // agent must assume without one. Tests install a source with the values they need.
 //
+// The store item identifier and the metadata are read only when `current` is asked for them: the first
+// is a file read cached on the context queue, which the caller waits for, and the launch asks whether the
+// context is set up on the main thread.
+//
 // Any thread; the source is called on the caller's thread and must be safe there. Reset by
 // Environment::resetAll().
 
@@ -59,8 +63,15 @@ struct BBXContextFacts {
     // Conversion tracking is on: the context is set up and tracking was switched on.
     bool conversionTrackingOn() const { return initialized && conversionTrackingEnabled; }
 
+    // What a reader asks for beyond whether the context is set up and the conversion facts of set-up; a
+    // part not asked for may read as empty.
+    enum Read : uint32_t {
+        kItemIdentifier = 1,
+        kMetadata = 2,
+    };
+
     // The facts as the current source answers them (a context not set up when there is none).
-    static BBXContextFacts current();
-    // Installs where the facts come from; null removes it.
-    static void setSource(std::function<BBXContextFacts()> source);
+    static BBXContextFacts current(uint32_t parts = 0);
+    // Installs where the facts come from (called with the parts asked for); null removes it.
+    static void setSource(std::function<BBXContextFacts(uint32_t parts)> source);
 };

@@ -50,7 +50,7 @@ Value event(const std::string& key, const std::string& type, uint64_t itemIdenti
 
 std::optional<std::string> BBXConversionHashedKey(const std::string& eventType)
 {
-    const BBXContextFacts facts = BBXContextFacts::current();
+    const BBXContextFacts facts = BBXContextFacts::current(BBXContextFacts::kItemIdentifier);
     if (!facts.initialized || !facts.conversionIdentifier || facts.conversionItemIdentifier == 0) return std::nullopt;
     std::optional<std::string> salt = conversionSalt();
     if (!salt) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<std::string> BBXConversionHashedKey(const std::string& eventType)
 
 std::optional<Value::Array> BBXConversionEvents()
 {
-    const BBXContextFacts facts = BBXContextFacts::current();
+    const BBXContextFacts facts = BBXContextFacts::current(BBXContextFacts::kItemIdentifier);
     if (!facts.conversionTrackingOn()) return std::nullopt;
     auto defaults = NSUserDefaults::standardUserDefaults();
     std::optional<std::string> installKey = defaults->stringForKey(kBBXInstallEventKeyDefaultsKey);

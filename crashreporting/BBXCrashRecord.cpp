@@ -405,6 +405,7 @@ void BBXCrashRecordWrite(const BBXContext& context, BBXContextState& state, BBXC
 {
     const int marker = createFile(context.crashMarkerPath);
     if (marker >= 0) close(marker);
+    BBXContextAwaitFactsInHandler(state);
     BBXFile file;
     BBXFileInitWithDescriptor(&file, createFile(context.recordPath));
 

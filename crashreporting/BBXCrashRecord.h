@@ -26,7 +26,8 @@
 
 inline constexpr uint64_t kBBXRecordLineCount = 21;
 
-// Writes the crash marker (an empty file) and the record at the context's paths, the facts of the moment
+// Writes the crash marker (an empty file) and, once the facts set-up left to the context queue are in (a
+// bounded wait, BBXContextAwaitFactsInHandler), the record at the context's paths, the facts of the moment
 // from `source`, then moves the session log to the crash log path. `info` is the signal's information (null
 // on the Mach path), `savedErrno` errno on entry to the handler.
 void BBXCrashRecordWrite(const BBXContext& context, BBXContextState& state, BBXCrashSource& source, const BBXMachExceptionDetails* mach,

@@ -102,13 +102,13 @@ bool BBXProcessIsBeingDebugged()
     return facts->traced;
 }
 
-bool BBXHostIsJailbroken(bool debuggerAttached)
+bool BBXHostIsJailbroken(const std::function<bool()>& debuggerAttached)
 {
     const std::vector<std::string> markers = jailbreakMarkerPaths();
     if (!markers.empty() && fileExists(markers[0])) return true;
     if (NSBundle::mainBundle()->objectForInfoDictionaryKey("SignerIdentity")) return true;
     if (markers.size() > 1 && fileExists(markers[1])) return true;
-    return !debuggerAttached && getenv("LD_PRELOAD") != nullptr;
+    return getenv("LD_PRELOAD") != nullptr && !debuggerAttached();
 }
 
 void BBXHostInfoInit(BBXContext* context)
@@ -121,7 +121,7 @@ void BBXHostInfoInit(BBXContext* context)
     host.osVersion = BBXContextCopyNSString(UIDevice::currentDevice()->systemVersion());
     host.processorCount = static_cast<uint32_t>(processorCount());
     host.vendorInternal = 0;
-    host.jailbroken = BBXHostIsJailbroken(BBXProcessIsBeingDebugged()) ? 1 : 0;
+    host.jailbroken = BBXHostIsJailbroken(BBXProcessIsBeingDebugged) ? 1 : 0;
     host.platform = BBXContextCopyString("iOS");
     host.platformCode = 1;
     const std::string documents = NSDocumentsDirectory();
@@ -140,15 +140,33 @@ void BBXProcessInfoInit(BBXContext* context)
     BBXProcessInfo& process = context->process;
     process.pid = static_cast<int32_t>(getpid());
     process.parentPid = static_cast<int32_t>(getppid());
+    process.insertLibrariesPresent = getenv("LD_PRELOAD") != nullptr ? 1 : 0;
+}
+
+void BBXProcessNamesInit(BBXContext* context)
+{
+    BBXProcessInfo& process = context->process;
     const std::optional<Kernel::ProcessFacts> self = Kernel::processFacts(process.pid);
     const std::optional<Kernel::ProcessFacts> parent = Kernel::processFacts(process.parentPid);
     process.name = BBXContextCopyNSString(self ? self->name : "unknown");
     process.parentName = BBXContextCopyNSString(parent ? parent->name : "unknown");
-    process.debuggerAttached = BBXProcessIsBeingDebugged() ? 1 : 0;
-    process.insertLibrariesPresent = getenv("LD_PRELOAD") != nullptr ? 1 : 0;
+    process.debuggerAttached = self ? self->traced : BBXProcessIsBeingDebugged();
 }
 
 void BBXExecutableInfoInit(BBXContext* context)
+{
+    BBXExecutableInfo& executable = context->executable;
+    // A program here is never encrypted and has no version-minimum command.
+    executable.encrypted = 0;
+    executable.builtSDKVersion = BBXContextCopyNSString(BBXMachOVersionString(0));
+    executable.minimumOSVersion = BBXContextCopyNSString(BBXMachOVersionString(0));
+    executable.bundleIdentifier = BBXContextCopyNSString(BBXApplicationBundleIdentifier());
+    executable.version = BBXContextCopyNSString(BBXApplicationBundleVersion());
+    executable.displayVersion = BBXContextCopyNSString(BBXApplicationShortBundleVersion());
+    executable.name = BBXContextCopyNSString(BBXApplicationName());
+}
+
+void BBXExecutableImageInit(BBXContext* context)
 {
     BBXExecutableInfo& executable = context->executable;
     if (std::optional<Kernel::LoadedImage> program = Kernel::LoadedImages::mainProgram()) {
@@ -169,12 +187,4 @@ void BBXExecutableInfoInit(BBXContext* context)
     } else {
         executable.architecture = BBXContextCopyString(BBXArchitectureName(Kernel::kMachCPUTypeNative, Kernel::kMachCPUSubtypeNative));
     }
-    // A program here is never encrypted and has no version-minimum command.
-    executable.encrypted = 0;
-    executable.builtSDKVersion = BBXContextCopyNSString(BBXMachOVersionString(0));
-    executable.minimumOSVersion = BBXContextCopyNSString(BBXMachOVersionString(0));
-    executable.bundleIdentifier = BBXContextCopyNSString(BBXApplicationBundleIdentifier());
-    executable.version = BBXContextCopyNSString(BBXApplicationBundleVersion());
-    executable.displayVersion = BBXContextCopyNSString(BBXApplicationShortBundleVersion());
-    executable.name = BBXContextCopyNSString(BBXApplicationName());
 }

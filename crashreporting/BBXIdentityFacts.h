@@ -1,7 +1,8 @@
 #pragma once
-// The identity facts of the crash context: the set-up workers that fill the host, process and executable
-// parts of BBXContext (BBXContext.h), run in parallel on the global queue during BBXContextInitialize and
-// filling disjoint fields. Ordinary code.
+// The identity facts of the crash context: what fills the host, process and executable parts of
+// BBXContext (BBXContext.h), each function its own fields. Ordinary code. BBXContextInitialize runs the
+// cheap ones on its caller's thread (reads of the system values, the bundle and the data folder) and
+// leaves the two that read the kernel's process files and the executable's file to the context queue.
 //
 // Where the facts come from here:
 //   - machine, model, OS build, processor count: the system values "hw.machine", "hw.model",
@@ -14,6 +15,7 @@
 //   - the executable: the loader's main program (its build id as UUID); the slices from its file.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +23,14 @@
 #include "crashreporting/BBXContext.h"
 
 void BBXHostInfoInit(BBXContext* context);
+// The process's and its parent's identifiers and the loader's insert variable.
 void BBXProcessInfoInit(BBXContext* context);
+// The names of the process and its parent and the traced flag (after BBXProcessInfoInit).
+void BBXProcessNamesInit(BBXContext* context);
+// The executable's bundle facts, its encryption and version-minimum facts.
 void BBXExecutableInfoInit(BBXContext* context);
+// The executable's path, load address, text size, UUID, architecture and slices.
+void BBXExecutableImageInit(BBXContext* context);
 
 // Whether a debugger traces this process; a failing lookup logs and counts as not traced.
 bool BBXProcessIsBeingDebugged();
@@ -35,5 +43,6 @@ std::optional<std::string> BBXFontTokenFromFontData(std::string_view font);
 // The bundle's "Blackbox" font file read for its token; empty without the file or the token.
 std::optional<std::string> BBXBundleFontToken();
 
-// The jailbreak test of the host facts: the first test that holds, in the order above.
-bool BBXHostIsJailbroken(bool debuggerAttached);
+// The jailbreak test of the host facts: the first test that holds, in the order above. `debuggerAttached`
+// is asked only when LD_PRELOAD is set (a read of the kernel's process files).
+bool BBXHostIsJailbroken(const std::function<bool()>& debuggerAttached);

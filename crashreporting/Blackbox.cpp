@@ -457,6 +457,7 @@ void Blackbox::controllerDidLoadSettings(const std::shared_ptr<BBXSettings>& set
 void Blackbox::controllerWillProcessFile(BBXSDKController&, BBXCrashFile& file)
 {
     if (!BBXContextIsInitialized()) return;
+    (void)BBXContextWaitForFacts();
     BBXContextStateUpdate([&file](BBXContextState&) {
         const BBXContext* context = BBXContextGet();
         if (context && context->executable.uuid) {

@@ -355,6 +355,22 @@ private:
         if (std::find(runningQueues.begin(), runningQueues.end(), this) != runningQueues.end())
             NSException::raise(NSInternalInconsistencyException,
                                "dispatch_sync called on queue already owned by current thread: " + label_);
+        // An idle queue runs the block on the caller's thread at once, as the platform's does: no worker
+        // is woken for it, and blocks queued meanwhile wait for it as for any other block.
+        bool idle = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!draining_) idle = draining_ = true;
+        }
+        if (idle) {
+            struct Resume {
+                DispatchQueue& queue;
+                ~Resume() { queue.resumeAfterSync(); }
+            } resume{*this};
+            RunningQueueScope scope(this);
+            block();
+            return;
+        }
         auto turn = std::make_shared<Turn>();
         enqueue(Item{nullptr, turn});
         {
@@ -373,6 +389,19 @@ private:
         } release{*turn};
         RunningQueueScope scope(this);
         block();
+    }
+
+    // After a block of dispatch_sync ran on its caller's thread: the queue is idle again, or a worker takes
+    // what was queued meanwhile.
+    void resumeAfterSync()
+    {
+        bool start = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (items_.empty()) draining_ = false;
+            else start = true;
+        }
+        if (start) DispatchPool::submit(label_, [self = shared_from_this()] { self->drain(); });
     }
 
     void syncOnMain(const dispatch_block_t& block)

@@ -81,8 +81,9 @@ void dispatch_async(const dispatch_queue_t& queue, dispatch_block_t block);
 // due does not count). For front ends that settle before they look (the headless driver).
 bool dispatch_background_work_idle();
 // Runs `block` on the calling thread once the queue has run everything submitted before it (the main
-// queue: on the main thread; inline when called there). Calling it for the serial queue that runs the
-// calling block raises NSInternalInconsistencyException instead of deadlocking.
+// queue: on the main thread; inline when called there; an idle serial queue: at once, no worker woken).
+// Calling it for the serial queue that runs the calling block raises NSInternalInconsistencyException
+// instead of deadlocking.
 void dispatch_sync(const dispatch_queue_t& queue, dispatch_block_t block);
 void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, dispatch_block_t block);
 

@@ -92,6 +92,10 @@ std::unique_ptr<State> build(const fs::path& folder, std::vector<fs::path> regis
     FcConfigSetCurrent(s->config);
     s->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s->fontMap), s->config);
+    // The font map's own contexts (pango measures a font's average widths in one) at the resolution of
+    // ours: a face asked at another resolution is a new font pattern to pango, matched and sorted again
+    // on two threads of its own.
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(s->fontMap), 72);
     s->context = pango_font_map_create_context(s->fontMap);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);

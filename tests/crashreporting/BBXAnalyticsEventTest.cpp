@@ -222,7 +222,7 @@ TEST_F(BBXAnalyticsEventTest, MetadataControllerNeedsASetUpContext)
     BBXContextFacts facts;
     facts.initialized = true;
     facts.metadata = fullContext();
-    BBXContextFacts::setSource([facts] { return facts; });
+    BBXContextFacts::setSource([facts](uint32_t) { return facts; });
     auto controller = BBXAnalyticsMetadataController::controllerWithAppInfoDictionary({{"CFBundleIdentifier", Value("b")}});
     ASSERT_TRUE(controller);
     std::optional<Value> parsed = NSJSONSerialization::JSONObjectWithData(controller->metadataJSONData());

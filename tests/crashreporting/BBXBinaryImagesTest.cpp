@@ -108,8 +108,10 @@ TEST_F(BBXBinaryImagesContextTest, SetUpEndsBeforeTheImagesAreListedAndACrashMea
     });
     BBXContextInitialize(&data);
     BBXContextSetImageListHookForTesting(nullptr);
-    // Set-up is over, the context protected, while the list waits on the queue.
+    // Set-up is over and the facts queued before the list are in, the context protected, while the list
+    // waits on the queue.
     EXPECT_TRUE(BBXContextIsInitialized());
+    ASSERT_TRUE(BBXContextWaitForFacts());
     EXPECT_EQ(mappingRights(BBXContextGet()).substr(0, 3), "r--");
     BBXContextState* state = BBXContextStateGet();
     EXPECT_EQ(state->binaryImagesComplete.load(), 0);

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/utsname.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +59,7 @@ TEST_F(BBXContextSetUpTest, SetUpGathersTheFactsOfHostProcessAndExecutable)
 {
     BBXContextInitialize(&data);
     ASSERT_TRUE(BBXContextIsInitialized());
+    ASSERT_TRUE(BBXContextWaitForFacts());
     const BBXContext* context = BBXContextGet();
     ASSERT_NE(context, nullptr);
     EXPECT_STREQ(context->recordPath, recordPath.c_str());
@@ -110,19 +112,57 @@ TEST_F(BBXContextSetUpTest, SetUpGathersTheFactsOfHostProcessAndExecutable)
     EXPECT_EQ(BBXDeviceState(), 0u);
 }
 
+TEST_F(BBXContextSetUpTest, SetUpReturnsBeforeTheFactsItLeavesToTheContextQueueAndTheirReadersWaitForThem)
+{
+    std::atomic<bool> release{false};
+    BBXContextSetWorkerHookForTesting([&] {
+        while (!release) std::this_thread::yield();
+    });
+    BBXContextInitialize(&data);
+    BBXContextSetWorkerHookForTesting(nullptr);
+    // Initialised while the facts are held up: the cheap facts are in, the context still writable.
+    ASSERT_TRUE(BBXContextIsInitialized());
+    const BBXContext* context = BBXContextGet();
+    EXPECT_NE(context->host.machine, nullptr);
+    EXPECT_NE(context->host.vendorIdentifier, nullptr);
+    EXPECT_EQ(context->process.pid, getpid());
+    EXPECT_NE(context->executable.bundleIdentifier, nullptr);
+    EXPECT_EQ(BBXDeliveryMechanism(), 1);
+    EXPECT_EQ(BBXContextStateGet()->factsPending.load(), 1);
+    EXPECT_EQ(mappingRights(context).substr(0, 2), "rw");
+
+    // A reader on its own queue waits for them.
+    std::atomic<bool> read{false};
+    std::optional<BBXClientDelegate::Slices> slices;
+    auto group = dispatch_group_create();
+    dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
+        slices = BBXExecutableSlices();
+        read = true;
+    });
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    EXPECT_FALSE(read);
+    release = true;
+    dispatch_group_wait(group, DISPATCH_TIME_FOREVER);
+    EXPECT_TRUE(slices);
+    EXPECT_EQ(BBXContextStateGet()->factsPending.load(), 0);
+    EXPECT_EQ(std::string(context->process.name), Kernel::processFacts(getpid())->name);
+    EXPECT_EQ(mappingRights(context).substr(0, 3), "r--");
+}
+
 TEST_F(BBXContextSetUpTest, TheContextIsWriteProtectedAfterSetUpButItsStateIsNot)
 {
     BBXContextInitialize(&data);
+    ASSERT_TRUE(BBXContextWaitForFacts());
     EXPECT_EQ(mappingRights(BBXContextGet()).substr(0, 3), "r--");
     EXPECT_EQ(mappingRights(BBXContextGet()->apiKey).substr(0, 3), "r--");
     EXPECT_EQ(mappingRights(BBXContextStateGet()).substr(0, 2), "rw");
     EXPECT_EQ(mappingRights(BBXContextGet()->signal.alternateStack).substr(0, 2), "rw");
 }
 
-TEST_F(BBXContextSetUpTest, ASetUpLongerThanFiveSecondsLeavesTheContextWritableAndStillFinishes)
+TEST_F(BBXContextSetUpTest, FactsLongerThanFiveSecondsLeaveTheContextWritableAndTheirReadersStopWaitingThen)
 {
     std::atomic<bool> release{false};
-    // The worker holds up set-up while time passes, until set-up has given up waiting for it.
+    // The facts block holds up while time passes, until their readers have given up waiting for them.
     BBXContextSetWorkerHookForTesting([&] {
         while (!release) {
             Clock::advanceTo(NSDate{Clock::now().secondsSinceReferenceDate + 1});
@@ -130,12 +170,15 @@ TEST_F(BBXContextSetUpTest, ASetUpLongerThanFiveSecondsLeavesTheContextWritableA
         }
     });
     BBXContextInitialize(&data);
-    release = true;
     BBXContextSetWorkerHookForTesting(nullptr);
     EXPECT_TRUE(BBXContextIsInitialized());
+    EXPECT_FALSE(BBXContextWaitForFacts());
+    EXPECT_GE(Clock::now().timeIntervalSinceDate(startDate()), 5.0);
+    release = true;
+    dispatch_sync(BBXContextQueue(), [] {});
+    EXPECT_EQ(BBXContextStateGet()->factsPending.load(), 0);
+    EXPECT_NE(BBXContextGet()->process.name, nullptr);
     EXPECT_EQ(mappingRights(BBXContextGet()).substr(0, 2), "rw");
-    // Forgetting the context waits for the worker, which reads `release`.
-    Environment::resetAll();
 }
 
 TEST_F(BBXContextSetUpTest, TheSessionLogIsMadeEmptyAtSetUp)
@@ -217,7 +260,7 @@ TEST_F(BBXContextSetUpTest, TheNetworkSideReadsTheContextsFacts)
     });
     data.conversionIdentifier = "conversion-7";
     BBXContextInitialize(&data);
-    const BBXContextFacts facts = BBXContextFacts::current();
+    const BBXContextFacts facts = BBXContextFacts::current(BBXContextFacts::kItemIdentifier);
     EXPECT_TRUE(facts.initialized);
     EXPECT_TRUE(facts.conversionTrackingEnabled);
     EXPECT_EQ(facts.conversionIdentifier, "conversion-7");

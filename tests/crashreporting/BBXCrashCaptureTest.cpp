@@ -101,6 +101,8 @@ TEST_P(BBXCrashCaptureTest, ACrashDiesByItsSignalAndLeavesAWholeRecord)
     EXPECT_TRUE(record["process_stats"].get("resident")) << "case " << c.kind;
     EXPECT_TRUE(record["storage"].get("total")) << "case " << c.kind;
     EXPECT_EQ(*record["process_info"].get("name"), Value("test_crashrepor"));
+    EXPECT_EQ(*record["executable"].get("path"), Value(std::filesystem::canonical(TRX_CRASHREPORTING_CHILD).string()));
+    EXPECT_NE(*record["executable"].get("uuids"), Value("(null)"));
 
     const Value& exception = record["exception"];
     if (std::string(c.kind) == "exception") {
@@ -153,6 +155,36 @@ TEST(BBXSafeFormat, FillsItsPlaceholdersWithoutTheCLibrarysFormatter)
          "signal /7"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.format(), c.expected) << "case " << c.name;
+}
+
+// Set-up leaves the process's names and the executable's image facts to the context queue: a crash right
+// after it waits for them (here they come in only once the handler has made the crash marker), and a crash
+// that they never come in for still ends with a whole record once the wait's bound has passed.
+using BBXCrashCaptureFactsTest = TrxTest;
+
+TEST_F(BBXCrashCaptureFactsTest, ACrashWhileTheFactsComeInRecordsThemAndOneTheyNeverComeInForStillEnds)
+{
+    struct Case {
+        const char* kind;
+        bool factsIn;
+    };
+    for (const Case c : {Case{"late-segv", true}, Case{"stuck-segv", false}}) {
+        const std::filesystem::path folder = dataFolder() / c.kind;
+        std::filesystem::create_directories(folder);
+        const int status = runCrashChild(folder.string(), c.kind);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "case " << c.kind << " status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "case " << c.kind;
+        Value::Dictionary record = BBXFileReadRecord((folder / "crashes" / "5f1e2d3c4b5a69788796a5b4c3d2e1f0.bbxrecord").c_str());
+        ASSERT_EQ(record["file_lines"], Value(21)) << "case " << c.kind;
+        // Gathered on the caller's thread: there in both.
+        EXPECT_GT(record["process_info"].get("pid")->longLongValue(), 0) << "case " << c.kind;
+        EXPECT_NE(*record["host"].get("model"), Value("(null)")) << "case " << c.kind;
+        EXPECT_NE(*record["executable"].get("bundle_id"), Value("(null)")) << "case " << c.kind;
+        // Gathered on the context queue.
+        EXPECT_EQ(*record["process_info"].get("name") == Value("test_crashrepor"), c.factsIn) << "case " << c.kind;
+        EXPECT_EQ(*record["executable"].get("path") == Value(std::filesystem::canonical(TRX_CRASHREPORTING_CHILD).string()), c.factsIn)
+            << "case " << c.kind;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BBXCrashCaptureTest,

@@ -84,7 +84,15 @@ TEST_F(BBXIdentityFactsTest, JailbreakMarkersAreTestedInOrder)
         Environment::resetAll();
         Environment::setBundleFolder(dataFolder() / "bundle");
         if (c.preload) setenv("LD_PRELOAD", "", 1);
-        EXPECT_EQ(BBXHostIsJailbroken(c.debugger), c.expected) << "case " << c.name;
+        int asked = 0;
+        EXPECT_EQ(BBXHostIsJailbroken([&] {
+                      ++asked;
+                      return c.debugger;
+                  }),
+                  c.expected)
+            << "case " << c.name;
+        // The debugger (a read of the kernel's process files) is asked only about preloaded libraries.
+        EXPECT_EQ(asked, c.preload ? 1 : 0) << "case " << c.name;
         unsetenv("LD_PRELOAD");
     }
 }

@@ -148,7 +148,7 @@ TEST_F(BlackboxTest, TheStartUpPreparesTheFoldersTheContextAndTheClients)
     EXPECT_EQ(std::string(context->buildConfig), "unknown");
     EXPECT_EQ(BBXContextStateGet()->sessionLogPath, (controller->crashFileDirectory() / "session.bbxlog").string());
     // The event log's metadata reads the same context.
-    const BBXContextFacts::Metadata metadata = BBXContextFacts::current().metadata;
+    const BBXContextFacts::Metadata metadata = BBXContextFacts::current(BBXContextFacts::kMetadata).metadata;
     EXPECT_EQ(metadata.sessionIdentifier, session);
     EXPECT_EQ(metadata.apiKey, kit->apiKey());
     EXPECT_EQ(metadata.generator, "Blackbox iOS SDK/2.2.5");

@@ -126,7 +126,7 @@ protected:
     // The crash context's facts from now on.
     void setContext(BBXContextFacts facts)
     {
-        BBXContextFacts::setSource([facts] { return facts; });
+        BBXContextFacts::setSource([facts](uint32_t) { return facts; });
     }
 
     std::string settingsPath() const { return "/spi/v2/platforms/ios/apps/" + delegate->bundle + "/settings"; }

@@ -6,7 +6,10 @@
 //          crashes while another blocks the stop signal), library (a bad address in the crashing library),
 //          library-abort, library-throw, library-strlen (the crashing library aborts, throws, or hands a bad
 //          address to strlen); each kind after "early-" crashes while the context has not listed the loaded
-//          images yet (its image list holds the context queue for good, so no custom key or user is set)
+//          images yet (its image list holds the context queue for good, so no custom key or user is set);
+//          after "late-" while the facts set-up leaves to the context queue are still being gathered (they
+//          go on once the crash marker exists, that is once the handler runs), after "stuck-" while they
+//          never come in (both hold the context queue, so no custom key or user is set either)
 //
 // The crash files go to <data folder>/crashes: the record "<id>.bbxrecord", the marker "crash_marker", the
 // session log "session.bbxlog" moved to "<id>.bbxlog". The session identifier is printed on standard output
@@ -20,6 +23,7 @@
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -87,23 +91,35 @@ int main(int argc, char** argv)
     if (argc < 3) return 2;
     const std::string folder = argv[1];
     std::string kind = argv[2];
-    const bool early = kind.rfind("early-", 0) == 0;
-    if (early) {
+    const std::string crashes = folder + "/crashes";
+    const CrashFilePaths paths(crashes);
+    bool holdsQueue = true;
+    if (kind.rfind("early-", 0) == 0) {
         kind = kind.substr(6);
         BBXContextSetImageListHookForTesting([] {
             for (;;) pause();
         });
+    } else if (kind.rfind("late-", 0) == 0) {
+        kind = kind.substr(5);
+        BBXContextSetWorkerHookForTesting([marker = paths.marker] {
+            while (access(marker.c_str(), F_OK) != 0) sched_yield();
+        });
+    } else if (kind.rfind("stuck-", 0) == 0) {
+        kind = kind.substr(6);
+        BBXContextSetWorkerHookForTesting([] {
+            for (;;) pause();
+        });
+    } else {
+        holdsQueue = false;
     }
     Environment::setDataFolder(folder);
     Clock::setReal();
 
-    const std::string crashes = folder + "/crashes";
     mkdir(crashes.c_str(), 0755);
-    const CrashFilePaths paths(crashes);
     BBXBuildEnvironment environment;
     const BBXContextInitData data = paths.initData(&environment);
     BBXContextInitialize(&data);
-    if (!early) {
+    if (!holdsQueue) {
         BBXCustomKeySetValue("crash%20test", "kind");
         BBXContextSetUserField(BBXUserField::identifier, "child");
     }

@@ -135,6 +135,36 @@ TEST_F(DispatchTest, SyncOnTheQueueThatRunsTheCallerRaisesInsteadOfDeadlocking)
     EXPECT_TRUE(raised);
 }
 
+TEST_F(DispatchTest, SyncOnAnIdleSerialQueueRunsAtOnceOnTheCallerAndWorkQueuedMeanwhileWaitsForIt)
+{
+    auto queue = dispatch_queue_create("trx.test.idle", DISPATCH_QUEUE_SERIAL);
+    ASSERT_TRUE(DispatchPool::idle());
+    std::atomic<bool> inside{false}, overlapped{false}, queuedRan{false};
+    bool poolIdle = false;
+    std::string label;
+    std::thread::id ranOn;
+    dispatch_sync(queue, [&] {
+        inside = true;
+        ranOn = std::this_thread::get_id();
+        // No worker was woken to hand the queue over.
+        poolIdle = DispatchPool::idle();
+        label = dispatch_queue_get_label(nullptr);
+        dispatch_async(queue, [&] {
+            overlapped = inside.load();
+            queuedRan = true;
+        });
+        // The queued block waits for this one: no worker takes the queue while it runs.
+        for (int i = 0; i < 1000 && !overlapped; ++i) std::this_thread::yield();
+        inside = false;
+    });
+    EXPECT_TRUE(poolIdle);
+    EXPECT_EQ(std::this_thread::get_id(), ranOn);
+    EXPECT_EQ("trx.test.idle", label);
+    dispatch_sync(queue, [] {});
+    EXPECT_TRUE(queuedRan);
+    EXPECT_FALSE(overlapped);
+}
+
 TEST_F(DispatchTest, AConcurrentQueueRunsBlocksSideBySide)
 {
     // Two blocks that each wait for the other can only finish when they run at the same time.
