@@ -198,8 +198,9 @@ void Utils::storePendingTrainingRecords()
         if (!record) continue;   // not a record: nothing to keep
         if (!store.createTrainingRecord(record->first, record->second)) left.push_back(entry);
     }
+    const bool refusedAgain = !left.empty();
     Global::instance().setPrefsObject(Value(std::move(left)), kPendingRecordsKey);
-    if (!left.empty()) alertDatabaseUnavailable();
+    if (refusedAgain) alertDatabaseUnavailable();
 }
 
 void Utils::alertDatabaseUnavailable()

@@ -116,7 +116,8 @@ TEST_F(UtilsTest, TotalRepsOfADoneSetsText)
 }
 
 // A record the database refuses is kept pending in the defaults (the sets in progress are emptied, so
-// the next workout does not add to them), and the next start that can store it does.
+// the next workout does not add to them), however often the database refuses it again, and the next
+// start that can store it does.
 TEST_F(UtilsTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
 {
     Global& global = Global::instance();
@@ -128,6 +129,15 @@ TEST_F(UtilsTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
     EXPECT_EQ(global.userSetsForTraining(0), "");
     EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
     ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
+
+    // A start whose database still refuses it keeps it.
+    NSRunLoop::mainRunLoop()->runFor(0);
+    for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
+    Utils::storePendingTrainingRecords();
+    EXPECT_EQ(Utils::pendingTrainingRecords(0).size(), 1u) << "refused a second time";
+    EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
+    NSRunLoop::mainRunLoop()->runFor(0);
+    EXPECT_EQ(UIAlertView::visibleAlertViews().size(), 1u) << "the alert says so again";
 
     raw.exec("DROP TRIGGER refuse");
     Utils::storePendingTrainingRecords();
