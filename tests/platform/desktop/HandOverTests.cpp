@@ -56,6 +56,27 @@ TEST_F(HandOverTest, MessagesAreReadStrictly)
     }
 }
 
+// A message of kMaxMessage bytes, its line end counted, is taken; one byte more is refused for its
+// length, whole, by the reader and by the running program, never cut to the bound and taken.
+TEST_F(HandOverTest, AMessageJustPastTheLengthBoundIsRefusedForItsLength)
+{
+    const std::string start = "open-url https://a.example/";
+    const std::string atBound = start + std::string(HandOverMessage::kMaxMessage - start.size() - 1, 'a') + "\n";
+    const std::string pastBound = start + std::string(HandOverMessage::kMaxMessage - start.size(), 'a') + "\n";
+    ASSERT_EQ(atBound.size(), HandOverMessage::kMaxMessage);
+    const std::string lengthRefusal = "the message is longer than " + std::to_string(HandOverMessage::kMaxMessage) + " bytes";
+
+    std::string why;
+    EXPECT_TRUE(HandOverMessage::parse(atBound, why)) << why;
+    EXPECT_FALSE(HandOverMessage::parse(pastBound, why));
+    EXPECT_EQ(why, lengthRefusal);
+
+    std::unique_ptr<HandOverServer> server;
+    ASSERT_EQ(HandOverServer::start(dataFolder(), [](const Message&) {}, server, why), HandOverServer::Outcome::Listening) << why;
+    EXPECT_EQ(HandOverServer::sendRaw(dataFolder(), atBound), "ok\n");
+    EXPECT_EQ(HandOverServer::sendRaw(dataFolder(), pastBound), "refused: " + lengthRefusal + "\n");
+}
+
 class Received {
 public:
     void add(const Message& m)
