@@ -203,8 +203,9 @@ void HandOverServer::answer(int connection)
         writeAll(connection, "refused: " + why + "\n");
         return;
     }
-    writeAll(connection, "ok\n");
+    // Handed on before the answer: a sender told "ok" knows the running program has it.
     if (receive_) receive_(*message);
+    writeAll(connection, "ok\n");
 }
 
 std::string HandOverServer::sendRaw(const fs::path& folder, std::string_view bytes)

@@ -152,7 +152,9 @@ int runHeadless(const FrontendOptions& options, ApplicationHost& host)
     CATransaction::setDrawsOnCommit(false);
     std::shared_ptr<DesktopSession> desktop;
     if (options.desktopNotifications) {
-        desktop = std::make_shared<DesktopSession>(desktopSettings(false, true, false, false));
+        auto settings = desktopSettings(false, true, false, false);
+        settings.answersBetweenSteps = true;
+        desktop = std::make_shared<DesktopSession>(settings);
         DesktopServices::install(desktop);
     }
     host.launch();
@@ -179,7 +181,10 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
     int status = 0;
     std::ifstream script;
     if (!openScript(options, script)) return 2;
-    auto desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
+    auto services = desktopSettings(true, true, true, true);
+    // A script's clock only moves with its commands: the desktop's answers come between them.
+    services.answersBetweenSteps = options.scriptPath.has_value();
+    auto desktop = std::make_shared<DesktopSession>(services);
     {
         WindowFrontend frontend(host, settings);
         std::string error;
