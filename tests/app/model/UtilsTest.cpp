@@ -41,6 +41,7 @@
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
 #include "tests/app/model/RawDatabase.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -199,8 +200,7 @@ TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
             if (!NSUserDefaults::standardUserDefaults()->synchronize()) faults |= 8;
             _exit(faults);
         }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const int status = waitForChild(child, "the day in a child process");
         ASSERT_TRUE(WIFEXITED(status));
         // 1 no alert naming the file, 2 the day not kept, 4 the file system changed, 8 defaults not written
         EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -243,7 +243,7 @@ TEST_F(DesktopNotificationTest, TheUsersAnswerOnTheDesktopReachesTheApplication)
         ASSERT_TRUE(server.waitForShown(before + 1)) << "case " << c.key;
         server.invokeAction(server.shown().back().id, c.key);
         // The answer arrives on the bus's thread and is handled on the main run loop.
-        runMainLoopUntil([&] { return desktop->notificationsShown() == 0; });
+        EXPECT_TRUE(runMainLoopUntil("the answer handled", [&] { return desktop->notificationsShown() == 0; }));
         EXPECT_EQ(delegate->actions, c.actions) << "case " << c.key;
         EXPECT_EQ(delegate->opened, c.opened) << "case " << c.key;
         EXPECT_EQ(raised, c.broughtToFront) << "case " << c.key;
@@ -268,7 +268,7 @@ TEST_F(DesktopNotificationTest, AnswersHeldBetweenStepsReachTheApplicationOnlyWh
 
     bool handedByTheLoop = false;
     size_t handed = 0;
-    EXPECT_TRUE(runMainLoopUntil([&] {
+    EXPECT_TRUE(runMainLoopUntil("the answer, held or handed on", [&] {
         handedByTheLoop = handed == 0 && !delegate->actions.empty();
         handed += desktop->handleArrivedAnswers();
         return handedByTheLoop || handed > 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/desktop/HandOver.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -85,10 +86,17 @@ public:
         urls_.push_back(m.kind == Message::Kind::OpenURL ? m.url : "(activate)");
         changed_.notify_all();
     }
-    std::vector<std::string> waitFor(size_t count)
+    // Until `count` messages came; fails saying so past the hang guard.
+    ::testing::AssertionResult waitFor(size_t count)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return urls_.size() >= count; });
+        if (changed_.wait_for(lock, kHangGuard, [&] { return urls_.size() >= count; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "still waiting for message " << count << " after " << kHangGuard.count() << " s ("
+                                             << urls_.size() << " came)";
+    }
+    std::vector<std::string> urls()
+    {
+        std::lock_guard lock(mutex_);
         return urls_;
     }
 
@@ -124,7 +132,8 @@ TEST_F(HandOverTest, OneProgramPerFolderTakesALaterStartsURLAndRefusesBadMessage
     std::string answer;
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{Message::Kind::OpenURL, login}, answer)) << answer;
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{}, answer)) << answer;
-    EXPECT_EQ(received.waitFor(2), (std::vector<std::string>{login, "(activate)"}));
+    ASSERT_TRUE(received.waitFor(2));
+    EXPECT_EQ(received.urls(), (std::vector<std::string>{login, "(activate)"}));
 
     // Once it ends, the folder is free and nobody answers.
     server.reset();

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -256,8 +257,7 @@ TEST_F(NSUserDefaultsTest, AnotherProcessWritingTheGroupIsSeenAndKeepsOurPending
     group.setObject("iOS", "lastAppTypeSync");   // pending, not yet in the file
     ASSERT_EQ(1, write(go[1], "g", 1));
     close(go[1]);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const int status = waitForChild(child, "the other process writing the group's defaults");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(0, WEXITSTATUS(status));
 
