@@ -206,6 +206,7 @@ TEST_F(BBXSDKControllerTest, TheStartDelayIsCutToWholeSeconds)
     const Case cases[] = {{"1.9 s", 1.9, 1}, {"1.0 s", 1.0, 1}, {"0.5 s", 0.5, 0}, {"3.2 s", 3.2, 3}};
     cacheSettings(settings());
     for (const Case& c : cases) {
+        const size_t uploadsBefore = uploadCount();
         controller = std::make_shared<BBXSDKController>();
         controller->setSettingsClient(client);
         placeRecord(top(), "dddd");
@@ -217,7 +218,11 @@ TEST_F(BBXSDKControllerTest, TheStartDelayIsCutToWholeSeconds)
             NSRunLoop::mainRunLoop()->runFor(0.01);
         }
         EXPECT_TRUE(runMainLoopUntil("the record taken in", [&] { return !fs::exists(top() / "dddd.bbxrecord"); })) << "case " << c.name;
-        EXPECT_TRUE(runMainLoopUntil("an empty sendable folder", [&] { return namesIn(folder("sendable")).empty(); })) << "case " << c.name;
+        // The case's pipeline runs to its end before the next controller starts on the same folders:
+        // two at once would move each other's files (a leftover gone before it is moved stops a start).
+        EXPECT_TRUE(runMainLoopUntil("the case's upload", [&] { return uploadCount() == uploadsBefore + 1; })) << "case " << c.name;
+        settle();
+        EXPECT_TRUE(namesIn(folder("sendable")).empty()) << "case " << c.name;
     }
     EXPECT_EQ(requestCount("GET", settingsPath()), 0u) << "fresh cached settings: no load";
 }
@@ -266,6 +271,8 @@ TEST_F(BBXSDKControllerTest, UnusableRecordsEndInInvalidAndGoOutAsInvalidRecords
         EXPECT_EQ(namesIn(folder("invalid")).size(), 2u) << "case " << c.name;
         NSRunLoop::mainRunLoop()->runFor(1);
         ASSERT_TRUE(runMainLoopUntil("the invalid folder emptied", [&] { return namesIn(folder("invalid")).empty(); })) << "case " << c.name;
+        // Its pipeline ends before the next case's starts on the same folders.
+        settle();
         std::string uploaded;
         for (const auto& request : server->requests()) {
             for (const auto& part : request.parts) {
