@@ -203,9 +203,8 @@ void HandOverServer::answer(int connection)
         writeAll(connection, "refused: " + why + "\n");
         return;
     }
-    // Handed on before the answer: a sender told "ok" knows the running program has it.
-    if (receive_) receive_(*message);
     writeAll(connection, "ok\n");
+    if (receive_) receive_(*message);
 }
 
 std::string HandOverServer::sendRaw(const fs::path& folder, std::string_view bytes)

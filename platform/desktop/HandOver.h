@@ -11,8 +11,7 @@
 // log and an answer "refused: why" to the sender; the running program goes on unharmed.
 //
 // HandOverServer's thread accepts at once whatever the main thread is doing and hands each accepted
-// message to `receive` on that thread, before it answers the sender; the caller posts it to its run
-// loop, so a sender that was answered "ok" knows the message waits there.
+// message to `receive` on that thread; the caller posts it to its run loop.
 
 #include <cstddef>
 #include <filesystem>
