@@ -2,13 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/HandOver.h"
-#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -84,15 +82,6 @@ public:
     {
         std::lock_guard lock(mutex_);
         urls_.push_back(m.kind == Message::Kind::OpenURL ? m.url : "(activate)");
-        changed_.notify_all();
-    }
-    // Until `count` messages came; fails saying so past the hang guard.
-    ::testing::AssertionResult waitFor(size_t count)
-    {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, kHangGuard, [&] { return urls_.size() >= count; })) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "still waiting for message " << count << " after " << kHangGuard.count() << " s ("
-                                             << urls_.size() << " came)";
     }
     std::vector<std::string> urls()
     {
@@ -102,7 +91,6 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<std::string> urls_;
 };
 
@@ -131,8 +119,8 @@ TEST_F(HandOverTest, OneProgramPerFolderTakesALaterStartsURLAndRefusesBadMessage
     const std::string login = "sn4871203://authorize#access_token=abc";
     std::string answer;
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{Message::Kind::OpenURL, login}, answer)) << answer;
+    EXPECT_EQ(received.urls(), std::vector<std::string>{login}) << "handed on by the time the later start is answered";
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{}, answer)) << answer;
-    ASSERT_TRUE(received.waitFor(2));
     EXPECT_EQ(received.urls(), (std::vector<std::string>{login, "(activate)"}));
 
     // Once it ends, the folder is free and nobody answers.
