@@ -80,16 +80,38 @@ std::string PulseDataSender::dataKey() const
 
 void PulseDataSender::setup()
 {
-    dataIndex_->setupForCurrentDataKey(dataKey());
+    const std::string key = dataKey();
+    dataIndex_->setupForCurrentDataKey(key);
+    // One block per report: a store may hold a report twice from before that rule held.
+    (void)dataIndex_->discardRepeatedBlocksForDataKey(key);
     retransmitNotSentBlocks();
 }
 
 void PulseDataSender::sendSessionsData(const Value::Data& data)
 {
     PulseUtil::guarded([&] {
+        // The session layer hands over the very same bytes again when nothing changed between two of its
+        // reports (an application that ends right after its pause reports the unchanged session at both
+        // in the same instant). The block that holds them stands for both: the report is neither stored
+        // nor started a second time, so the collector accepts it once.
+        if (auto stored = dataIndex_->blockWithData(data, dataKey())) {
+            PulseUtil::log(2, "Pulse: the report is stored already, id [%@]", stored->identifier());
+            if (!identifiersInFlight().contains(stored->identifier()) && hasOngoingTasksWindow())
+                sendData(data, stored->identifier());
+            return;
+        }
         const std::optional<std::string> identifier = storeData(data);
         if (hasOngoingTasksWindow()) sendData(data, identifier.value_or(""));
     });
+}
+
+std::set<std::string> PulseDataSender::identifiersInFlight() const
+{
+    std::set<std::string> inFlight;
+    for (const auto& task : runningTasks()) {
+        if (std::string tag = task->tag(); !tag.empty()) inFlight.insert(std::move(tag));
+    }
+    return inFlight;
 }
 
 std::optional<std::string> PulseDataSender::storeData(const Value::Data& data)
@@ -224,10 +246,7 @@ int32_t PulseDataSender::parseCookies(std::span<const uint8_t> bytes)
 void PulseDataSender::retransmitNotSentBlocks()
 {
     if (!hasOngoingTasksWindow()) return;
-    std::set<std::string> inFlight;
-    for (const auto& task : runningTasks()) {
-        if (std::string tag = task->tag(); !tag.empty()) inFlight.insert(std::move(tag));
-    }
+    const std::set<std::string> inFlight = identifiersInFlight();
     for (const auto& block : dataIndex_->notSentBlocksForDataKey(dataKey())) {
         if (inFlight.contains(block->identifier())) continue;
         if (!hasOngoingTasksWindow()) return;

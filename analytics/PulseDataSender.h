@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -28,8 +29,8 @@ class PulseDataSender : public PulseDataSenderBase, public PulseHttpAsyncTaskDel
 public:
     static constexpr int16_t kCookieChunkType = 286;
 
-    // Makes the sender when there is none: loads the index, drops the blocks of other data keys and
-    // retransmits the stored ones. Call on `queue`.
+    // Makes the sender when there is none: loads the index, drops the blocks of other data keys and the
+    // repeats of a report stored twice, and retransmits the stored ones. Call on `queue`.
     static void setupInstanceWithQueue(const dispatch_queue_t& queue, std::weak_ptr<PulseDataSenderHost> host);
     // The sender; null before set-up and after cleanup.
     static std::shared_ptr<PulseDataSender> instance();
@@ -40,6 +41,8 @@ public:
     PulseDataSender(const dispatch_queue_t& queue, std::weak_ptr<PulseDataSenderHost> host);
 
     // The entry of the session layer: stores the report, and sends it at once when the window is open.
+    // A report whose bytes a stored block holds already is not stored again: that block is sent at once
+    // instead, unless it is on its way.
     void sendSessionsData(const Value::Data& data);
     // The stored block's identifier; empty when it could not be stored.
     std::optional<std::string> storeData(const Value::Data& data);
@@ -70,6 +73,8 @@ protected:
 
 private:
     void setup();
+    // The identifiers of the blocks that running tasks carry.
+    std::set<std::string> identifiersInFlight() const;
     // Runs `work` on the queue with this sender, if both still exist.
     void onQueue(std::function<void(PulseDataSender&)> work);
 

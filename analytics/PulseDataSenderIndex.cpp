@@ -1,5 +1,7 @@
 #include "analytics/PulseDataSenderIndex.h"
 
+#include <algorithm>
+
 #include "analytics/PulseUtil.h"
 #include "platform/foundation/NSCoder.h"
 
@@ -95,6 +97,49 @@ bool PulseDataSenderIndex::discardOutdatedBlocksForDataKey(const std::string& da
     blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(excess));
     saveState();
     return true;
+}
+
+std::shared_ptr<PulseDataSenderBlockInfo> PulseDataSenderIndex::blockWithData(const Value::Data& data, const std::string& dataKey) const
+{
+    auto list = indexMap_.find(dataKey);
+    if (list == indexMap_.end()) return nullptr;
+    for (const auto& block : list->second) {
+        // Only a file of the same size is read.
+        if (block->dataSize() != data.size()) continue;
+        if (auto stored = block->data(); stored && *stored == data) return block;
+    }
+    return nullptr;
+}
+
+bool PulseDataSenderIndex::discardRepeatedBlocksForDataKey(const std::string& dataKey)
+{
+    auto list = indexMap_.find(dataKey);
+    if (list == indexMap_.end()) return false;
+    Blocks& blocks = list->second;
+    // Only files that share their size with another are read, each once.
+    std::map<uint64_t, int> sizes;
+    for (const auto& block : blocks) ++sizes[block->dataSize()];
+    std::multimap<uint64_t, Value::Data> kept;
+    bool removed = false;
+    for (auto it = blocks.begin(); it != blocks.end();) {
+        const uint64_t size = (*it)->dataSize();
+        std::optional<Value::Data> bytes = sizes[size] > 1 ? (*it)->data() : std::nullopt;
+        if (!bytes) {
+            ++it;
+            continue;
+        }
+        const auto [from, to] = kept.equal_range(size);
+        if (std::any_of(from, to, [&](const auto& entry) { return entry.second == *bytes; })) {
+            (*it)->deletePersistentData();
+            it = blocks.erase(it);
+            removed = true;
+            continue;
+        }
+        kept.emplace(size, std::move(*bytes));
+        ++it;
+    }
+    if (removed) saveState();
+    return removed;
 }
 
 PulseDataSenderIndex::Blocks PulseDataSenderIndex::notSentBlocksForDataKey(const std::string& dataKey) const

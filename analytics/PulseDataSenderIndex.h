@@ -41,6 +41,11 @@ public:
     void setupForCurrentDataKey(const std::string& dataKey);
     // Beyond 50 blocks of the key, deletes the oldest (files and records), saves and answers YES.
     bool discardOutdatedBlocksForDataKey(const std::string& dataKey);
+    // The key's oldest block whose file holds exactly these bytes; null when there is none.
+    std::shared_ptr<PulseDataSenderBlockInfo> blockWithData(const Value::Data& data, const std::string& dataKey) const;
+    // Of the key's blocks that hold the same bytes, keeps the oldest and deletes the others (files and
+    // records); saves and answers YES when any went.
+    bool discardRepeatedBlocksForDataKey(const std::string& dataKey);
     // A copy of the key's list; empty when there is none.
     Blocks notSentBlocksForDataKey(const std::string& dataKey) const;
 

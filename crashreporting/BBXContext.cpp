@@ -118,13 +118,14 @@ void fillFromInitData(BBXContext* context, BBXContextState* state, const BBXCont
     }
 }
 
-// The log and timebase worker: the monotonic clock is the timebase (1/1, nanoseconds).
+// The log and timebase worker: the monotonic clock is the timebase (1/1, nanoseconds), read as a dispatch
+// time, whose count stays positive for a manual clock before 2001 too.
 void logAndTimebaseInit(BBXContextState* state)
 {
     state->maximumLogSize = kMaximumLogSize;
     state->timebaseNumerator = 1;
     state->timebaseDenominator = 1;
-    state->startTime = static_cast<uint64_t>(Clock::monotonicSeconds() * 1e9);
+    state->startTime = dispatch_time(DISPATCH_TIME_NOW, 0);
     if (state->sessionLogPath) {
         state->logFileHandle = open(state->sessionLogPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (state->logFileHandle >= 0 && ftruncate(state->logFileHandle, 0) != 0) BBXDebugLog("[Blackbox] Unable to truncate the session log");

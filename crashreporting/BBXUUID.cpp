@@ -12,6 +12,7 @@
 namespace {
 
 constexpr size_t kSegmentBytes = 6;
+constexpr uint32_t kLastSecond = 0xFFFFFFFF;
 
 struct ClassState {
     std::mutex mutex;
@@ -54,7 +55,8 @@ std::shared_ptr<BBXUUID> BBXUUID::generateWithSegmentData(std::string_view segme
     {
         std::lock_guard lock(state.mutex);
         since1970 = Clock::now().timeIntervalSince1970();
-        if (!(since1970 > 0)) return nullptr;
+        // The first four bytes hold the whole seconds: after 1970, up to 2106-02-07 06:28:15 UTC.
+        if (!(since1970 > 0 && since1970 < double(kLastSecond) + 1)) return nullptr;
         sequence = uint16_t(++state.sequence);
     }
     auto made = std::make_shared<BBXUUID>();

@@ -17,7 +17,7 @@
 class BBXUUID {
 public:
     // A new identifier; null when the segment data has 5 bytes or fewer, or the clock reads a time not
-    // after 1970.
+    // after 1970 or after 2106-02-07 06:28:15 UTC (the last second its 32 bits hold).
     static std::shared_ptr<BBXUUID> generateWithSegmentData(std::string_view segmentData);
 
     // "%08X%04X-%04X-%04X-%08X%04X" of the big-endian groups: 35 characters, upper case.

@@ -27,6 +27,7 @@
 #include "crashreporting/BBXSettingsClient.h"
 #include "crashreporting/BBXUUID.h"
 #include "crashreporting/BBXVersion.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
@@ -191,7 +192,14 @@ void Blackbox::runStartup(const std::string& apiKey, double delay, const BBXBuil
     if (!controller_->setup()) return;
     appIconController_ = std::make_shared<BBXAppIconController>();
 
-    const std::string sessionIdentifier = BBXUUID::generateWithSegmentData(installHash)->stringValue();
+    // Without an identifier for the run (a clock outside the seconds it holds) there is nothing to name
+    // its crash record, session file or analytics session: the kit stays as after a failed set-up.
+    const auto identifier = BBXUUID::generateWithSegmentData(installHash);
+    if (!identifier) {
+        NSLog("[Blackbox] no session identifier for a clock at %@: crash reporting is off in this run", Clock::now().description());
+        return;
+    }
+    const std::string sessionIdentifier = identifier->stringValue();
     if (switchedOff(kCrashReportingSwitch)) {
         BBXDebugLog("[Blackbox] '%@' set - reporting disabled", kCrashReportingSwitch);
     } else if (!disableCrashReporting_) {

@@ -46,11 +46,27 @@ void InitTestViewController::repsChanged(UIControl* sender)
     const std::string text = field ? field->text() : std::string();
     maxValue_ = IconFont::isEmpty(text) ? 0 : NSString::intValue(text);
     const auto cap = int32_t(CustomTraining::goalForTraining(training()) * 0.9);
-    if (maxValue_ > cap) maxValue_ = cap;
+    const bool aboveCap = maxValue_ > cap;
+    if (aboveCap) maxValue_ = cap;
     setDoneButtonHidden(maxValue_ < 1, true);
     const std::string shown = NSString::format("%d", maxValue_);
-    if (field) field->setText(shown);
+    // An emptied field stays empty, so that the next digit starts a new count.
+    if (field && maxValue_ > 0) field->setText(shown);
     if (auto label = repsNumberLabel()) label->setText(shown);
+    if (auto limit = repsLimitLabel()) limit->setText(aboveCap ? NSString::format(NSLocalizedString("init_test_cap"), cap) : std::string());
+}
+
+bool InitTestViewController::textFieldShouldChangeCharactersInRangeReplacementString(UITextField* textField, NSRange range,
+                                                                                     const std::string& string)
+{
+    for (const char c : string) {
+        if (c < '0' || c > '9') return false;
+    }
+    // The field holds digits only, so its UTF-16 units are its bytes.
+    const std::string& text = textField->text();
+    if (range.location > text.size() || range.length > text.size() - range.location) return false;
+    const std::string changed = text.substr(0, range.location) + string + text.substr(range.location + range.length);
+    return changed.empty() || changed.front() != '0';
 }
 
 void InitTestViewController::doneButtonPressed(UIBarButtonItem* sender)

@@ -162,6 +162,13 @@ std::shared_ptr<UIView> buildInitTestView(InitTestViewController& controller)
     controller.setRepsTextField(field);
     wire(field, controller, &InitTestViewController::repsChanged, UIControlEventEditingChanged);
 
+    auto limit = std::make_shared<UILabel>(CGRectMake(20, 153, 280, 17));
+    limit->setTextAlignment(NSTextAlignmentCenter);
+    limit->setTextColor(UIColor::whiteColor());
+    limit->setFont(UIFont::systemFontOfSize(13));
+    view->addSubview(limit);
+    controller.setRepsLimitLabel(limit);
+
     auto number = std::make_shared<UILabel>(CGRectMake(20, 170, 280, 130));
     number->setTextAlignment(NSTextAlignmentCenter);
     number->setTextColor(UIColor::whiteColor());
@@ -171,6 +178,7 @@ std::shared_ptr<UIView> buildInitTestView(InitTestViewController& controller)
 
     std::weak_ptr<InitTestViewController> weak =
         std::static_pointer_cast<InitTestViewController>(controller.sharedController());
+    field->setDelegate(std::weak_ptr<UITextFieldDelegate>(weak.lock()));
     controller.setDoneButton(std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemDone, [weak](UIBarButtonItem* sender) {
         if (auto strong = weak.lock()) strong->doneButtonPressed(sender);
     }));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchPool.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -30,131 +31,27 @@ constexpr double kMinimumInterval = 0.0001;
 
 double nowSeconds() { return Clock::monotonicSeconds(); }
 
+// A dispatch time counts the nanoseconds of the line from 1970 on: the manual clock's line counts from
+// 2001 and is negative before it, and unsigned nanoseconds from 1970 reach the year 2554 (a signed
+// count from 2001 would end in 2293).
+constexpr double kLineOrigin = -NSTimeIntervalSince1970;
+
+// Held at the ends of what a dispatch time holds: 0 would read as DISPATCH_TIME_NOW, and a time past
+// its last nanosecond stays there rather than wrapping round into the past.
 dispatch_time_t secondsToTime(double seconds)
 {
-    if (seconds <= 0) return 1;   // 0 would read as DISPATCH_TIME_NOW
-    return static_cast<dispatch_time_t>(std::llround(seconds * 1e9));
+    constexpr double kLast = double(DISPATCH_TIME_FOREVER - 4096);   // below FOREVER as a double too
+    const double nanoseconds = std::round((seconds - kLineOrigin) * 1e9);
+    if (!(nanoseconds >= 1)) return 1;
+    if (nanoseconds >= kLast) return dispatch_time_t(kLast);
+    return static_cast<dispatch_time_t>(nanoseconds);
 }
 
 double timeToSeconds(dispatch_time_t t)
 {
     if (t == DISPATCH_TIME_NOW) return nowSeconds();
-    return double(t) / 1e9;
+    return double(t) / 1e9 + kLineOrigin;
 }
-
-// ---------------------------------------------------------------------------------------------------
-// The threads under every queue: a pool in which every waiting task gets a thread, so a block that waits
-// for another block never starves it. Idle threads end after a while.
-//
-// Starting a thread costs its starter a good part of a millisecond, so a burst of tasks must not start
-// its threads one after another on the submitting thread (the main thread, at launch). A thread is
-// started only when the tasks waiting outnumber the idle threads and no thread is being started already;
-// each new thread, once it takes a task and still sees tasks that no idle thread will take, starts the
-// next before it runs its own. A burst thus costs its submitter one start and the rest is chained on the
-// new threads. Every count below is under the one mutex.
-
-class WorkerPool {
-public:
-    static WorkerPool& shared()
-    {
-        static WorkerPool* pool = new WorkerPool;   // its threads may outlive static destruction
-        return *pool;
-    }
-
-    // No block waits for a thread and none runs.
-    bool idle()
-    {
-        std::lock_guard lock(mutex_);
-        return tasks_.empty() && running_ == 0;
-    }
-
-    // Throws std::system_error when the pool has no thread and none can be started; the task then
-    // stays queued for the next thread.
-    void submit(std::function<void()> task)
-    {
-        bool start;
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-            if (idle_ > 0) wake_.notify_one();
-            start = reserveStartLocked();
-        }
-        if (start && !startThread() && !hasThreads()) throw std::system_error(EAGAIN, std::generic_category());
-    }
-
-private:
-    static constexpr int kMaxThreads = 512;
-    static constexpr auto kIdleTimeout = std::chrono::seconds(30);
-
-    // True when the caller must start one thread (counted as starting from now on): tasks wait that no
-    // idle thread will take, and no thread is on its way, which would look again itself once it runs.
-    bool reserveStartLocked()
-    {
-        if (starting_ > 0 || tasks_.size() <= size_t(idle_) || threads_ >= kMaxThreads) return false;
-        ++starting_;
-        ++threads_;
-        return true;
-    }
-
-    // Starts a reserved thread outside the lock. False when the system refuses a thread: the reservation
-    // is given back and the waiting tasks go to the threads there are (or come with the next submit).
-    bool startThread()
-    {
-        try {
-            std::thread([this] { workerLoop(); }).detach();
-            return true;
-        } catch (const std::system_error&) {
-            std::lock_guard lock(mutex_);
-            --starting_;
-            --threads_;
-            return false;
-        }
-    }
-
-    bool hasThreads()
-    {
-        std::lock_guard lock(mutex_);
-        return threads_ > 0;
-    }
-
-    void workerLoop()
-    {
-        std::unique_lock lock(mutex_);
-        --starting_;
-        for (;;) {
-            if (tasks_.empty()) {
-                ++idle_;
-                const bool got = wake_.wait_for(lock, kIdleTimeout, [&] { return !tasks_.empty(); });
-                --idle_;
-                if (!got) {
-                    --threads_;
-                    return;
-                }
-            }
-            auto task = std::move(tasks_.front());
-            tasks_.pop_front();
-            ++running_;
-            if (reserveStartLocked()) {
-                lock.unlock();
-                startThread();
-            } else {
-                lock.unlock();
-            }
-            task();
-            task = nullptr;
-            lock.lock();
-            --running_;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    int idle_ = 0;       // threads waiting for a task
-    int starting_ = 0;   // threads started that have not yet taken the lock
-    int threads_ = 0;    // every thread, idle, starting or running a task
-    int running_ = 0;    // threads running a task
-};
 
 // ---------------------------------------------------------------------------------------------------
 // Timed work for queues other than the main queue. Real mode: one thread sleeps until the next item.
@@ -316,6 +213,7 @@ bool waitUntil(const std::shared_ptr<void>& owner, std::unique_lock<std::mutex>&
 {
     if (ready()) return true;
     if (deadline == DISPATCH_TIME_NOW) return false;
+    DispatchPool::BlockedScope blocked;
     if (deadline == DISPATCH_TIME_FOREVER) {
         cv.wait(lock, ready);
         return true;
@@ -367,7 +265,7 @@ public:
         }
         case Kind::concurrent: {
             auto self = shared_from_this();
-            WorkerPool::shared().submit([self, block = std::move(block)] {
+            DispatchPool::submit(label_, [self, block = std::move(block)] {
                 RunningQueueScope scope(self.get());
                 block();
             });
@@ -422,7 +320,7 @@ private:
             items_.push_back(std::move(item));
             if (!draining_) start = draining_ = true;
         }
-        if (start) WorkerPool::shared().submit([self = shared_from_this()] { self->drain(); });
+        if (start) DispatchPool::submit(label_, [self = shared_from_this()] { self->drain(); });
     }
 
     void drain()
@@ -441,6 +339,7 @@ private:
             }
             if (item.turn) {
                 // Hand the queue to the waiting caller and hold it until the caller's block is done.
+                DispatchPool::BlockedScope blocked;
                 std::unique_lock lock(item.turn->mutex);
                 item.turn->started = true;
                 item.turn->cv.notify_all();
@@ -459,6 +358,7 @@ private:
         auto turn = std::make_shared<Turn>();
         enqueue(Item{nullptr, turn});
         {
+            DispatchPool::BlockedScope blocked;
             std::unique_lock lock(turn->mutex);
             turn->cv.wait(lock, [&] { return turn->started; });
         }
@@ -510,6 +410,7 @@ private:
             release->finish();
         });
         release.reset();
+        DispatchPool::BlockedScope blocked;
         std::unique_lock lock(turn->mutex);
         turn->cv.wait(lock, [&] { return turn->done; });
         if (*failure) std::rethrow_exception(*failure);
@@ -938,4 +839,4 @@ void dispatch_suspend(const dispatch_source_t& source) { source->suspend(); }
 
 void dispatch_resume(const dispatch_source_t& source) { source->resume(); }
 
-bool dispatch_background_work_idle() { return WorkerPool::shared().idle(); }
+bool dispatch_background_work_idle() { return DispatchPool::idle(); }

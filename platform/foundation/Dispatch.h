@@ -4,9 +4,11 @@
 // - The main queue posts to the main run loop (NSRunLoop::mainRunLoop, every common mode): its blocks run
 //   on the main thread, in order, while that loop runs.
 // - Serial queues run one block at a time, in order; concurrent queues (the global queues and queues
-//   made with DISPATCH_QUEUE_CONCURRENT) run blocks side by side. Both run on a shared pool of
-//   std::threads that grows when blocks wait.
-// - Times (dispatch_time_t) are nanoseconds on the clock's monotonic line (Clock::monotonicSeconds);
+//   made with DISPATCH_QUEUE_CONCURRENT) run blocks side by side. Both run on one shared pool of
+//   threads as wide as the processors, which grows only while blocks wait (DispatchPool.h); no queue has
+//   a thread of its own. A thread carries the label of the queue whose block it runs as its name.
+// - Times (dispatch_time_t) are nanoseconds on the clock's monotonic line (Clock::monotonicSeconds),
+//   counted from its point for 1970, so that a manual clock from 1970 to 2554 has them all;
 //   dispatch_walltime counts on the same line.
 //
 // Manual clock (tests): timed work follows the manual time.
@@ -14,7 +16,7 @@
 //   that loop for a span fires them at their exact times, in order with the other timers.
 // - On any other queue, timed work is released when the manual clock reaches its time (the clock steps
 //   through these times in order while it advances); the block is then submitted to its queue and runs
-//   on that queue's thread as soon as it can. The clock does not wait for it to finish: a test that needs
+//   on the pool as soon as it can. The clock does not wait for it to finish: a test that needs
 //   its effect waits on the queue (dispatch_sync with an empty block) or on a group.
 // - Waits with a timeout (dispatch_group_wait, dispatch_semaphore_wait) end when the condition holds or
 //   when the manual clock reaches the deadline. A main thread that waits in manual mode for work that

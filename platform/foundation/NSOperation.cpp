@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/DispatchPool.h"
+
 void NSOperation::start()
 {
     {
@@ -93,6 +95,7 @@ void NSOperation::setCompletionBlock(std::function<void()> block)
 
 void NSOperation::waitUntilFinished()
 {
+    DispatchPool::BlockedScope blocked;   // a worker waiting here leaves its place in the pool to others
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return finishedFlag_ || completionDone_; });
 }

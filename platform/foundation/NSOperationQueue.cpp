@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchPool.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
@@ -173,6 +174,7 @@ void NSOperationQueue::cancelAllOperations()
 
 void NSOperationQueue::waitUntilAllOperationsAreFinished()
 {
+    DispatchPool::BlockedScope blocked;
     std::unique_lock lock(mutex_);
     allFinished_.wait(lock, [&] { return operations_.empty(); });
 }

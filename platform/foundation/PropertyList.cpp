@@ -1,8 +1,11 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -83,6 +86,60 @@ bool binaryTextHoldsNul(std::string_view bytes)
     return false;
 }
 
+// Dates, in seconds since 2001, that both forms keep and read back: the years 1 to 9999 (beyond, the XML
+// form's year no longer reads back).
+constexpr double kEarliestDate = -63113904000.0;   // 0001-01-01 00:00:00 UTC
+constexpr double kLatestDate = 252423993599.0;     // 9999-12-31 23:59:59 UTC
+
+constexpr uint8_t kDateMarker = 0x33;   // a binary property list's date: a big-endian double follows
+
+struct BinaryFree {
+    void operator()(char* p) const { plist_to_bin_free(p); }
+};
+
+// libplist keeps a date as a double in its nodes and in both forms, but its date calls
+// (plist_new_date, plist_get_date_val) pass 32-bit seconds, which end in 1933 and 2069 and drop the
+// fraction's sign. A date therefore goes into a node and out of it through a binary property list of
+// that one object, which holds the double whole.
+PlistPtr dateNode(double seconds)
+{
+    // The header, the date (at offset 8), an offset table of one 1-byte entry (at 17) and the trailer.
+    std::array<char, 8 + 9 + 1 + 32> bytes{};
+    std::memcpy(bytes.data(), "bplist00", 8);
+    bytes[8] = char(kDateMarker);
+    const uint64_t bits = std::bit_cast<uint64_t>(seconds);
+    for (size_t i = 0; i < 8; ++i) bytes[9 + i] = char(bits >> (56 - 8 * i));
+    bytes[17] = 8;
+    char* trailer = bytes.data() + 18;
+    trailer[6] = 1;    // offset size
+    trailer[7] = 1;    // object reference size
+    trailer[15] = 1;   // one object; the top object is the first
+    trailer[31] = 17;  // where the offset table starts
+    plist_t node = nullptr;
+    plist_from_bin(bytes.data(), uint32_t(bytes.size()), &node);
+    return PlistPtr(node);
+}
+
+// The seconds of a date node; empty when libplist does not write it as a date.
+std::optional<double> dateSeconds(plist_t node)
+{
+    char* written = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &written, &length);
+    const std::unique_ptr<char, BinaryFree> owner(written);
+    constexpr size_t kTrailer = 32;
+    if (!written || length < 8 + kTrailer) return std::nullopt;
+    const std::string_view bytes(written, length);
+    const size_t trailer = bytes.size() - kTrailer;
+    const size_t offsetSize = uint8_t(bytes[trailer + 6]);
+    const uint64_t top = bigEndian(bytes, trailer + 16, 8);
+    const uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table > trailer || top >= (trailer - table) / offsetSize) return std::nullopt;
+    const uint64_t at = bigEndian(bytes, size_t(table + top * offsetSize), offsetSize);
+    if (at + 9 > trailer || uint8_t(bytes[at]) != kDateMarker) return std::nullopt;
+    return std::bit_cast<double>(bigEndian(bytes, size_t(at) + 1, 8));
+}
+
 // The value of a libplist node. A text or key that is not UTF-8 (the format's texts always are) sets
 // `damage`: such a file was not written by a property-list writer, and a text read from it could not be
 // written back as it was read.
@@ -121,13 +178,10 @@ Value fromNode(plist_t node, std::string& damage)
         return Value(Value::Data(begin, begin + (bytes ? length : 0)));
     }
     case PLIST_DATE: {
-        int32_t sec = 0;
-        int32_t usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        // The library hands out the whole seconds cut toward zero and the fraction without its sign: a
-        // date before 2001 has its fraction below the whole second. (Within the one second before 2001
-        // the sign is lost: such a date reads as the same fraction after.)
-        return Value(NSDate{sec < 0 ? double(sec) - double(usec) / 1e6 : double(sec) + double(usec) / 1e6});
+        const auto seconds = dateSeconds(node);
+        // No writer of property lists writes a date that is not a number or infinite.
+        if (!seconds || !std::isfinite(*seconds)) damage = "a date is not a point in time";
+        return Value(NSDate{seconds.value_or(0)});
     }
     case PLIST_UID: {
         uint64_t uid = 0;
@@ -187,17 +241,13 @@ PlistPtr toNode(const Value& value, std::string& reason, bool wholeSeconds)
     }
     case Value::Type::Date: {
         const double t = value.asDate()->timeIntervalSinceReferenceDate();
-        double whole = std::floor(t);
-        int64_t usec = wholeSeconds ? 0 : std::llround((t - whole) * 1e6);
-        if (usec >= 1000000) {
-            whole += 1;
-            usec -= 1000000;
-        }
-        if (!std::isfinite(t) || whole < double(std::numeric_limits<int32_t>::min()) || whole > double(std::numeric_limits<int32_t>::max())) {
+        if (!(t >= kEarliestDate && t < kLatestDate + 1)) {
             reason = NSString::format("the date %@ is out of the property list's range", value.description());
             return nullptr;
         }
-        return PlistPtr(plist_new_date(int32_t(whole), int32_t(usec)));
+        PlistPtr node = dateNode(wholeSeconds ? std::floor(t) : t);
+        if (!node) reason = "the date could not be written";
+        return node;
     }
     case Value::Type::Array: {
         PlistPtr array(plist_new_array());

@@ -4,9 +4,8 @@
 // Mapping: boolean, integer (signed 64-bit), real, text, data, date, array and dictionary map one to one.
 // A keyed archive's object reference (UID) reads as the dictionary {"CF$UID": n}, as the XML form writes
 // it, and such a one-key dictionary is written back as a UID. A null value has no property-list form:
-// writing one fails. Dates must lie within the format's 32-bit seconds around 2001 (1933 to 2069); the
-// binary form keeps a date to within a microsecond (but one within the second before 2001 reads back as the
-// same fraction after 2001: the library keeps no sign there), the XML form to the whole second (the earlier
+// writing one fails. Dates must lie within the years 1 to 9999 (UTC), those the XML form's dates hold; the
+// binary form keeps a date whole (its double), the XML form to the whole second (the earlier
 // one).
 
 #include <cstdint>
@@ -25,7 +24,7 @@ enum class Format { XML, Binary };
 
 // Reads XML or binary (told apart by the first bytes). Empty and fills *error when the bytes are not a
 // property list, also when a text or key in it is not UTF-8 or holds a NUL character (which the writer
-// refuses, so such a file could not be written back).
+// refuses, so such a file could not be written back), or a date in it is not a number or infinite.
 std::optional<Value> fromData(std::span<const uint8_t> data, NSError* error = nullptr);
 std::optional<Value> fromData(std::string_view data, NSError* error = nullptr);
 // Empty when the file is missing (NSFileReadNoSuchFileError) or unreadable or not a property list.

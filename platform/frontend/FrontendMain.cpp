@@ -19,6 +19,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/frontend/ClockRange.h"
 #include "platform/frontend/FrontendOptions.h"
 #include "platform/frontend/ScriptDriver.h"
 #include "platform/frontend/WindowFrontend.h"
@@ -289,6 +290,13 @@ int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelega
     if (options->help) {
         std::cout << FrontendOptions::usage(program);
         return 0;
+    }
+    // --now was checked with the options; the real clock is checked here, before anything is read or kept.
+    if (!options->now && !ClockRange::contains(Clock::now())) {
+        std::cerr << "trevanolix: the system clock reads " << Clock::now().description()
+                  << ", outside the times the program can keep, " << ClockRange::text()
+                  << ". Set the clock right and start the program again.\n";
+        return 2;
     }
     ApplicationHost host(std::move(makeDelegate));
     try {

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSTimeZone.h"
+#include "platform/frontend/ClockRange.h"
 
 namespace {
 
@@ -95,6 +96,10 @@ std::optional<FrontendOptions> FrontendOptions::parse(int argc, const char* cons
                 error = "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"" + *v + "\"";
                 return std::nullopt;
             }
+            if (!ClockRange::contains(*o.now)) {
+                error = "--now \"" + *v + "\" lies outside the times the program can keep, " + ClockRange::text();
+                return std::nullopt;
+            }
         } else if (arg == "--window-scale") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -166,7 +171,11 @@ std::string FrontendOptions::usage(const std::string& program)
            "      opens URL (a login's return) in the program running on the data folder, or starts it\n"
            "  " + program + " --deliver-notifications\n"
            "      shows the reminders that came due on the desktop (started by the service manager)\n"
+           "The clock, the system's or --now (read in the time zone TZ), must read a time that the program\n"
+           "keeps whole in its files, " + ClockRange::text() + "; it does not start\n"
+           "at another.\n"
            "Exit status: 0 when the window closed or every command passed, 1 when a command failed or the\n"
-           "application failed, 2 for wrong options, an unreadable script or no display for the window.\n"
+           "application failed, 2 for wrong options, an unreadable script, a clock outside those times or\n"
+           "no display for the window.\n"
            "The data folder is $TREVANOLIX_DATA_DIR (default ~/.local/share/trevanolix).\n";
 }

@@ -4,7 +4,8 @@
 //   --headless            no window: commands from a script, a manual clock (ScriptDriver.h)
 //   --script FILE         the script (headless: default standard input; window: the window runs it on
 //                         a manual clock instead of the real time)
-//   --now "YYYY-MM-DD HH:MM"  the clock's start in local time (with a script; default: the real time)
+//   --now "YYYY-MM-DD HH:MM"  the clock's start in local time (with a script; default: the real time),
+//                         within the times the program serves (ClockRange.h)
 //   --window-scale F      the window's size against the phone's pixels, 0.25 to 2 (default: 1, or
 //                         what fits the desktop)
 //   --mute                no sound (window)

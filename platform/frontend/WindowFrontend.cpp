@@ -8,6 +8,9 @@
 #include <cmath>
 #include <csignal>
 #include <iostream>
+#include <vector>
+
+#include <cairo.h>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
@@ -72,6 +75,45 @@ double fittingScale(int pixelHeight)
     return std::max(0.25, std::floor(room * 20) / 20);
 }
 
+// The window pixels that show screen pixels [first, first + count) at `scale` window pixels a screen
+// pixel: one more on each side, which bilinear filtering blends into, clipped to [0, limit).
+void windowSpan(int first, int count, double scale, int limit, int& from, int& length)
+{
+    from = std::max(0, int(std::floor(first * scale)) - 1);
+    const int to = std::min(limit, int(std::ceil((first + count) * scale)) + 1);
+    length = std::max(0, to - from);
+}
+
+// Paints window pixels [x, x + w) x [y, y + h) of a window `windowWidth` x `windowHeight` from the
+// screen's picture, into `target` (32-bit 0xXXRRGGBB words, `stride` bytes a row, its first word at window
+// pixel (originX, originY)). At one window pixel a screen pixel it is a copy; otherwise each window
+// pixel is the bilinear blend of the screen pixels about its centre, edges repeated outward.
+void paintScaled(const ScreenRenderer& renderer, int windowWidth, int windowHeight, unsigned char* target, int stride,
+                 int originX, int originY, int x, int y, int w, int h)
+{
+    auto* pixels = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(renderer.pixels().data()));
+    cairo_surface_t* source =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, renderer.width(), renderer.height(), renderer.width() * 4);
+    cairo_surface_t* destination = cairo_image_surface_create_for_data(target, CAIRO_FORMAT_RGB24, w + (x - originX),
+                                                                       h + (y - originY), stride);
+    cairo_t* cr = cairo_create(destination);
+    cairo_translate(cr, -originX, -originY);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_scale(cr, double(windowWidth) / renderer.width(), double(windowHeight) / renderer.height());
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    const bool same = windowWidth == renderer.width() && windowHeight == renderer.height();
+    cairo_pattern_set_filter(pattern, same ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(destination);
+    cairo_surface_destroy(destination);
+    cairo_surface_destroy(source);
+}
+
 }  // namespace
 
 WindowFrontend::WindowFrontend(ApplicationHost& host, Settings settings) : host_(host), settings_(std::move(settings)) {}
@@ -89,6 +131,10 @@ bool WindowFrontend::open(std::string& error)
     sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The signals are ours (below), so that they reach the run loop.
     sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is drawn by cairo on the processor: the window's surface (the X server's shared memory
+    // where it has it) shows it. Without this SDL would put a 3-D renderer under that surface, loading
+    // the OpenGL stack (a software rasteriser where there is no GPU) for a copy of 2-D pixels.
+    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;
@@ -98,16 +144,7 @@ bool WindowFrontend::open(std::string& error)
     windowWidth_ = std::max(1, int(std::lround(renderer_.width() * scale)));
     windowHeight_ = std::max(1, int(std::lround(renderer_.height() * scale)));
     window_ = sdl().SDL_CreateWindow(windowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth_, windowHeight_, 0);
-    if (window_) {
-        sdlRenderer_ = sdl().SDL_CreateRenderer(window_, -1, 0);
-        if (!sdlRenderer_) sdlRenderer_ = sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (sdlRenderer_) {
-        sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        texture_ = sdl().SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, renderer_.width(),
-                                     renderer_.height());
-    }
-    if (!texture_) {
+    if (!window_ || !sdl().SDL_GetWindowSurface(window_)) {
         error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         close();
         return false;
@@ -151,10 +188,7 @@ void WindowFrontend::close()
     eventDescriptor_ = -1;
     if (pollTimer_) pollTimer_->invalidate();
     pollTimer_.reset();
-    if (texture_) sdl().SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
-    if (sdlRenderer_) sdl().SDL_DestroyRenderer(sdlRenderer_);
-    sdlRenderer_ = nullptr;
+    shownSurface_ = nullptr;
     if (window_) sdl().SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (videoStarted_) sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -272,12 +306,39 @@ void WindowFrontend::handleEvent(const SDL_Event& event)
 bool WindowFrontend::presentIfChanged()
 {
     const auto changed = renderer_.render();
-    if (!changed || !texture_) return false;
-    const SDL_Rect rect{changed->x, changed->y, changed->width, changed->height};
-    const uint32_t* first = renderer_.pixels().data() + size_t(changed->y) * size_t(renderer_.width()) + size_t(changed->x);
-    sdl().SDL_UpdateTexture(texture_, &rect, first, renderer_.width() * 4);
-    present();
+    if (!changed || !window_) return false;
+    if (!showPixels(*changed)) return false;
     ++framesShown_;
+    return true;
+}
+
+bool WindowFrontend::showPixels(const ScreenRenderer::PixelRect& changed)
+{
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(window_);
+    if (!surface || renderer_.pixels().empty()) return false;
+    // A new surface (the first, or one the window made anew) has none of the picture yet.
+    ScreenRenderer::PixelRect part = changed;
+    if (surface != shownSurface_) part = {0, 0, renderer_.width(), renderer_.height()};
+    shownSurface_ = surface;
+    const double scaleX = double(surface->w) / renderer_.width(), scaleY = double(surface->h) / renderer_.height();
+    SDL_Rect rect;
+    windowSpan(part.x, part.width, scaleX, surface->w, rect.x, rect.w);
+    windowSpan(part.y, part.height, scaleY, surface->h, rect.y, rect.h);
+    if (rect.w <= 0 || rect.h <= 0) return true;
+    auto* pixels = static_cast<unsigned char*>(surface->pixels);
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // The window's pixels are words as cairo's: painted in place.
+        paintScaled(renderer_, surface->w, surface->h, pixels, surface->pitch, 0, 0, rect.x, rect.y, rect.w, rect.h);
+    } else {
+        // Another layout (a display of fewer colours): painted beside, then converted into place.
+        std::vector<uint32_t> part32(size_t(rect.w) * size_t(rect.h));
+        paintScaled(renderer_, surface->w, surface->h, reinterpret_cast<unsigned char*>(part32.data()), rect.w * 4, rect.x,
+                    rect.y, rect.x, rect.y, rect.w, rect.h);
+        unsigned char* first = pixels + size_t(rect.y) * size_t(surface->pitch) + size_t(rect.x) * surface->format->BytesPerPixel;
+        sdl().SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888, part32.data(), rect.w * 4, format, first, surface->pitch);
+    }
+    sdl().SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     return true;
 }
 
@@ -290,10 +351,10 @@ void WindowFrontend::presentFrame()
 
 void WindowFrontend::present()
 {
-    if (!sdlRenderer_ || !texture_) return;
-    sdl().SDL_RenderClear(sdlRenderer_);
-    sdl().SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
-    sdl().SDL_RenderPresent(sdlRenderer_);
+    if (!window_ || renderer_.pixels().empty()) return;
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(window_);
+    if (surface && surface == shownSurface_) sdl().SDL_UpdateWindowSurface(window_);
+    else showPixels({0, 0, renderer_.width(), renderer_.height()});
 }
 
 int WindowFrontend::run()

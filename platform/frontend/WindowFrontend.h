@@ -1,6 +1,8 @@
 #pragma once
 // The window front end: the screen in an SDL2 window on the desktop. It shows the windows' rendered
-// view trees at the screen's scale (ScreenRenderer), uploading only what changed since the last frame;
+// view trees at the screen's scale (ScreenRenderer) in the window's own surface, copying only what changed
+// since the last frame (scaled by cairo, bilinear, where the window is smaller than the screen's picture);
+// no 3-D driver is loaded for it;
 // the left mouse button is a finger (press, drag, release become touches through ScreenInput, so a
 // drag over a table row is its swipe); Escape is the back button; typed text, Backspace and Return go
 // to the text field being edited. Minimising the window sends the application to the background,
@@ -23,9 +25,8 @@
 
 class ApplicationHost;
 class NSTimer;
+struct SDL_Surface;
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 class WindowFrontend {
@@ -57,7 +58,8 @@ public:
     // --- The steps of run(), for tests ---
     // Hands one window event on (touches, keys, background, closing).
     void handleEvent(const SDL_Event& event);
-    // Renders the screen; uploads and presents the changed part. False when nothing changed.
+    // Renders the screen; copies the changed part into the window and shows it. False when nothing
+    // changed.
     bool presentIfChanged();
     // Renders the screen and presents a frame whether or not it changed.
     void presentFrame();
@@ -76,9 +78,16 @@ public:
     std::string title() const;
     int windowHeight() const { return windowHeight_; }
     const ScreenRenderer& renderer() const { return renderer_; }
+    // SDL's window (null until open() succeeds): tests read what it shows.
+    SDL_Window* sdlWindow() const { return window_; }
 
 private:
+    // Shows the window's surface as it is (all of it), after copying the whole picture into it when the
+    // surface is new.
     void present();
+    // Copies the screen pixels of `changed` into the window's surface, scaled to the window, and shows
+    // that part. False when the window has no surface.
+    bool showPixels(const ScreenRenderer::PixelRect& changed);
     void close();
     // The window was minimised (true) or restored: the application leaves the front or comes back.
     void minimised(bool away);
@@ -90,8 +99,7 @@ private:
     ScreenRenderer renderer_;
     ScreenInput input_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdlRenderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* shownSurface_ = nullptr;   // the window surface the picture was last copied into (compared only)
     bool videoStarted_ = false;
     int eventDescriptor_ = -1;
     std::shared_ptr<NSTimer> pollTimer_;   // when the driver offers no descriptor: a timer that checks for events

@@ -13,8 +13,8 @@
 #define TRX_SDL_FUNCTIONS(F)                                                                                     \
     F(SDL_GetError) F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_Quit)                       \
     F(SDL_GetDisplayUsableBounds) F(SDL_CreateWindow) F(SDL_DestroyWindow)                                    \
-    F(SDL_CreateRenderer) F(SDL_DestroyRenderer) F(SDL_CreateTexture) F(SDL_DestroyTexture)                     \
-    F(SDL_UpdateTexture) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_StartTextInput)        \
+    F(SDL_GetWindowSurface) F(SDL_UpdateWindowSurface) F(SDL_UpdateWindowSurfaceRects) F(SDL_StartTextInput)    \
+    F(SDL_ConvertPixels)                                                                                       \
     F(SDL_PumpEvents) F(SDL_PollEvent) F(SDL_HasEvents)                                                         \
     F(SDL_GetNumAudioDevices) F(SDL_OpenAudioDevice) F(SDL_CloseAudioDevice) F(SDL_PauseAudioDevice)            \
     F(SDL_NewAudioStream) F(SDL_FreeAudioStream) F(SDL_AudioStreamPut) F(SDL_AudioStreamGet)                    \

@@ -54,6 +54,13 @@ protected:
     void restart()
     {
         settle();
+        endProcess();
+    }
+
+    // The same without waiting for uploads first, as the program ends: a report handed to the sender at
+    // the end is not sent in this run and stays stored for the next.
+    void endProcess()
+    {
         const NSDate now = NSDate::date();
         Environment::resetAll();
         Environment::setDataFolder(dataFolder());

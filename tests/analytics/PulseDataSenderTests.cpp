@@ -220,6 +220,46 @@ TEST_F(PulseDataSenderTest, ABlockInFlightIsNeverSentTwiceAndATenthWaitsOnDisk)
     for (const auto& [body, times] : sent) EXPECT_EQ(times, 1) << body;
 }
 
+// The same bytes handed over again are the same report: one block, one upload, whether the first is on
+// its way, waits stored after a failure, or a store holds the report twice from before.
+TEST_F(PulseDataSenderTest, TheSameReportHandedOverAgainIsStoredAndSentOnce)
+{
+    collector->holdReplies();
+    send("on its way");
+    waitFor([&] { return collector->heldReplies() == 1; }, "the first upload");
+    send("on its way");
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(running(), 1u) << "not started a second time";
+    collector->stopHolding();
+    settle();
+
+    collector->setReply({500, ""});
+    send("waiting");
+    settle();
+    collector->setReply({200, ""});
+    send("waiting");
+    waitFor([&] { return stored() == 0 && running() == 0; }, "the stored report, sent at once");
+    EXPECT_EQ(blockFiles(), 0u);
+
+    collector->setReply({500, ""});
+    onQueue([](PulseDataSender& s) {
+        (void)s.storeData(bytesOf("stored twice"));
+        (void)s.storeData(bytesOf("stored once"));
+        return s.storeData(bytesOf("stored twice"));
+    });
+    EXPECT_EQ(blockFiles(), 3u);
+    collector->setReply({200, ""});
+    restart();
+    settle();
+    EXPECT_EQ(stored(), 0u);
+    EXPECT_EQ(blockFiles(), 0u);
+
+    std::map<std::string, int> sent;
+    for (const auto& body : collector->reports()) ++sent[body];
+    EXPECT_EQ(sent, (std::map<std::string, int>{{"on its way", 1}, {"waiting", 2}, {"stored twice", 1}, {"stored once", 1}}))
+        << "\"waiting\": refused once, then accepted once";
+}
+
 TEST_F(PulseDataSenderTest, OnceEveryTaskEndedTheNewestFiftyBlocksStay)
 {
     std::vector<std::string> identifiers = onQueue([](PulseDataSender& s) {

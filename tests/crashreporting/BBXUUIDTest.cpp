@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
 
 #include "crashreporting/BBXIdentity.h"
@@ -59,13 +60,26 @@ TEST_F(BBXUUIDTest, TheSequenceWrapsAfter65535)
     EXPECT_EQ((next->data()[6] << 8) | next->data()[7], 1);
 }
 
-TEST_F(BBXUUIDTest, SegmentDataNeedsSixBytesAndTheClockAPositiveTime)
+TEST_F(BBXUUIDTest, SegmentDataNeedsSixBytesAndTheClockATimeItsSecondsHold)
 {
     EXPECT_TRUE(BBXUUID::generateWithSegmentData("abcdef"));
     EXPECT_FALSE(BBXUUID::generateWithSegmentData("abcde"));
     EXPECT_FALSE(BBXUUID::generateWithSegmentData(""));
-    Clock::setManual(NSDate::dateWithTimeIntervalSince1970(0));
-    EXPECT_FALSE(BBXUUID::generateWithSegmentData("abcdef"));
+    struct Case {
+        const char* name;
+        double since1970;
+        std::optional<uint32_t> seconds;   // empty: refused
+    };
+    for (const Case& c : {Case{"before 1970", -60, std::nullopt}, Case{"the epoch", 0, std::nullopt}, Case{"just after it", 0.5, 0u},
+                          Case{"the last second", 4294967295.75, 4294967295u}, Case{"past it", 4294967296, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        Clock::setManual(NSDate::dateWithTimeIntervalSince1970(c.since1970));
+        const auto made = BBXUUID::generateWithSegmentData("abcdef");
+        ASSERT_EQ(bool(made), bool(c.seconds));
+        if (!made) continue;
+        const auto& a = made->data();
+        EXPECT_EQ((uint32_t(a[0]) << 24) | (a[1] << 16) | (a[2] << 8) | a[3], *c.seconds);
+    }
 }
 
 TEST_F(BBXUUIDTest, TheInstallIdentifierIsMadeOnceAndItsCreationRemembered)

@@ -167,6 +167,30 @@ TEST_F(BlackboxTest, TheStartUpPreparesTheFoldersTheContextAndTheClients)
     EXPECT_FALSE(kit->lastSessionWasCrash());
 }
 
+// A clock whose seconds the session identifier cannot hold (before 1970, past its 32 bits) leaves the
+// run without crash handling, said in the log, instead of ending the process.
+TEST_F(BlackboxTest, AClockOutsideTheSessionIdentifiersSecondsStartsNoCrashHandling)
+{
+    captureLog();
+    for (const auto& [name, since1970] : {std::pair{"the epoch", 0.0}, {"past 2106-02-07 06:28:15", 4294967296.0}}) {
+        SCOPED_TRACE(name);
+        relaunchForCase();
+        Clock::setManual(NSDate::dateWithTimeIntervalSince1970(since1970));
+        auto kit = start();
+        EXPECT_TRUE(kit->controller());
+        EXPECT_FALSE(BBXContextIsInitialized());
+        EXPECT_FALSE(kit->settingsClient());
+        EXPECT_FALSE(kit->analyticsController());
+        EXPECT_TRUE(logged("[Blackbox] no session identifier for a clock at " + Clock::now().description() +
+                           ": crash reporting is off in this run"));
+    }
+    // Within its seconds, the next run has them again.
+    relaunchForCase();
+    Clock::setManual(NSDate::dateWithTimeIntervalSince1970(4294967295.0));
+    start();
+    EXPECT_TRUE(BBXContextIsInitialized());
+}
+
 TEST_F(BlackboxTest, ACrashMarkerOfThePreviousRunIsNotedRemovedAndTold)
 {
     for (const bool marker : {false, true}) {

@@ -31,7 +31,7 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work"
-export TZ=Europe/Berlin LANG=en_US.UTF-8 SDL_RENDER_DRIVER=software
+export TZ=Europe/Berlin LANG=en_US.UTF-8
 unset LANGUAGE LC_ALL LC_MESSAGES WAYLAND_DISPLAY SDL_VIDEODRIVER 2>/dev/null || true
 sh "$(dirname "$0")/tools/recording-tools.sh" "$work" systemd-run systemctl xdg-open
 touch "$work/systemd-run.log" "$work/xdg-open.log"

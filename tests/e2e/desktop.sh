@@ -122,7 +122,6 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "4. skipped: xvfb-run is missing"
   exit 0
 fi
-export SDL_RENDER_DRIVER=software
 rm -f "$work/data/trevanolix.sock"
 xvfb-run -a -s "-screen 0 800x1280x24" sh -c 'echo $$ > "$1/window.pid"; exec "$2" --mute' sh "$work" "$program" \
   > "$work/window.out" 2> "$work/window.err" &

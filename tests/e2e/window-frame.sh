@@ -16,8 +16,6 @@ fi
 rm -rf "$work"
 mkdir -p "$work/data"
 export TREVANOLIX_DATA_DIR="$work/data"
-# The software renderer: no GPU driver is needed under the virtual server.
-export SDL_RENDER_DRIVER=software
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY 2>/dev/null || true
 # The desktop's tools are recording stand-ins and the session bus is one nobody listens on, whatever
 # this machine has installed or runs: the window hands its timers to the service manager as it starts.

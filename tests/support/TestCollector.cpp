@@ -2,12 +2,18 @@
 
 TestCollector::TestCollector(const std::filesystem::path& folder) : server_(folder)
 {
-    server_.on("POST", kPath, [this](const TestHTTPSServer::Request&) {
+    server_.on("POST", kPath, [this](const TestHTTPSServer::Request& request) {
         TestHTTPSServer::Reply reply;
         {
             std::lock_guard lock(mutex_);
-            reply.status = reply_.status;
-            reply.body = reply_.body;
+            if (refusals_ > 0) {
+                --refusals_;
+                reply.status = refusalStatus_;
+            } else {
+                reply.status = reply_.status;
+                reply.body = reply_.body;
+            }
+            if (reply.status >= 200 && reply.status < 300) accepted_.push_back(request.body);
         }
         reply.contentType = "application/octet-stream";
         ++answered_;
@@ -19,6 +25,19 @@ void TestCollector::setReply(Reply reply)
 {
     std::lock_guard lock(mutex_);
     reply_ = std::move(reply);
+}
+
+void TestCollector::refuseNext(size_t count, int status)
+{
+    std::lock_guard lock(mutex_);
+    refusals_ = count;
+    refusalStatus_ = status;
+}
+
+std::vector<std::string> TestCollector::accepted() const
+{
+    std::lock_guard lock(mutex_);
+    return accepted_;
 }
 
 std::vector<TestHTTPSServer::Request> TestCollector::requests() const

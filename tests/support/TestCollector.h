@@ -29,6 +29,8 @@ public:
 
     // What the collector answers from now on.
     void setReply(Reply reply);
+    // The next `count` reports are answered with `status` (and an empty body) instead of the set reply.
+    void refuseNext(size_t count, int status);
     // Holds the replies of arriving reports until releaseReply lets the oldest go.
     void holdReplies() { server_.holdRepliesUntilReleased(kPath); }
     bool releaseReply() { return server_.releaseHeldReply(kPath); }
@@ -41,10 +43,15 @@ public:
     std::vector<std::string> reports() const;
     // How many replies went out (the handler ran).
     size_t answered() const { return answered_; }
+    // The bodies of the reports answered with a 2xx status, in the order of their replies.
+    std::vector<std::string> accepted() const;
 
 private:
     TestHTTPSServer server_;
     mutable std::mutex mutex_;
     Reply reply_;
+    size_t refusals_ = 0;
+    int refusalStatus_ = 0;
+    std::vector<std::string> accepted_;
     std::atomic<size_t> answered_{0};
 };

@@ -3,13 +3,15 @@
 //
 // Properties: every line reads as a command with its arguments in form and range, or is refused with a
 // reason; every argument list reads as options that belong together (the window runs a script on the
-// clock --now sets, the headless mode takes no window options), or is refused with a reason.
+// clock --now sets, the headless mode takes no window options), or is refused with a reason; an accepted
+// --now lies within the times the program serves.
 
 #include <cmath>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/NSString.h"
+#include "platform/frontend/ClockRange.h"
 #include "platform/frontend/FrontendOptions.h"
 #include "platform/frontend/ScriptCommand.h"
 
@@ -75,6 +77,7 @@ void readOptions(std::string_view input)
         FUZZ_CHECK(!options->headless && !options->scriptPath && !options->url, "--deliver-notifications runs alone");
     FUZZ_CHECK(options->windowScale == 0 || (options->windowScale >= 0.25 && options->windowScale <= 2), "the window scale is in range");
     FUZZ_CHECK(options->frames >= 0, "a frame count is not below 0");
+    FUZZ_CHECK(!options->now || ClockRange::contains(*options->now), "an accepted --now is a time the program serves");
 }
 
 }  // namespace

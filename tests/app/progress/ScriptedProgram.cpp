@@ -95,7 +95,7 @@ bool ScriptedProgram::start(std::string& error)
     envp.push_back(nullptr);
 
     std::string programPath = program().string();
-    std::string headless = "--headless", nowOption = "--now", now = "2014-03-03 10:00", scriptOption = "--script";
+    std::string headless = "--headless", nowOption = "--now", now = options_.now, scriptOption = "--script";
     std::string scriptPath = fifo.string();
     char* argv[] = {programPath.data(), headless.data(), nowOption.data(), now.data(), scriptOption.data(), scriptPath.data(), nullptr};
 

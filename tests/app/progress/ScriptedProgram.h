@@ -22,6 +22,7 @@ public:
         std::filesystem::path workFolder;     // the FIFO, the output files, the shots
         std::optional<int64_t> killAtStep;    // the shim's SIGKILL just before this step
         bool trace = false;                   // the shim reports every step (file and kind)
+        std::string now = "2014-03-03 10:00";  // --now
     };
     // One step of the program's file writing, as the shim traced it.
     struct Step {

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "app/model/CustomTraining.h"
@@ -27,21 +29,47 @@ protected:
         run(0.5);
     }
 
-    // Types the text into the emptied field as the keyboard does. (Deleting with the keyboard would
-    // never empty it: the screen writes "0" back into an empty field.)
+    // Empties the field and types the text, one key at a time, as the keyboard does.
     void enter(const std::string& text)
     {
         auto field = test->repsTextField();
-        field->setText("");
-        field->insertText(text);
+        while (field->hasText()) field->deleteBackward();
+        type(text);
+    }
+
+    // Types one key per character (a UTF-8 sequence) into the field.
+    void type(const std::string& text)
+    {
+        auto field = test->repsTextField();
+        for (size_t i = 0; i < text.size();) {
+            size_t n = 1;
+            while (i + n < text.size() && (uint8_t(text[i + n]) & 0xC0) == 0x80) ++n;
+            field->insertText(text.substr(i, n));
+            i += n;
+        }
         run(0.5);
     }
+
+    // What the user sees: the field, the big number, the line under the field, the done button.
+    struct Seen {
+        std::string field;
+        std::string number;
+        std::string limit;
+        bool done;
+        friend bool operator==(const Seen&, const Seen&) = default;
+        friend std::ostream& operator<<(std::ostream& out, const Seen& s)
+        {
+            return out << "field \"" << s.field << "\", number \"" << s.number << "\", limit \"" << s.limit << "\", "
+                       << (s.done ? "Done shown" : "no Done");
+        }
+    };
+    Seen seen() { return {test->repsTextField()->text(), test->repsNumberLabel()->text(), test->repsLimitLabel()->text(), showsText("Done")}; }
 
     std::shared_ptr<UIViewController> first;
     std::shared_ptr<InitTestViewController> test;
 };
 
-TEST_F(InitTestScreenTest, TheEntryIsCappedAndTheDoneButtonNeedsOneRepetition)
+TEST_F(InitTestScreenTest, TheFieldTakesACountOnlyAndDoneStaysForEveryCountItHolds)
 {
     open();
     EXPECT_EQ(test->title(), "Endurance test");
@@ -49,18 +77,49 @@ TEST_F(InitTestScreenTest, TheEntryIsCappedAndTheDoneButtonNeedsOneRepetition)
     EXPECT_TRUE(test->repsTextField()->isFirstResponder());
     EXPECT_FALSE(showsText("Done"));
 
-    enter("150");
-    EXPECT_EQ(test->repsTextField()->text(), "90");
-    EXPECT_EQ(test->repsNumberLabel()->text(), "90");
-    EXPECT_TRUE(showsText("Done"));
+    // Keys typed into the empty field: only digits reach it, and never a 0 first.
+    struct Case {
+        const char* name;
+        const char* keys;
+        Seen after;
+    };
+    const Case cases[] = {
+        {"letters", "abc", {"", "", "", false}},
+        {"a minus sign", "-3", {"3", "3", "", true}},
+        {"a leading zero", "07", {"7", "7", "", true}},
+        {"zero alone", "0", {"", "", "", false}},
+        {"letters between digits", "4a5", {"45", "45", "", true}},
+        {"blanks and signs", " 1+2.", {"12", "12", "", true}},
+        {"digits of another script", "\u0663\uFF14", {"", "", "", false}},
+        {"a zero after a digit", "10", {"10", "10", "", true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        type(c.keys);
+        EXPECT_EQ(seen(), c.after);
+    }
+}
 
-    enter("0");
-    EXPECT_FALSE(showsText("Done"));
-    enter("12");
-    EXPECT_TRUE(showsText("Done"));
-    enter("  ");
-    EXPECT_EQ(test->repsNumberLabel()->text(), "0");
-    EXPECT_FALSE(showsText("Done"));
+TEST_F(InitTestScreenTest, AnEntryAboveTheCapIsRewrittenAndSaysSoBesideTheField)
+{
+    open();
+    type("15");
+    EXPECT_EQ(seen(), (Seen{"15", "15", "", true}));
+    type("0");
+    EXPECT_EQ(seen(), (Seen{"90", "90", "The test counts up to 90 repetitions.", true}));
+    // Another digit is above the cap again; a deleted one brings the count under it.
+    type("5");
+    EXPECT_EQ(seen(), (Seen{"90", "90", "The test counts up to 90 repetitions.", true}));
+    test->repsTextField()->deleteBackward();
+    run(0.5);
+    EXPECT_EQ(seen(), (Seen{"9", "9", "", true}));
+    // Emptied, the field waits for a new count: no Done, and the next digit starts it.
+    test->repsTextField()->deleteBackward();
+    run(0.5);
+    EXPECT_EQ(seen(), (Seen{"", "0", "", false}));
+    type("12");
+    EXPECT_EQ(seen(), (Seen{"12", "12", "", true}));
 }
 
 TEST_F(InitTestScreenTest, ASmallResultSetsTheDifficultyAndTheInitialValueAndReturns)
@@ -151,6 +210,7 @@ TEST_F(InitTestScreenTest, TheCapFollowsTheExercisesGoal)
         open(c.training);
         enter("999");
         EXPECT_EQ(test->repsTextField()->text(), c.capped);
+        EXPECT_EQ(test->repsLimitLabel()->text(), std::string("The test counts up to ") + c.capped + " repetitions.");
     }
 }
 

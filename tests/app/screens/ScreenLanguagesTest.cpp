@@ -202,6 +202,10 @@ TEST_P(ScreenLanguagesTest, TheListTipsAndTestShowEveryTextWhole)
     ASSERT_TRUE(test);
     test->repsTextField()->insertText("64");
     expectWhole("endurance test");
+    // One digit more is above sit-ups' cap of 180: the line under the field says so.
+    test->repsTextField()->insertText("0");
+    EXPECT_FALSE(test->repsLimitLabel()->text().empty());
+    expectWhole("endurance test above the cap");
 }
 
 TEST_P(ScreenLanguagesTest, TheWorkoutShowsEveryTextWholeDuringASetAndARest)

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchPool.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -270,15 +272,61 @@ TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheR
     std::istringstream lines(run.output);
     for (long thread; lines >> thread;) blockThreads.insert(pid_t(thread));
     ASSERT_EQ(size_t(kCount), blockThreads.size()) << "every block of the burst on a thread of its own";
+    // Past the pool's width the blocks' threads are started by the pool's watcher, which sees the
+    // workers asleep; never by the submitter.
     int bySubmitter = 0;
     for (pid_t thread : blockThreads) {
         const auto starter = run.startedBy.find(thread);
         ASSERT_NE(run.startedBy.end(), starter) << "thread " << thread;
         if (starter->second == run.process) ++bySubmitter;
-        else EXPECT_TRUE(blockThreads.count(starter->second)) << "thread " << thread << " started by " << starter->second;
     }
     if (kStartWaitsForTheNewThread) EXPECT_LE(1, bySubmitter);
     else EXPECT_EQ(1, bySubmitter);
+}
+
+TEST_F(DispatchTest, BlocksThatDoNotWaitRunOnNoMoreThreadsThanTheProcessHasProcessors)
+{
+    // A fresh process: no thread of an earlier case is idle in its pool. Blocks that never wait start a
+    // thread only while fewer than the width run.
+    constexpr int kCount = 64;
+    const TracedRun run = traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount), "free"}, false);
+    ASSERT_GT(run.process, 0);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
+    std::istringstream lines(run.output);
+    size_t blocks = 0;
+    std::set<pid_t> blockThreads;
+    for (long thread; lines >> thread; ++blocks) blockThreads.insert(pid_t(thread));
+    EXPECT_EQ(size_t(kCount), blocks);
+    EXPECT_GE(DispatchPool::width(), blockThreads.size());
+    EXPECT_GE(DispatchPool::width(), run.startedBy.size()) << "threads the program started";
+}
+
+TEST_F(DispatchTest, AThreadCarriesTheLabelOfTheQueueWhoseBlockItRuns)
+{
+    struct Case {
+        const char* label;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"trx.test.serial", "trx.test.serial"},   // 15 bytes: all of it
+        {"trx.test.serial2", "test.serial2"},     // 16: the first part goes
+        {"com.blackbox.sdk.analytics.high-priority", "high-priority"},
+        {"averyveryverylonglabel", "averyveryverylo"},   // one part: its start
+        {"", "dispatch-worker"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.name, DispatchPool::threadNameForLabel(c.label)) << "case " << c.label;
+        auto queue = dispatch_queue_create(c.label, DISPATCH_QUEUE_SERIAL);
+        char name[32] = {};
+        std::string seen;
+        auto group = dispatch_group_create();
+        dispatch_group_async(group, queue, [&] {
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            seen = name;
+        });
+        dispatch_group_wait(group, DISPATCH_TIME_FOREVER);
+        EXPECT_EQ(c.name, seen) << "case " << c.label;
+    }
 }
 
 TEST_F(DispatchTest, GroupsNotifyWhenEmptyAndWaitsTimeOutOnTheManualClock)
@@ -361,6 +409,43 @@ TEST_F(DispatchTest, BackgroundTimedWorkIsReleasedInOrderAsTheManualClockAdvance
     drain(queue);
     EXPECT_EQ(5u, seen.size());
     EXPECT_TRUE(cancelled);
+}
+
+// Timed work keeps its time on a manual clock anywhere from 1970 on: before 2001 (where the clock's
+// line is negative) a block due in 2 s used to run at once and a timed wait to last until 2001; past 2293
+// the nanoseconds from 2001 no longer fit a signed count and wrapped into the past.
+TEST_F(DispatchTest, TimedWorkKeepsItsTimeOnAManualClockFrom1970On)
+{
+    struct Case {
+        const char* name;
+        double since1970;
+    };
+    for (const Case& c : {Case{"1970-01-01 00:00:01", 1}, Case{"1999-12-31 23:59:59", 946684799},
+                          Case{"2293-06-01", 10195804800}, Case{"2500-01-01", 16725225600}}) {
+        SCOPED_TRACE(c.name);
+        const NSDate start = NSDate::dateWithTimeIntervalSince1970(c.since1970);
+        Clock::setManual(start);
+        auto queue = dispatch_queue_create("trx.test.far", DISPATCH_QUEUE_SERIAL);
+        std::atomic<bool> ran{false};
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), queue, [&] { ran = true; });
+        Clock::advanceTo(start.dateByAddingTimeInterval(1.5));
+        drain(queue);
+        EXPECT_FALSE(ran.load()) << "ran before it was due";
+        Clock::advanceTo(start.dateByAddingTimeInterval(2.0));
+        drain(queue);
+        EXPECT_TRUE(ran.load()) << "did not run when due";
+
+        // A timed wait ends at its deadline, not before, whoever moves the clock.
+        auto semaphore = dispatch_semaphore_create(0);
+        const dispatch_time_t deadline = dispatch_time(DISPATCH_TIME_NOW, 3 * NSEC_PER_SEC);
+        std::atomic<long> waited{-1};
+        std::thread waiter([&] { waited = dispatch_semaphore_wait(semaphore, deadline); });
+        Clock::advanceTo(start.dateByAddingTimeInterval(4.0));
+        EXPECT_EQ(-1, waited.load()) << "the wait ended early";
+        Clock::advanceTo(start.dateByAddingTimeInterval(5.0));
+        waiter.join();
+        EXPECT_NE(0, waited.load());
+    }
 }
 
 TEST_F(DispatchTest, AMainQueueTimerSourceFiresWithTheLoopsOtherTimers)

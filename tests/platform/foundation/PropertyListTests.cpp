@@ -1,4 +1,6 @@
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -54,12 +56,41 @@ TEST_F(PropertyListTest, XMLAndBinaryRoundTripEveryType)
 
 TEST_F(PropertyListTest, DatesKeepFractionsInBinaryAndWholeSecondsInXML)
 {
-    // XML keeps the earlier whole second on both sides of 2001.
-    for (const auto& [t, second] : {std::pair{462398400.25, 462398400.0}, {-1234.5, -1235.0}, {-1.75, -2.0}, {-7.0, -7.0}}) {
+    // XML keeps the earlier whole second on both sides of 2001; both forms keep every year from 1 to
+    // 9999, past the 32-bit seconds around 2001 (1901-12-13 20:45:52 to 2038-01-19 03:14:07 after it).
+    const std::pair<double, double> cases[] = {
+        {462398400.25, 462398400.0}, {-1234.5, -1235.0}, {-1.75, -2.0}, {-7.0, -7.0}, {-0.25, -1.0},
+        {2147483647.0, 2147483647.0}, {2147483648.5, 2147483648.0},            // 2069-01-19 03:14:07 and :08
+        {-2147483648.0, -2147483648.0}, {-2147483649.5, -2147483650.0},        // 1932-12-13 20:45:52 and before
+        {3124137600.0, 3124137600.0},                                          // 2100-01-01
+        {-978307200.0, -978307200.0},                                          // 1970-01-01
+        {-63113904000.0, -63113904000.0}, {252423993599.75, 252423993599.0},  // 0001-01-01, 9999-12-31 23:59:59
+    };
+    for (const auto& [t, second] : cases) {
         const Value date(NSDate{t});
-        EXPECT_EQ(date, PropertyList::fromData(std::span<const uint8_t>(*PropertyList::toBinary(date)))) << t;
-        EXPECT_EQ(Value(NSDate{second}), PropertyList::fromData(*PropertyList::toXML(date))) << t;
+        EXPECT_EQ(date, PropertyList::fromData(std::span<const uint8_t>(*PropertyList::toBinary(date)))) << std::fixed << t;
+        EXPECT_EQ(Value(NSDate{second}), PropertyList::fromData(*PropertyList::toXML(date))) << std::fixed << t;
     }
+    // Just past the years both forms hold: refused, with the date named.
+    for (const double t : {-63113904000.5, 252423993600.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        NSError error;
+        EXPECT_FALSE(PropertyList::toBinary(Value(NSDate{t}), &error)) << t;
+        EXPECT_NE(error.localizedDescription().find("out of the property list's range"), std::string::npos) << t;
+        EXPECT_FALSE(PropertyList::toXML(Value(NSDate{t}))) << t;
+    }
+}
+
+TEST_F(PropertyListTest, ADateThatIsNotANumberIsDamage)
+{
+    // A binary list of one date whose double is NaN: no writer makes it.
+    std::string bytes = std::string("bplist00\x33", 9) + std::string("\x7F\xF8\x00\x00\x00\x00\x00\x00", 8) + "\x08" +
+                        std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x01" + std::string(15, '\0') + "\x11";
+    ASSERT_EQ(bytes.size(), 50u);
+    NSError error;
+    EXPECT_FALSE(PropertyList::fromData(std::string_view(bytes), &error));
+    EXPECT_EQ(NSPropertyListReadCorruptError, error.code);
+    bytes[9] = '\x41';   // the same list holding a number: read
+    EXPECT_TRUE(PropertyList::fromData(std::string_view(bytes)));
 }
 
 TEST_F(PropertyListTest, ArchiveReferencesTravelAsCFUIDDictionaries)
@@ -77,7 +108,7 @@ TEST_F(PropertyListTest, ValuesWithoutAPropertyListFormFailToWrite)
     NSError error;
     EXPECT_FALSE(PropertyList::toXML(Value::Array{1, Value()}, &error));
     EXPECT_EQ(NSPropertyListWriteInvalidError, error.code);
-    EXPECT_FALSE(PropertyList::toBinary(Value(NSDate::distantFuture()), &error));
+    EXPECT_FALSE(PropertyList::toBinary(Value(NSDate{1e12}), &error));
     EXPECT_FALSE(PropertyList::write(Value(), dataFolder() / "null.plist", PropertyList::Format::XML, &error));
     EXPECT_FALSE(fs::exists(dataFolder() / "null.plist"));
 }

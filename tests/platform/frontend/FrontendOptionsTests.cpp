@@ -45,7 +45,9 @@ TEST_F(FrontendOptionsTest, TheWindowModeIsTheDefaultAndHeadlessTakesAScriptAndA
     // Any wall time lands where the calendar places it: in summer, on a leap day, in the hour skipped in
     // spring (moved forward by the gap) and in the hour that comes twice in autumn (the later).
     NSCalendar calendar(NSLocale("en_US_POSIX"), NSTimeZone::defaultTimeZone());
-    for (const char* text : {"2014-07-01 10:30", "2016-02-29 00:00", "2014-03-30 02:30", "2014-10-26 02:30", "1950-06-01 12:00"}) {
+    // The first and the last minute the program serves are among them.
+    for (const char* text : {"2014-07-01 10:30", "2016-02-29 00:00", "2014-03-30 02:30", "2014-10-26 02:30", "1999-06-01 12:00",
+                             "1970-01-01 01:01", "2106-02-07 07:28"}) {
         auto parsed = parse({"--headless", "--now", text}, error);
         ASSERT_TRUE(parsed) << text << ": " << error;
         const std::string t = text;
@@ -84,6 +86,11 @@ TEST_F(FrontendOptionsTest, WrongOptionsAreRefusedWithTheReason)
         {{"--headless", "--now", "2015-02-29 10:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2015-02-29 10:00\""},
         {{"--headless", "--now", "2014-03-03 24:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03 24:00\""},
         {{"--headless", "--now", "2014-03-03 10:00:00"}, "--now wants a local time \"YYYY-MM-DD HH:MM\", not \"2014-03-03 10:00:00\""},
+        // Just outside the times the program serves (Berlin: one hour ahead of UTC in winter).
+        {{"--headless", "--now", "1970-01-01 01:00"}, "--now \"1970-01-01 01:00\" lies outside the times the program can keep, from 1970-01-01 00:00:01 to 2106-02-07 06:28:15 UTC"},
+        {{"--headless", "--now", "1969-12-31 23:59"}, "--now \"1969-12-31 23:59\" lies outside the times"},
+        {{"--headless", "--now", "2106-02-07 07:29"}, "--now \"2106-02-07 07:29\" lies outside the times"},
+        {{"--headless", "--now", "3000-01-01 10:00"}, "--now \"3000-01-01 10:00\" lies outside the times"},
         {{"--headless", "--script"}, "--script needs a value"},
         {{"--window-scale", "3"}, "--window-scale wants a number from 0.25 to 2"},
         {{"--window-scale", "big"}, "--window-scale wants a number from 0.25 to 2"},

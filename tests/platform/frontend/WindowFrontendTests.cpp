@@ -3,14 +3,17 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <sstream>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/frontend/ScreenViews.h"
 #include "platform/frontend/WindowFrontend.h"
+#include "platform/system/SDLLibrary.h"
 #include "platform/ui/UILocalNotification.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
 #include "tests/platform/frontend/FrontendTestSupport.h"
 
 namespace {
@@ -18,12 +21,13 @@ namespace {
 // The window on SDL's display-less video driver; the events a desktop would send are made by hand.
 class WindowFrontendTest : public FrontendTest {
 protected:
-    void SetUp() override
+    void SetUp() override { open(0.5); }   // one window pixel a point
+    void open(double scale)
     {
         FrontendTest::SetUp();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         WindowFrontend::Settings settings;
-        settings.windowScale = 0.5;   // one window pixel a point
+        settings.windowScale = scale;
         settings.mute = true;
         window = std::make_unique<WindowFrontend>(*host, settings);
         std::string error;
@@ -60,9 +64,11 @@ protected:
     {
         const auto found = ScreenViews::frontmostShowing(text);
         ASSERT_TRUE(found) << text;
+        // Window pixels a point.
+        const double scale = window->windowWidth() / UIScreen::mainScreen()->bounds().size.width;
         const CGPoint p = found->screenCenter();
-        mouse(SDL_MOUSEBUTTONDOWN, int(p.x), int(p.y));
-        mouse(SDL_MOUSEBUTTONUP, int(p.x), int(p.y));
+        mouse(SDL_MOUSEBUTTONDOWN, int(p.x * scale), int(p.y * scale));
+        mouse(SDL_MOUSEBUTTONUP, int(p.x * scale), int(p.y * scale));
     }
     void key(SDL_Keycode code)
     {
@@ -79,6 +85,34 @@ protected:
         send(e);
     }
     bool showing(const std::string& text) { return ScreenViews::frontmostShowing(text).has_value(); }
+
+    // The first window pixel (x, y, in row order) whose colour is not what the screen's picture shows
+    // there: the picture's pixel at one window pixel a screen pixel, the mean of its 2 x 2 block at half
+    // that (bilinear filtering at half size), each channel within 1 of it. Empty when all are right.
+    std::string firstWrongPixel()
+    {
+        SDL_Surface* surface = SDLLibrary::shared()->SDL_GetWindowSurface(window->sdlWindow());
+        if (!surface) return "no surface";
+        const auto& picture = window->renderer().pixels();
+        const int width = window->renderer().width();
+        const int factor = width / surface->w;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                for (int shift : {0, 8, 16}) {
+                    int sum = 0;
+                    for (int dy = 0; dy < factor; ++dy)
+                        for (int dx = 0; dx < factor; ++dx)
+                            sum += int(picture[size_t(y * factor + dy) * size_t(width) + size_t(x * factor + dx)] >> shift & 0xff);
+                    const int expected = sum / (factor * factor), shown = int(row[x] >> shift & 0xff);
+                    if (std::abs(shown - expected) > 1)
+                        return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(shown) + " for " +
+                               std::to_string(expected);
+                }
+            }
+        }
+        return "";
+    }
 
     std::unique_ptr<WindowFrontend> window;
 };
@@ -104,6 +138,23 @@ TEST_F(WindowFrontendTest, TheWindowShowsTheScreenAtItsScaleAndPresentsOnlyChang
     window->presentFrame();
     window->presentFrame();
     EXPECT_EQ(window->framesShown(), 4);
+}
+
+TEST_F(WindowFrontendTest, TheWindowShowsThePictureScaledAndAChangeReachesIt)
+{
+    for (const double scale : {0.5, 1.0}) {
+        SCOPED_TRACE("window scale " + std::to_string(scale));
+        TearDown();
+        open(scale);
+        ASSERT_TRUE(window->presentIfChanged());
+        EXPECT_EQ("", firstWrongPixel()) << "first frame";
+        click("Count");
+        ASSERT_TRUE(window->presentIfChanged());
+        EXPECT_EQ("", firstWrongPixel()) << "after a change";
+        // A frame of a still screen shows the same.
+        window->presentFrame();
+        EXPECT_EQ("", firstWrongPixel()) << "still screen";
+    }
 }
 
 TEST_F(WindowFrontendTest, TheMouseIsAFingerAndEscapeTheBackKey)

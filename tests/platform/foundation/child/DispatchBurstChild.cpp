@@ -4,13 +4,16 @@
 // started which: the burst is submitted between a SIGUSR1 and a SIGUSR2 that the program raises at
 // itself (and ignores), so that its tracer can hold the threads started meanwhile.
 //
-// Usage: test_dispatch_burst_child COUNT
+// With "free" after COUNT the blocks do not wait for one another: each only records its thread.
+//
+// Usage: test_dispatch_burst_child COUNT [free]
 
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +24,7 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 0;
     if (count <= 0) return 64;
+    const bool free = argc > 2 && std::string(argv[2]) == "free";
     std::mutex mutex;
     std::condition_variable allStarted;
     std::vector<long> threads;
@@ -33,7 +37,7 @@ int main(int argc, char** argv)
             std::unique_lock lock(mutex);
             threads.push_back(syscall(SYS_gettid));
             allStarted.notify_all();
-            allStarted.wait(lock, [&] { return threads.size() == size_t(count); });
+            if (!free) allStarted.wait(lock, [&] { return threads.size() == size_t(count); });
         });
     }
     std::raise(SIGUSR2);

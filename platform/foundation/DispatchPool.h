@@ -1,0 +1,57 @@
+#pragma once
+// DispatchPool: the worker threads under every dispatch queue but the main one (and so under the
+// operation queues, which run on the global queues). Dispatch.cpp and the waits of the stand-in use it;
+// nothing else should.
+//
+// - Width: as many workers run work at once as the process may use processors (its affinity). A task
+//   submitted while that many run waits for one of them; the pool does not start a thread for it.
+// - Growth: only while work is blocked. A worker that waits in one of the stand-in's waits (BlockedScope)
+//   stops counting at once; a worker that waits anywhere else (a lock, a condition, a read) is seen
+//   asleep by the pool's watcher, which looks at the workers' scheduler states in /proc when tasks have
+//   waited without one being taken for a millisecond, and starts a thread for each worker asleep. Two
+//   tasks that wait for each other therefore always both run.
+// - Starts: a burst of tasks costs its submitter one thread start; each new thread starts the next
+//   before it runs its task, while tasks still wait and the width allows. Idle workers end after 30 s.
+// - Names: a worker carries the label of the queue whose task it runs as its thread name (the label's
+//   last dot-separated parts that fit the system's 15 bytes: "com.blackbox.sdk.context" becomes
+//   "sdk.context"), "dispatch-idle" while it waits for work, so that a debugger and `top -H` show who
+//   is who.
+//
+// Every function may be called from any thread.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace DispatchPool {
+
+// Runs `task` on a worker thread. `label` names the thread while the task runs; it must outlive the
+// task (the queue that owns it is held by the task). Throws std::system_error when the pool has no
+// thread and the system refuses one; the task then stays queued for the next thread.
+void submit(const std::string& label, std::function<void()> task);
+
+// True when no task waits for a thread and none runs.
+bool idle();
+
+// Workers that run tasks at once before the pool waits for one of them (the processors the process
+// may use; at least 1).
+size_t width();
+
+// The thread name a worker carries while it runs a task of the queue labelled `label`.
+std::string threadNameForLabel(const std::string& label);
+
+// While one lives on a worker thread, that worker does not count against the width: tasks waiting then
+// get a thread at once. On any other thread it does nothing. Put one around every wait that may wait
+// for other work of the pool.
+class BlockedScope {
+public:
+    BlockedScope();
+    ~BlockedScope();
+    BlockedScope(const BlockedScope&) = delete;
+    BlockedScope& operator=(const BlockedScope&) = delete;
+
+private:
+    bool counted_ = false;
+};
+
+}  // namespace DispatchPool
