@@ -11,7 +11,7 @@ libsqlite3-dev libprotobuf-c-dev protobuf-c-compiler zlib1g-dev libicu-dev
 libsdl2-dev libsndfile1-dev libjpeg62-turbo-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev
-xvfb xauth openssl ca-certificates
+xvfb xauth openssl ca-certificates sqlite3
 libglib2.0-dev dbus-daemon xdg-utils
 "
 

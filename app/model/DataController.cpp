@@ -6,11 +6,12 @@
 
 #include <sqlite3.h>
 
+#include "app/model/DatabaseSalvage.h"
 #include "app/model/Global.h"
+#include "app/model/StoreNotices.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
@@ -169,25 +170,69 @@ bool DataController::initDatabase()
     if (!open(path)) return false;
     std::string problem;
     if (const int rc = prepareSchema(&problem); rc != SQLITE_OK) {
-        if (!isUnreadable(rc)) return false;   // e.g. a read-only folder: the statements report it
-        // A damaged file is never deleted: it is kept beside the new one for whoever can mend it.
-        sqlite3_close(db_);
-        db_ = nullptr;
-        NSError moveError;
-        const auto aside = moveFileAsideAsCorrupt(path, &moveError);
-        if (!aside) {
-            NSLog("DataController: %@ cannot be read (%@) nor moved aside (%@)", path.string(), problem,
-                moveError.localizedDescription());
-            return false;
-        }
-        const std::filesystem::path journal = path.string() + "-journal";
-        if (std::filesystem::exists(journal, ec)) std::filesystem::rename(journal, aside->string() + "-journal", ec);
-        NSLog("DataController: %@ cannot be read (%@); kept it as %@ and started a new database", path.string(),
-            problem, aside->string());
-        if (!open(path) || prepareSchema(&problem) != SQLITE_OK) return false;
+        if (!isDamage(rc)) return false;   // e.g. a read-only folder or a lock: the statements report it
+        if (!salvage(problem)) return false;
     }
     if (versionStep) global.setDBVersion(CurrentDBVersion);
     return true;
+}
+
+bool DataController::reopenIfClosed()
+{
+    if (isOpen()) return true;
+    sqlite3_close(db_);
+    db_ = nullptr;
+    ready_ = initDatabase();
+    return isOpen();
+}
+
+bool DataController::salvage(const std::string& problem)
+{
+    // A damaged file is never deleted: what reads of it goes into a fresh one, and its bytes are kept
+    // beside for whoever can mend more. The operation that met the damage has finalized its statements.
+    static constexpr DatabaseSalvage::Table tables[] = { { "STATISTICS", CreateStatisticsSQL }, { "REMINDERS", CreateRemindersSQL } };
+    const std::filesystem::path path = databasePath();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    ready_ = false;
+    damageMet_ = false;
+    NSError error;
+    const std::optional<DatabaseSalvage> salvaged = DatabaseSalvage::salvage(path, tables, &error);
+    if (!salvaged) {
+        NSLog("DataController: %@ cannot be read (%@) and cannot be salvaged now (%@); left it as it is", path.string(),
+            problem, error.localizedDescription());
+        StoreNotices::alertDatabaseNotSalvaged(path);
+        return false;
+    }
+    NSLog("DataController: %@ cannot be read (%@); kept it as %@ and salvaged %d training days and %d reminders into a new database",
+        path.string(), problem, salvaged->damagedFile.string(), salvaged->rowsRecovered[0], salvaged->rowsRecovered[1]);
+    StoreNotices::alertDatabaseSalvaged(*salvaged);
+    std::string again;
+    ready_ = open(path) && prepareSchema(&again) == SQLITE_OK;
+    return ready_;
+}
+
+template <typename Result, typename Operation>
+Result DataController::salvaging(NSError* error, Operation operation)
+{
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    };
+    const bool outermost = operationDepth_ == 0;
+    NSError failure;
+    Result result = [&] {
+        Depth depth(operationDepth_);
+        return operation(&failure);
+    }();
+    if (outermost && damageMet_ && salvage(failure.localizedDescription())) {
+        failure = NSError();
+        Depth depth(operationDepth_);
+        result = operation(&failure);
+    }
+    if (!failure.domain.empty()) setError(error, std::move(failure));
+    return result;
 }
 
 bool DataController::open(const std::filesystem::path& path)
@@ -203,8 +248,9 @@ int DataController::prepareSchema(std::string* problem)
 {
     // The tables are created "if not exists" at every start where one is missing, so that a file left
     // empty or without a table (an interrupted first start, a version-1 file) gets them; both in one
-    // transaction. A start that finds both takes no write lock and writes nothing. Then the whole file
-    // is read once: a damaged page shows here rather than as a lost record later.
+    // transaction. A start that finds both takes no write lock and writes nothing. Only the schema is
+    // read (and SQLite checks the file's length against its header): a damaged page further on shows
+    // when an operation reaches it, and is salvaged then.
     const auto run = [&](const char* sql) {
         const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) *problem = sqlite3_errmsg(db_);
@@ -221,21 +267,6 @@ int DataController::prepareSchema(std::string* problem)
             return rc;
         }
     }
-    Statement check(db_, "PRAGMA quick_check");
-    if (!check.prepared()) {
-        *problem = sqlite3_errmsg(db_);
-        return sqlite3_errcode(db_);
-    }
-    rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW) {
-        *problem = sqlite3_errmsg(db_);
-        return rc;
-    }
-    const std::string verdict = columnText(check.get(), 0);
-    if (verdict != "ok") {
-        *problem = verdict;
-        return SQLITE_CORRUPT;
-    }
     return SQLITE_OK;
 }
 
@@ -251,7 +282,7 @@ int DataController::hasBothTables(bool* complete, std::string* problem)
     return SQLITE_OK;
 }
 
-bool DataController::isUnreadable(int resultCode)
+bool DataController::isDamage(int resultCode)
 {
     const int primary = resultCode & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -261,6 +292,7 @@ bool DataController::fail(NSError* error, bool log)
 {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_CANTOPEN);
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+    if (db_ && isDamage(code)) damageMet_ = true;
     if (log) NSLog("Error: %s", message);
     setError(error, NSError::errorWithDomain(DataControllerErrorDomain, code,
                         Value::Dictionary { { NSLocalizedDescriptionKey, Value(message) } }));
@@ -290,109 +322,127 @@ bool DataController::commitOrRollBack(bool ok, NSError* error)
 
 bool DataController::createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error)
 {
-    Statement statement(db_, InsertRecordSQL);
-    statement.bind(1, training).bind(2, record.date().description()).bind(3, record.day()).bind(4, record.sets());
-    return execute(statement, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        Statement statement(db_, InsertRecordSQL);
+        statement.bind(1, training).bind(2, record.date().description()).bind(3, record.day()).bind(4, record.sets());
+        return execute(statement, failure);
+    });
 }
 
 std::vector<TrainingRecord> DataController::selectTrainingRecordsByTraining(int32_t training, NSError* error)
 {
-    std::vector<TrainingRecord> records;
-    Statement statement(db_, SelectRecordsSQL);
-    statement.bind(1, training);
-    if (!statement.prepared() || !statement.bound()) {
-        fail(error, false);
+    return salvaging<std::vector<TrainingRecord>>(error, [&](NSError* failure) {
+        std::vector<TrainingRecord> records;
+        Statement statement(db_, SelectRecordsSQL);
+        statement.bind(1, training);
+        if (!statement.prepared() || !statement.bound()) {
+            fail(failure, false);
+            return records;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            // An unreadable date has always exported as 1970-01-01.
+            const NSDate date =
+                storedDates().dateFromString(columnText(statement.get(), 1)).value_or(NSDate::dateWithTimeIntervalSince1970(0));
+            TrainingRecord record(date, sqlite3_column_int(statement.get(), 2), columnText(statement.get(), 3));
+            record.setRecordID(sqlite3_column_int(statement.get(), 0));
+            records.push_back(std::move(record));
+        }
+        if (rc != SQLITE_DONE) {
+            fail(failure, false);
+            records.clear();
+        }
         return records;
-    }
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        // An unreadable date has always exported as 1970-01-01.
-        const NSDate date =
-            storedDates().dateFromString(columnText(statement.get(), 1)).value_or(NSDate::dateWithTimeIntervalSince1970(0));
-        TrainingRecord record(date, sqlite3_column_int(statement.get(), 2), columnText(statement.get(), 3));
-        record.setRecordID(sqlite3_column_int(statement.get(), 0));
-        records.push_back(std::move(record));
-    }
-    if (rc != SQLITE_DONE) {
-        fail(error, false);
-        records.clear();
-    }
-    return records;
+    });
 }
 
 bool DataController::deleteTrainingRecordsByTraining(int32_t training, NSError* error)
 {
-    Statement statement(db_, DeleteRecordsSQL);
-    statement.bind(1, training);
-    return execute(statement, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        Statement statement(db_, DeleteRecordsSQL);
+        statement.bind(1, training);
+        return execute(statement, failure);
+    });
 }
 
 bool DataController::deleteTrainingRecordsByTraining(int32_t training, int32_t recordID, NSError* error)
 {
-    Statement statement(db_, DeleteRecordSQL);
-    statement.bind(1, training).bind(2, recordID);
-    return execute(statement, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        Statement statement(db_, DeleteRecordSQL);
+        statement.bind(1, training).bind(2, recordID);
+        return execute(statement, failure);
+    });
 }
 
 bool DataController::createReminder(const Reminder& reminder, int32_t training, NSError* error)
 {
-    Statement statement(db_, InsertReminderSQL);
-    statement.bind(1, training).bind(2, reminder.dayOFWeek());
-    return execute(statement, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        Statement statement(db_, InsertReminderSQL);
+        statement.bind(1, training).bind(2, reminder.dayOFWeek());
+        return execute(statement, failure);
+    });
 }
 
 bool DataController::updateReminder(const Reminder& reminder, int32_t training, NSError* error)
 {
-    Statement statement(db_, UpdateReminderSQL);
-    statement.bind(1, reminder.hour())
-        .bind(2, reminder.minute())
-        .bind(3, reminder.isEnableAsInteger())
-        .bind(4, training)
-        .bind(5, reminder.dayOFWeek());
-    return execute(statement, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        Statement statement(db_, UpdateReminderSQL);
+        statement.bind(1, reminder.hour())
+            .bind(2, reminder.minute())
+            .bind(3, reminder.isEnableAsInteger())
+            .bind(4, training)
+            .bind(5, reminder.dayOFWeek());
+        return execute(statement, failure);
+    });
 }
 
 bool DataController::clearReminders(int32_t training, NSError* error)
 {
-    Statement statement(db_, ClearRemindersSQL);
-    statement.bind(1, 0).bind(2, 0).bind(3, 0).bind(4, training);
-    return execute(statement, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        Statement statement(db_, ClearRemindersSQL);
+        statement.bind(1, 0).bind(2, 0).bind(3, 0).bind(4, training);
+        return execute(statement, failure);
+    });
 }
 
 std::vector<Reminder> DataController::selectRemindersByTraining(int32_t training, NSError* error)
 {
-    std::vector<Reminder> reminders;
-    Statement statement(db_, SelectRemindersSQL);
-    statement.bind(1, training);
-    if (!statement.prepared() || !statement.bound()) {
-        fail(error, false);
+    return salvaging<std::vector<Reminder>>(error, [&](NSError* failure) {
+        std::vector<Reminder> reminders;
+        Statement statement(db_, SelectRemindersSQL);
+        statement.bind(1, training);
+        if (!statement.prepared() || !statement.bound()) {
+            fail(failure, false);
+            return reminders;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            reminders.emplace_back(sqlite3_column_int(statement.get(), 0), sqlite3_column_int(statement.get(), 1),
+                sqlite3_column_int(statement.get(), 2), sqlite3_column_int(statement.get(), 3));
+        }
+        if (rc != SQLITE_DONE) {
+            fail(failure, false);
+            reminders.clear();
+        }
         return reminders;
-    }
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        reminders.emplace_back(sqlite3_column_int(statement.get(), 0), sqlite3_column_int(statement.get(), 1),
-            sqlite3_column_int(statement.get(), 2), sqlite3_column_int(statement.get(), 3));
-    }
-    if (rc != SQLITE_DONE) {
-        fail(error, false);
-        reminders.clear();
-    }
-    return reminders;
+    });
 }
 
 int32_t DataController::countEnabledRemindersByTraining(int32_t training, NSError* error)
 {
-    Statement statement(db_, CountEnabledRemindersSQL);
-    statement.bind(1, training);
-    if (!statement.prepared() || !statement.bound()) {
-        fail(error, false);
-        return 0;
-    }
-    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
-        fail(error, false);
-        return 0;
-    }
-    return sqlite3_column_int(statement.get(), 0);
+    return salvaging<int32_t>(error, [&](NSError* failure) {
+        Statement statement(db_, CountEnabledRemindersSQL);
+        statement.bind(1, training);
+        if (!statement.prepared() || !statement.bound()) {
+            fail(failure, false);
+            return 0;
+        }
+        if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+            fail(failure, false);
+            return 0;
+        }
+        return sqlite3_column_int(statement.get(), 0);
+    });
 }
 
 std::string DataController::exportRecords(int32_t training, NSError* error)
@@ -433,14 +483,18 @@ bool DataController::insertLines(std::string_view text, int32_t training, NSErro
 
 bool DataController::importRecords(std::string_view text, int32_t training, NSError* error)
 {
-    if (IconFont::isEmpty(text)) return true;
-    if (!execute("BEGIN IMMEDIATE", error)) return false;
-    return commitOrRollBack(insertLines(text, training, error), error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        if (IconFont::isEmpty(text)) return true;
+        if (!execute("BEGIN IMMEDIATE", failure)) return false;
+        return commitOrRollBack(insertLines(text, training, failure), failure);
+    });
 }
 
 bool DataController::replaceTrainingRecords(std::string_view text, int32_t training, NSError* error)
 {
-    if (!execute("BEGIN IMMEDIATE", error)) return false;
-    bool ok = deleteTrainingRecordsByTraining(training, error) && insertLines(text, training, error);
-    return commitOrRollBack(ok, error);
+    return salvaging<bool>(error, [&](NSError* failure) {
+        if (!execute("BEGIN IMMEDIATE", failure)) return false;
+        bool ok = deleteTrainingRecordsByTraining(training, failure) && insertLines(text, training, failure);
+        return commitOrRollBack(ok, failure);
+    });
 }

@@ -5,10 +5,16 @@
 // application (see exportRecords / importRecords).
 //
 // The database is the file "trevanolix.db" in the documents folder, opened when the store is made and
-// closed when it is destroyed. A file that is not a database or is damaged is kept beside as
-// "trevanolix.db.corrupt" (see moveFileAsideAsCorrupt), logged in one line, and a new one is started. Every statement runs with bound parameters. A failed statement is
-// logged as "Error: <message>", fills *error (domain DataControllerErrorDomain, code the SQLite
-// result code) and makes the operation answer NO / an empty result.
+// closed when it is destroyed. Opening reads the schema only (no pass over the whole file), so a
+// sound database opens at once. A file SQLite reports as not a database or damaged, at the opening or
+// in any operation later, is salvaged (DatabaseSalvage): every row that still reads goes into a fresh
+// database in its place, the damaged file is kept beside it as "trevanolix.db.corrupt", one line is
+// logged, the user is told how many days came back (StoreNotices), and the operation that met the
+// damage runs once more on the fresh file. A database that is busy, locked, read-only or on a full disk
+// is not damaged: it is left alone and the operation fails. Every statement runs with bound
+// parameters. A failed statement is logged as "Error: <message>", fills *error (domain
+// DataControllerErrorDomain, code the SQLite result code) and makes the operation answer NO / an empty
+// result.
 //
 // Main thread only; the shared instance is made under a lock.
 
@@ -44,6 +50,9 @@ public:
     // Whether the database file could be opened (or created) with its tables in place. A store that is
     // not open changes no file; its operations fail.
     bool isOpen() const { return db_ != nullptr && ready_; }
+    // Opens the database again when it is not open (a folder that could not be written at start may
+    // have been mended); whether it is open now.
+    [[nodiscard]] bool reopenIfClosed();
     // Where the database file lies ("trevanolix.db" in the documents folder).
     static std::filesystem::path databasePath();
 
@@ -81,14 +90,21 @@ private:
 
     bool initDatabase();
     bool open(const std::filesystem::path& path);
-    // Creates the tables when missing and reads the whole file once; SQLITE_OK, or the failure's code
-    // with its message in *problem.
+    // Creates the tables when missing; SQLITE_OK, or the failure's code with its message in *problem.
     int prepareSchema(std::string* problem);
+    // Closes the damaged database, salvages it and opens the fresh one in its place; whether that is
+    // open. A salvage that cannot be written leaves the damaged file as it was, and the store closed.
+    bool salvage(const std::string& problem);
+    // Runs an operation; when it met a damaged database, salvages it and runs the operation once more.
+    // Operations called from inside one run as they are (a salvage never falls into a transaction).
+    template <typename Result, typename Operation>
+    Result salvaging(NSError* error, Operation operation);
     // Whether STATISTICS and REMINDERS both exist (*complete); SQLITE_OK, or the failure's code with its
     // message in *problem.
     int hasBothTables(bool* complete, std::string* problem);
-    // Whether a result code says the file is not a database or is damaged.
-    static bool isUnreadable(int resultCode);
+    // Whether a result code says the file is not a database or is damaged (not merely busy, locked,
+    // read-only or full).
+    static bool isDamage(int resultCode);
     // Runs one statement that gives no rows, with its parameters already bound.
     bool execute(Statement& statement, NSError* error);
     // Runs a statement without parameters (schema and transaction control).
@@ -100,4 +116,6 @@ private:
 
     sqlite3* db_ { nullptr };
     bool ready_ { false };
+    bool damageMet_ { false };   // a statement met a damaged file since the last salvage
+    int operationDepth_ { 0 };   // operations running, the outermost first
 };

@@ -5,6 +5,7 @@
 
 #include "app/model/CustomTraining.h"
 #include "app/model/DataController.h"
+#include "app/model/StoreNotices.h"
 #include "app/model/Utils.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
@@ -242,7 +243,19 @@ void Global::setAdTrevanolixExpanded(bool expanded)
 
 void Global::loadDataDefaults()
 {
-    prefs();
+    // A settings file that did not read: the defaults came back from its last good copy, or start
+    // empty; then the mirror in the group is what is left of the progress.
+    if (const std::optional<NSUserDefaults::Damage> damage = prefs().takeDamage()) {
+        StoreNotices::SettingsRecovery recovery { StoreNotices::SettingsRecovery::Source::Nothing, {}, damage->damagedFile };
+        if (damage->restoredFrom) {
+            recovery.source = StoreNotices::SettingsRecovery::Source::LastGoodCopy;
+            recovery.from = *damage->restoredFrom;
+        } else if (restoreFromGroup()) {
+            recovery.source = StoreNotices::SettingsRecovery::Source::AppGroup;
+            recovery.from = prefsWatch().filePath();
+        }
+        StoreNotices::alertSettingsRecovered(recovery);
+    }
     const std::vector<ArrayKey>& keys = arrayKeys();
     auto load = [this](const ArrayKey& k) {
         this->*k.field = validated(prefsObjectForKey(k.name, Value(defaultArray(k))), k).value_or(defaultArray(k));
@@ -257,6 +270,23 @@ void Global::loadDataDefaults()
     load(keys.back());
 
     convertRepsToNewSystem();
+}
+
+bool Global::restoreFromGroup()
+{
+    bool restored = false;
+    for (const ArrayKey& k : arrayKeys()) {
+        if (const auto fromGroup = validated(prefsWatchObjectForKey(k.name, Value()), k)) {
+            setPrefsObject(Value(*fromGroup), k.name);
+            restored = true;
+        }
+    }
+    // The settings the watch application may have written there too.
+    if (const Value v = prefsWatchObjectForKey("dbVersion", Value()); isInt32(v)) setPrefsObject(v, "dbVersion");
+    for (const char* flag : {"soundOn", "adTrevanolixExpanded", "showTipsFirstTime"})
+        if (const Value v = prefsWatchObjectForKey(flag, Value()); v.isNumber()) setPrefsObject(v, flag);
+    if (const Value v = prefsWatchObjectForKey("snName", Value()); v.isString()) setPrefsObject(v, "snName");
+    return restored;
 }
 
 bool Global::loadDataGroup(NSError* error)

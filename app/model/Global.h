@@ -42,7 +42,10 @@ public:
     const std::string& appType() const { return appType_; }
 
     // Loads every key from the standard defaults (defaults for absent or malformed ones), stores
-    // "showTipsFirstTime", then converts progress kept in the older table-based programme.
+    // "showTipsFirstTime", then converts progress kept in the older table-based programme. When the
+    // defaults' file did not read and had no last good copy, the progress comes back from the group
+    // first (see restoreFromGroup); either way the user is told once what came back and where the
+    // damaged file lies (StoreNotices).
     void loadDataDefaults();
     // The group sync: when the other side wrote the group last, re-reads the progress from it and
     // imports the training records it handed over. Returns NO when a hand-over could not be imported
@@ -126,6 +129,10 @@ public:
     void convertRepsToNewSystem();
 
 private:
+    // Writes to the standard defaults what the group holds of the progress and settings, each value
+    // checked as loadDataGroup checks it. Whether any progress array came back.
+    bool restoreFromGroup();
+
     enum class Kind { Integer, Flag, Text };
     struct ArrayKey;
     // The per-exercise arrays in the order they are read and written, dayReseted last.

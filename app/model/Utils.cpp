@@ -13,15 +13,14 @@
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
 #include "app/model/Reminder.h"
+#include "app/model/StoreNotices.h"
 #include "app/model/TrainingRecord.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/ui/UIAlertView.h"
 #include "platform/graphics/CGShading.h"
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
@@ -112,26 +111,6 @@ void Utils::resetToDay(int32_t day, int32_t training)
     global.setNeedRepeatWorkout(false, training);
 }
 
-void Utils::createTrainingRecord(int32_t training, int32_t day)
-{
-    Global& global = Global::instance();
-    const std::string sets = global.userSetsForTraining(training);
-    if (sets.empty()) return;
-    const TrainingRecord record(Clock::now(), day, sets);
-    // The record is stored before the sets in progress are emptied, so that a process ending between
-    // the two does not lose the day; the note lets the next start empty the sets then (else the day
-    // would be stored twice). A record that cannot be stored keeps the sets.
-    noteTrainingRecordInFlight(record, training);
-    DataController& store = DataController::instance();
-    if (!store.isOpen() || !store.createTrainingRecord(record, training)) {
-        // Kept before the sets are emptied: a process ending in between stores the day twice at worst.
-        keepPendingTrainingRecord(record, training);
-        alertDatabaseUnavailable();
-    }
-    global.setUserSets("", training);
-    noteTrainingRecordInFlight(std::nullopt, training);
-}
-
 namespace {
 
 constexpr const char* kRecordInFlightKey = "recordInFlight";
@@ -166,7 +145,45 @@ Value::Array pendingEntries()
     return pending.asArray() ? *pending.asArray() : Value::Array{};
 }
 
+// Stores the pending records, oldest first, with the database opened again when it is not open; those
+// it cannot store stay pending. Whether the database is open and took them all.
+bool storePending()
+{
+    DataController& store = DataController::instance();
+    if (!store.reopenIfClosed()) return false;
+    const Value::Array entries = pendingEntries();
+    if (entries.empty()) return true;
+    Value::Array left;
+    for (const Value& entry : entries) {
+        const auto record = recordOfEntry(entry);
+        if (!record) continue;   // not a record: nothing to keep
+        if (!store.createTrainingRecord(record->first, record->second)) left.push_back(entry);
+    }
+    Global::instance().setPrefsObject(Value(left), kPendingRecordsKey);
+    return left.empty();
+}
+
 }  // namespace
+
+void Utils::createTrainingRecord(int32_t training, int32_t day)
+{
+    Global& global = Global::instance();
+    const std::string sets = global.userSetsForTraining(training);
+    if (sets.empty()) return;
+    const TrainingRecord record(Clock::now(), day, sets);
+    // The record is stored before the sets in progress are emptied, so that a process ending between
+    // the two does not lose the day; the note lets the next start empty the sets then (else the day
+    // would be stored twice). A record that cannot be stored keeps the sets.
+    noteTrainingRecordInFlight(record, training);
+    DataController& store = DataController::instance();
+    if (!storePending() || !store.createTrainingRecord(record, training)) {
+        // Kept before the sets are emptied: a process ending in between stores the day twice at worst.
+        keepPendingTrainingRecord(record, training);
+        StoreNotices::alertDayNotStored();
+    }
+    global.setUserSets("", training);
+    noteTrainingRecordInFlight(std::nullopt, training);
+}
 
 void Utils::keepPendingTrainingRecord(const TrainingRecord& record, int32_t training)
 {
@@ -185,32 +202,9 @@ std::vector<TrainingRecord> Utils::pendingTrainingRecords(int32_t training)
 
 void Utils::storePendingTrainingRecords()
 {
-    DataController& store = DataController::instance();
-    if (!store.isOpen()) {
-        alertDatabaseUnavailable();
-        return;
-    }
-    const Value::Array entries = pendingEntries();
-    if (entries.empty()) return;
-    Value::Array left;
-    for (const Value& entry : entries) {
-        const auto record = recordOfEntry(entry);
-        if (!record) continue;   // not a record: nothing to keep
-        if (!store.createTrainingRecord(record->first, record->second)) left.push_back(entry);
-    }
-    const bool refusedAgain = !left.empty();
-    Global::instance().setPrefsObject(Value(std::move(left)), kPendingRecordsKey);
-    if (refusedAgain) alertDatabaseUnavailable();
-}
-
-void Utils::alertDatabaseUnavailable()
-{
-    auto alert = std::make_shared<UIAlertView>(
-        NSLocalizedString("database_unavailable_title"),
-        NSString::format(NSLocalizedString("database_unavailable_message"), DataController::databasePath().string()),
-        std::weak_ptr<UIAlertViewDelegate>(), NSLocalizedString("ok"));
-    // Shown on the next turn of the main run loop: at start the window is not yet on screen.
-    NSRunLoop::mainRunLoop()->performBlock([alert] { alert->show(); });
+    const bool stored = storePending();
+    if (const auto problem = StoreNotices::unwritableDataFolder()) StoreNotices::alertUnwritableDataFolder(*problem);
+    else if (!stored) StoreNotices::alertDatabaseUnavailable();
 }
 
 void Utils::noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training)

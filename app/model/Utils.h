@@ -38,23 +38,24 @@ public:
     // Back to the start of `day`: Global's day, set 0, no repeat.
     static void resetToDay(int32_t day, int32_t training);
     // Stores the workout done so far (Global's done-sets text) as a training record dated now, then
-    // empties the text. An empty text stores nothing. A record the database cannot take is kept in the
-    // defaults as pending (storePendingTrainingRecords stores it later) and the user is told
-    // (alertDatabaseUnavailable); the text is emptied then too, so the day is neither lost nor mixed
-    // into the next workout. The record is noted in the defaults while it is being stored
+    // empties the text. An empty text stores nothing. The days kept pending go into the database first
+    // (it is opened again when it was not: a folder mended while the program runs is seen at the next
+    // day). A record the database cannot take is kept in the defaults as pending
+    // (storePendingTrainingRecords stores it later) and the user is told where it is kept
+    // (StoreNotices::alertDayNotStored); the text is emptied then too, so the day is neither lost nor
+    // mixed into the next workout. The record is noted in the defaults while it is being stored
     // (noteTrainingRecordInFlight), so that a process ending between the record's insert and the
     // emptying of the text leaves a state finishTrainingRecordInFlight completes.
     static void createTrainingRecord(int32_t training, int32_t day);
     // Adds the record to the pending ones in the defaults.
     static void keepPendingTrainingRecord(const TrainingRecord& record, int32_t training);
-    // Run at start: stores the pending records when the database is open, oldest first; those it still
-    // cannot store stay pending. With the database not open, tells the user (alertDatabaseUnavailable)
-    // and keeps them all.
+    // Run at start: stores the pending records, oldest first, opening the database again when it is
+    // not open; those it still cannot store stay pending. Then tells the user what cannot be kept on
+    // disk: the data folder that cannot be written (StoreNotices::alertUnwritableDataFolder), else a
+    // database that is not open or refused a pending record (StoreNotices::alertDatabaseUnavailable).
     static void storePendingTrainingRecords();
     // The pending records of the exercise, oldest first.
     static std::vector<TrainingRecord> pendingTrainingRecords(int32_t training);
-    // An alert saying that the database at its path cannot be opened or written.
-    static void alertDatabaseUnavailable();
     // Notes in the standard defaults the record about to be stored for the exercise (one at a time: a
     // new note replaces the old one); nullopt drops the note.
     static void noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training);

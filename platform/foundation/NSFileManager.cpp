@@ -93,9 +93,9 @@ bool writeFileAtomically(const fs::path& path, const void* bytes, size_t length,
     return replaceThroughTemporary(path, bytes, length, error, permissions, true);
 }
 
-bool replaceFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error)
+bool replaceFileAtomically(const fs::path& path, const void* bytes, size_t length, NSError* error, unsigned permissions)
 {
-    return replaceThroughTemporary(path, bytes, length, error, 0644, false);
+    return replaceThroughTemporary(path, bytes, length, error, permissions, false);
 }
 
 std::optional<Value::Data> readFile(const fs::path& path, NSError* error)
@@ -228,15 +228,44 @@ bool NSFileManager::createFileAtPath(const fs::path& path, const Value::Data& co
     return replaceFileAtomically(path, contents.data(), contents.size(), error);
 }
 
-std::optional<fs::path> moveFileAsideAsCorrupt(const fs::path& path, NSError* error)
+namespace {
+
+// The first of "<file>.corrupt", "<file>.corrupt.1", ... that is free.
+fs::path corruptName(const fs::path& path)
 {
     fs::path aside = path.string() + ".corrupt";
     std::error_code ec;
-    for (int n = 1; n < 1000 && fs::exists(aside, ec); ++n) aside = path.string() + ".corrupt." + std::to_string(n);
+    for (int n = 1; n < 1000 && fs::exists(fs::symlink_status(aside, ec)); ++n) aside = path.string() + ".corrupt." + std::to_string(n);
+    return aside;
+}
+
+}  // namespace
+
+std::optional<fs::path> moveFileAsideAsCorrupt(const fs::path& path, NSError* error)
+{
+    const fs::path aside = corruptName(path);
+    std::error_code ec;
     fs::rename(path, aside, ec);
     if (ec) {
         setError(error, fileError(NSFileWriteUnknownError, ec.value(), path));
         return std::nullopt;
     }
     return aside;
+}
+
+std::optional<fs::path> keepFileAsCorrupt(const fs::path& path, NSError* error)
+{
+    const fs::path aside = corruptName(path);
+    if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+    int failure = errno;
+    // Only a file system without hard links gets a copy; any other refusal (no room, no right) is told.
+    if (failure == EPERM || failure == EOPNOTSUPP || failure == EXDEV || failure == EMLINK) {
+        std::error_code ec;
+        if (fs::copy_file(path, aside, fs::copy_options::none, ec)) return aside;
+        failure = ec.value();
+        std::error_code ignored;
+        fs::remove(aside, ignored);   // a partial copy is no copy
+    }
+    setError(error, fileError(NSFileWriteUnknownError, failure, path));
+    return std::nullopt;
 }

@@ -48,13 +48,18 @@ bool writeFileAtomically(const std::filesystem::path& path, const void* bytes, s
                          unsigned permissions = 0644);
 // As writeFileAtomically, without waiting for the disk: readers and a process that is killed meanwhile
 // still find the old file or the new one, but after a power loss the file may be neither. For files
-// rewritten very often, whose loss in a power cut is acceptable.
-bool replaceFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr);
+// rewritten very often, and for second copies, whose loss in a power cut is acceptable.
+bool replaceFileAtomically(const std::filesystem::path& path, const void* bytes, size_t length, NSError* error = nullptr,
+                           unsigned permissions = 0644);
 // Reads a whole file; empty (with NSFileReadNoSuchFileError or NSFileReadUnknownError) when it cannot.
 std::optional<Value::Data> readFile(const std::filesystem::path& path, NSError* error = nullptr);
 // Keeps a damaged file beside itself as "<file>.corrupt" (then ".corrupt.1", ... when that exists), so
 // that a fresh one can start in its place without losing the user's data. Answers the new path, or
 // nothing (with *error filled) when the file could not be renamed.
 std::optional<std::filesystem::path> moveFileAsideAsCorrupt(const std::filesystem::path& path, NSError* error = nullptr);
+// Keeps a damaged file's bytes under the same kind of name while the file itself stays where it is (a
+// second name for it, or a copy where the file system has no hard links), so that a repaired file can
+// then take its place in one rename. Answers the new path, or nothing (with *error filled).
+[[nodiscard]] std::optional<std::filesystem::path> keepFileAsCorrupt(const std::filesystem::path& path, NSError* error = nullptr);
 // An error of the POSIX errno, wrapped in NSCocoaErrorDomain's `code` with the path.
 NSError fileError(int64_t code, int posixError, const std::filesystem::path& path);

@@ -78,6 +78,18 @@ bool holdsNull(const Value& value)
     return false;
 }
 
+// Makes the missing levels of the folder, each readable by its owner only: defaults may hold secrets.
+void createOwnerOnlyFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return;
+    fs::path level;
+    for (const fs::path& part : folder) {
+        level /= part;
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return;
+    }
+}
+
 void validateSuiteName(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
@@ -87,13 +99,18 @@ void validateSuiteName(const std::string& name)
 }  // namespace
 
 struct NSUserDefaults::Store {
-    explicit Store(fs::path f) : file(std::move(f)) {}
+    Store(fs::path f, bool copy) : file(std::move(f)), keepsCopy(copy) {}
 
     const fs::path file;
+    const bool keepsCopy;                                 // the standard defaults keep a last good copy
     std::mutex mutex;
     Value::Dictionary persisted;                          // the file's contents as last read or written
     std::map<std::string, std::optional<Value>> pending;  // writes not yet in the file; empty = removal
     std::optional<FileSignature> loadedSignature;         // the version of the file `persisted` came from
+    std::optional<NSUserDefaults::Damage> damage;         // found and not yet taken
+    bool damagedInPlace = false;                          // a damaged file that could not be moved aside yet
+
+    fs::path copyFile() const { return file.string() + ".last-good"; }
 
     // Re-reads the file when another writer replaced it. Called with `mutex` held.
     void refresh()
@@ -113,19 +130,40 @@ struct NSUserDefaults::Store {
             loadedSignature = FileSignature{};
             return;
         }
-        moveAside(value ? std::string("not a dictionary") : error.localizedDescription());
+        recover(value ? std::string("not a dictionary") : error.localizedDescription());
     }
 
-    void moveAside(const std::string& reason)
+    // The file does not read: its bytes are kept aside, and the last good copy takes its place when
+    // there is one that reads. Called with `mutex` held.
+    void recover(const std::string& reason)
     {
         NSError error;
-        if (const auto aside = moveFileAsideAsCorrupt(file, &error)) {
-            NSLog("NSUserDefaults: cannot read %@ (%@); moved it to %@ and starting empty", file.string(), reason, aside->string());
+        const auto aside = moveFileAsideAsCorrupt(file, &error);
+        NSUserDefaults::Damage found { aside.value_or(file), std::nullopt };
+        std::string outcome = "starting empty";
+        if (keepsCopy) {
+            const auto copy = PropertyList::fromFile(copyFile());
+            if (copy && copy->isDictionary()) {
+                persisted = *copy->asDictionary();
+                found.restoredFrom = copyFile();
+                outcome = "restored its last good copy " + copyFile().string();
+                // The copy is the file again at once, so that the next process reads it too. Where the
+                // damaged file could not be moved aside (the folder cannot be written) nothing replaces
+                // it: the copy stays in memory and goes out with the next write that can be made.
+                NSError writeError;
+                if (!aside || !PropertyList::write(Value(persisted), file, PropertyList::Format::Binary, &writeError, 0600))
+                    outcome += " (kept in memory)";
+            }
+        }
+        if (aside) {
+            NSLog("NSUserDefaults: cannot read %@ (%@); moved it to %@ and %@", file.string(), reason, aside->string(), outcome);
         } else {
-            NSLog("NSUserDefaults: cannot read %@ (%@) and cannot move it aside (%@); starting empty", file.string(), reason,
-                error.localizedDescription());
+            NSLog("NSUserDefaults: cannot read %@ (%@) and cannot move it aside (%@); %@", file.string(), reason,
+                error.localizedDescription(), outcome);
         }
         loadedSignature = signatureOf(file);
+        damagedInPlace = !aside;
+        if (!damage) damage = std::move(found);
     }
 
     // Called with `mutex` held.
@@ -140,21 +178,34 @@ struct NSUserDefaults::Store {
     // Called with `mutex` held.
     bool synchronize()
     {
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
+        // A folder that was missing (or mended while the program ran) is made now, owner-only.
+        createOwnerOnlyFolders(file.parent_path());
         FileLock lock(file);
         refresh();
-        if (pending.empty()) return true;
+        if (pending.empty() && !damagedInPlace) return true;
+        // Damaged bytes are never written over: they go aside first, once the folder lets them.
+        if (damagedInPlace) {
+            NSError error;
+            if (!moveFileAsideAsCorrupt(file, &error)) {
+                NSLog("NSUserDefaults: cannot write %@: the damaged file cannot be moved aside (%@)", file.string(),
+                    error.localizedDescription());
+                return false;
+            }
+            damagedInPlace = false;
+        }
         Value::Dictionary merged = persisted;
         for (const auto& [key, value] : pending) {
             if (value) merged[key] = *value;
             else merged.erase(key);
         }
         NSError error;
-        if (!PropertyList::write(Value(merged), file, PropertyList::Format::Binary, &error, 0600)) {
+        const auto bytes = PropertyList::toBinary(Value(merged), &error);
+        if (!bytes || !writeFileAtomically(file, bytes->data(), bytes->size(), &error, 0600)) {
             NSLog("NSUserDefaults: cannot write %@: %@", file.string(), error.localizedDescription());
             return false;
         }
+        // The second copy does not wait for the disk: it is there for a file damaged later.
+        if (keepsCopy) (void)replaceFileAtomically(copyFile(), bytes->data(), bytes->size(), nullptr, 0600);
         persisted = std::move(merged);
         pending.clear();
         loadedSignature = signatureOf(file);
@@ -215,21 +266,22 @@ void installHooks(Registry& r)
     std::atexit(flushAll);
 }
 
-std::shared_ptr<NSUserDefaults::Store> storeFor(const fs::path& file)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    installHooks(r);
-    auto& store = r.stores[file];
-    if (!store) store = std::make_shared<NSUserDefaults::Store>(file);
-    return store;
-}
-
 fs::path standardFile()
 {
     std::string identifier = NSBundle::mainBundle()->bundleIdentifier();
     if (identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." || identifier == "..") identifier = "standard";
     return Environment::defaultsFolder() / (identifier + ".plist");
+}
+
+// `standard`: the file is the standard defaults' (which keep a last good copy).
+std::shared_ptr<NSUserDefaults::Store> storeFor(const fs::path& file, bool standard)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    installHooks(r);
+    auto& store = r.stores[file];
+    if (!store) store = std::make_shared<NSUserDefaults::Store>(file, standard);
+    return store;
 }
 
 fs::path suiteFile(const std::string& suiteName)
@@ -251,7 +303,7 @@ Value::Dictionary registeredDefaults()
 NSUserDefaults::NSUserDefaults(const std::string& suiteName)
 {
     validateSuiteName(suiteName);
-    store_ = storeFor(suiteFile(suiteName));
+    store_ = storeFor(suiteFile(suiteName), suiteName == NSBundle::mainBundle()->bundleIdentifier());
 }
 
 NSUserDefaults::NSUserDefaults(std::shared_ptr<Store> store) : store_(std::move(store)) {}
@@ -259,7 +311,7 @@ NSUserDefaults::NSUserDefaults(std::shared_ptr<Store> store) : store_(std::move(
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 {
     const fs::path file = standardFile();
-    auto store = storeFor(file);
+    auto store = storeFor(file, true);
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (!r.standard) r.standard = std::shared_ptr<NSUserDefaults>(new NSUserDefaults(std::move(store)));
@@ -389,4 +441,18 @@ Value::Dictionary NSUserDefaults::dictionaryRepresentation() const
 std::filesystem::path NSUserDefaults::filePath() const
 {
     return store_->file;
+}
+
+std::filesystem::path NSUserDefaults::lastGoodCopyPath() const
+{
+    return store_->copyFile();
+}
+
+std::optional<NSUserDefaults::Damage> NSUserDefaults::takeDamage()
+{
+    std::lock_guard lock(store_->mutex);
+    store_->refresh();
+    std::optional<Damage> damage = std::move(store_->damage);
+    store_->damage.reset();
+    return damage;
 }

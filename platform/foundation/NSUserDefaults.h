@@ -17,7 +17,12 @@
 // both follow this protocol never lose each other's keys. Defaults may hold secrets (a login token): the
 // files are written readable by their owner only (0600), and the Preferences folder is owner-only too.
 // A file that cannot be read or is not a property-list dictionary is renamed "<file>.corrupt" (then
-// ".corrupt.1", ...), the error is logged, and the defaults start empty.
+// ".corrupt.1", ...) and the error is logged. The standard defaults then come back from their last good
+// copy: each write of their file also writes the same contents to "<file>.last-good" (without waiting
+// for the disk: a second copy), and a damaged file is replaced by that copy when it reads. Other
+// suites, and the standard defaults without a readable copy, start empty. A damaged file that cannot
+// be moved aside (a folder that cannot be written) is never written over: the next write moves it aside
+// first, or fails. takeDamage() tells the owner of the data what happened, once.
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +80,19 @@ public:
 
     // The property-list file of these defaults.
     std::filesystem::path filePath() const;
+    // "<file>.last-good", kept for the standard defaults only.
+    std::filesystem::path lastGoodCopyPath() const;
+
+    // What became of a file that could not be read.
+    struct Damage {
+        std::filesystem::path damagedFile;                   // where its bytes are kept ("<file>.corrupt"...),
+                                                             // or the file itself when it could not be moved
+        std::optional<std::filesystem::path> restoredFrom;   // the last good copy now in its place; empty when
+                                                             // the defaults started empty
+    };
+    // The first damage found in the file since the last call (the file is read first), then forgotten,
+    // so that it is told once; nothing when the file read.
+    [[nodiscard]] std::optional<Damage> takeDamage();
 
     struct Store;
 

@@ -3,7 +3,9 @@
 //
 // Properties: a file that holds a dictionary is read as it is; any other file is moved aside whole
 // (renamed "<file>.corrupt") and the defaults start empty; either way the defaults can be written again
-// at once, and what they wrote reads back in a new process with everything that was kept.
+// at once, and what they wrote reads back in a new process with everything that was kept. The input as
+// the standard defaults' last good copy, beside a damaged file: a dictionary comes back whole, anything
+// else leaves the defaults empty.
 
 #include <fstream>
 #include <iterator>
@@ -86,5 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkReload(*NSUserDefaults::standardUserDefaults(), expected);
     NSUserDefaults groupAgain(kGroup);
     checkReload(groupAgain, expected);
+
+    // A new process finds the file damaged and the input as its last good copy.
+    const fs::path copy = NSUserDefaults::standardUserDefaults()->lastGoodCopyPath();
+    NSUserDefaults::resetStandardUserDefaults();
+    FuzzSupport::writeFile(standardFile, "damaged");
+    FuzzSupport::writeFile(copy, input);
+    auto restored = NSUserDefaults::standardUserDefaults();
+    const Value::Dictionary loaded = restored->dictionaryRepresentation();
+    const std::optional<NSUserDefaults::Damage> damage = restored->takeDamage();
+    FUZZ_CHECK(damage && damage->damagedFile != standardFile, "the damaged file is kept aside and told");
+    if (expected && expected->isDictionary()) {
+        FUZZ_CHECK(FuzzSupport::sameValue(Value(loaded), *expected), "a copy that reads comes back whole");
+        FUZZ_CHECK(damage->restoredFrom == copy, "the copy is told as what came back");
+    } else {
+        FUZZ_CHECK(loaded.empty() && !damage->restoredFrom, "a copy that does not read leaves the defaults empty");
+    }
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "app/model/Global.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -111,6 +115,90 @@ TEST_F(GlobalTest, FirstStartAnswersTheDefaultsAndStoresOnlyTheTipsFlag)
     for (const char* key : { "days", "columns", "difficulty", "iValues", "sets", "needTest", "userSets",
              "needRepeatWorkout", "dayReseted", "dbVersion", "soundOn", "snName", "adTrevanolixExpanded" })
         EXPECT_FALSE(stored(key)) << key;
+}
+
+std::string contentsOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Cuts a file to half its length, as a disk or a copy that stopped half-way leaves it; its bytes after.
+std::string cutInHalf(const std::filesystem::path& file)
+{
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    return contentsOf(file);
+}
+
+// The settings file cut in half after some training. What is still held comes back: everything from
+// the file's last good copy; without a copy that reads, the progress from the group (which the last sets
+// had not reached yet), the other settings at their defaults; without either, nothing, and the progress
+// starts again. The user is told once what came back and where the damaged bytes are kept, and the file
+// reads again at the next start.
+TEST_F(GlobalTest, ACutSettingsFileComesBackFromItsLastGoodCopyOrTheGroup)
+{
+    struct Case {
+        const char* name;
+        bool copyReads;
+        bool groupReads;
+        int32_t day, set;
+        const char* userSets;
+        bool needTest, soundOn;
+        const char* told;
+    } const cases[] = {
+        { "the copy reads", true, true, 4, 3, "12, 14, 9", false, false, "restored from its last good copy" },
+        { "only the group reads", false, true, 4, 2, "12, 14", false, true, "restored from the copy shared with the watch app" },
+        { "neither reads", false, false, 0, 0, "", true, true, "starts again from the beginning" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment::resetAll();
+        std::filesystem::remove_all(dataFolder());
+        std::filesystem::create_directories(dataFolder());
+        Global& global = launch();
+        global.setDifficulty(2, 0);
+        global.setIValue(31, 0);
+        global.setNeedTest(false, 0);
+        global.setDay(4, 0);
+        global.setSet(2, 0);
+        global.setUserSets("12, 14", 0);
+        global.setSoundOn(false);
+        global.saveDataGroup();
+        global.setSet(3, 0);
+        global.setUserSets("12, 14, 9", 0);
+        const std::filesystem::path file = standardFile();
+        const std::filesystem::path copy = NSUserDefaults::standardUserDefaults()->lastGoodCopyPath();
+        const std::filesystem::path group = groupFile();
+        Environment::resetAll();   // the process ends; nothing reads the files until the next start
+
+        const std::string damaged = cutInHalf(file);
+        if (!c.copyReads) cutInHalf(copy);
+        if (!c.groupReads) cutInHalf(group);
+
+        Global& again = launch();
+        EXPECT_EQ(again.dayForTraining(0), c.day);
+        EXPECT_EQ(again.setForTraining(0), c.set);
+        EXPECT_EQ(again.userSetsForTraining(0), c.userSets);
+        EXPECT_EQ(again.needTestForTraining(0), c.needTest);
+        EXPECT_EQ(again.difficultyForTraining(0), c.needTest ? 0 : 2);
+        EXPECT_EQ(again.soundOn(), c.soundOn);
+        const std::filesystem::path aside = file.string() + ".corrupt";
+        EXPECT_TRUE(contentsOf(aside) == damaged) << "the damaged bytes are kept whole";
+        const std::vector<std::string> told = alertsShown();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("Settings file damaged: "), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(c.copyReads ? copy.string() : c.groupReads ? group.string() : "from the beginning"),
+                  std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("The damaged file is kept at " + aside.string()), std::string::npos) << told[0];
+
+        // What came back is in the file: the next start reads it, and nothing more is told.
+        Global& third = launch();
+        EXPECT_EQ(third.dayForTraining(0), c.day);
+        EXPECT_EQ(third.userSetsForTraining(0), c.userSets);
+        EXPECT_TRUE(alertsShown().empty());
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".corrupt.1"));
+    }
 }
 
 struct SetterCase {

@@ -40,6 +40,7 @@
 #include "app/model/Consts.h"
 #include "app/model/UtilsOS.h"
 #include "social/SNSdk.h"
+#include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -221,6 +222,33 @@ TEST_F(UtilsTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart)
         NSRunLoop::mainRunLoop()->runFor(0.1);
         EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
     }
+}
+
+// The database mended while the program runs (a folder had stood in its file's place): the next finished
+// day opens it again and goes in after the day kept meanwhile, oldest first; only the first day was told.
+TEST_F(UtilsTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtTheNextDay)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(RawDatabase::path());
+    Global& global = Global::instance();
+    global.loadDataDefaults();
+    global.setUserSets("10, 12, 8", 0);
+    Utils::createTrainingRecord(0, 3);
+    const std::vector<std::string> told = alertsShown();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Finished days are kept in the settings"), std::string::npos) << told[0];
+    ASSERT_EQ(Utils::pendingTrainingRecords(0).size(), 1u);
+
+    fs::remove(RawDatabase::path());
+    Clock::advanceTo(Clock::now().dateByAddingTimeInterval(86400));
+    global.setUserSets("11, 13, 9", 0);
+    Utils::createTrainingRecord(0, 4);
+    EXPECT_TRUE(Utils::pendingTrainingRecords(0).empty());
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sets(), "11, 13, 9");   // newest first
+    EXPECT_EQ(records[1].sets(), "10, 12, 8");
+    EXPECT_TRUE(alertsShown().empty());
 }
 
 // A process that ended while storing a day leaves the record noted; the next start completes the store

@@ -51,7 +51,7 @@ struct ProgramRun {
 ProgramRun runProgram(const fs::path& folder, const std::string& now, const std::vector<std::string>& lines)
 {
     ProgramRun run;
-    ScriptedProgram program({folder / "data", folder / "work", std::nullopt, false, now});
+    ScriptedProgram program({.dataFolder = folder / "data", .workFolder = folder / "work", .now = now});
     if (!program.start(run.failure)) return run;
     int64_t steps = 0;
     for (const std::string& line : lines) {

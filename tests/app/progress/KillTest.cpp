@@ -74,7 +74,7 @@ Reference runReference()
     Reference reference;
     const fs::path folder = fs::temp_directory_path() / ("trx-kill-reference-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    ScriptedProgram run({folder / "data", folder / "work", std::nullopt, false});
+    ScriptedProgram run({.dataFolder = folder / "data", .workFolder = folder / "work"});
     if (!run.start(reference.error)) return reference;
     int64_t steps = 0;
     for (const std::string& line : dayScript()) {
@@ -168,7 +168,8 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
     const fs::path data = dataFolder() / "data";
 
     // The day, up to the kill.
-    ScriptedProgram run({data, dataFolder() / "killed", m.betweenLines ? std::nullopt : std::optional<int64_t>(m.step), false});
+    ScriptedProgram run({.dataFolder = data, .workFolder = dataFolder() / "killed",
+                         .killAtStep = m.betweenLines ? std::nullopt : std::optional<int64_t>(m.step)});
     std::string error;
     ASSERT_TRUE(run.start(error)) << "case " << m.name << ": " << error;
     int64_t steps = 0;
@@ -186,7 +187,7 @@ TEST_P(KillTest, TheStoredProgressIsAStateTheDayPassedThrough)
     const size_t inFlight = m.betweenLines ? m.line : run.linesFed();
 
     // Started again on the same data, it shows the list.
-    ScriptedProgram restart({data, dataFolder() / "restarted", std::nullopt, false});
+    ScriptedProgram restart({.dataFolder = data, .workFolder = dataFolder() / "restarted"});
     ASSERT_TRUE(restart.start(error)) << "case " << m.name << ": " << error;
     ASSERT_TRUE(restart.waitForReading(steps)) << "case " << m.name << ": " << restart.errors();
     ASSERT_TRUE(restart.feed("expect Push-ups"));

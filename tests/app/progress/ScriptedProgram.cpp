@@ -60,10 +60,10 @@ fs::path ScriptedProgram::shim() { return TRX_KILL_SHIM; }
 bool ScriptedProgram::start(std::string& error)
 {
     fs::create_directories(options_.workFolder);
-    fs::create_directories(options_.dataFolder);
+    if (std::error_code ec; !fs::exists(fs::symlink_status(options_.dataFolder, ec))) fs::create_directories(options_.dataFolder);
     const fs::path fifo = options_.workFolder / "script.fifo";
     fs::remove(fifo);
-    if (::mkfifo(fifo.c_str(), 0600) != 0) {
+    if (::mkfifo(fifo.c_str(), 0600) != 0 || (options_.runAs && ::chown(fifo.c_str(), *options_.runAs, gid_t(-1)) != 0)) {
         error = "mkfifo: " + std::string(std::strerror(errno));
         return false;
     }
@@ -84,7 +84,9 @@ bool ScriptedProgram::start(std::string& error)
         environment.push_back(entry);
     }
     const std::string runtime = sanitizerRuntime();
-    environment.push_back("LD_PRELOAD=" + (runtime.empty() ? std::string() : runtime + " ") + shim().string());
+    std::string preload = "LD_PRELOAD=" + (runtime.empty() ? std::string() : runtime + " ") + shim().string();
+    // Another user's program starts through setpriv and env, which must not carry the preloads themselves.
+    if (!options_.runAs) environment.push_back(preload);
     environment.push_back("TREVANOLIX_DATA_DIR=" + options_.dataFolder.string());
     environment.push_back("TRX_KILL_REPORT_FD=" + std::to_string(report[1]));
     environment.push_back("TRX_KILL_SCRIPT=" + fifo.string());
@@ -94,10 +96,17 @@ bool ScriptedProgram::start(std::string& error)
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::string programPath = program().string();
-    std::string headless = "--headless", nowOption = "--now", now = options_.now, scriptOption = "--script";
-    std::string scriptPath = fifo.string();
-    char* argv[] = {programPath.data(), headless.data(), nowOption.data(), now.data(), scriptOption.data(), scriptPath.data(), nullptr};
+    std::vector<std::string> arguments;
+    if (options_.runAs) {
+        const std::string id = std::to_string(*options_.runAs);
+        arguments = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", "env", preload};
+    }
+    for (std::string argument : {program().string(), std::string("--headless"), std::string("--now"), options_.now,
+                                 std::string("--script"), fifo.string()})
+        arguments.push_back(std::move(argument));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -105,7 +114,7 @@ bool ScriptedProgram::start(std::string& error)
     posix_spawn_file_actions_addopen(&actions, 1, (options_.workFolder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (options_.workFolder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, options_.workFolder.c_str());
-    const int rc = posix_spawn(&pid_, programPath.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(report[1]);
     if (rc != 0) {

@@ -5,6 +5,8 @@
 // waits, its files at rest) and can end the process there with SIGKILL, or have the shim end it just
 // before a given step of its file writing.
 //
+// The data folder is made when nothing is in its place (a test may put a file there on purpose).
+//
 // Waits are on real conditions (a report, the end of the process) with generous bounds, never on a
 // span of time. One object runs one process; not copyable.
 
@@ -23,6 +25,7 @@ public:
         std::optional<int64_t> killAtStep;    // the shim's SIGKILL just before this step
         bool trace = false;                   // the shim reports every step (file and kind)
         std::string now = "2014-03-03 10:00";  // --now
+        std::optional<uid_t> runAs;           // that user and its own group, without root's rights (setpriv)
     };
     // One step of the program's file writing, as the shim traced it.
     struct Step {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <typeinfo>
 
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
+#include "app/model/StoreNotices.h"
 #include "app/screens/CongratulationsViewController.h"
 #include "app/screens/InitTestViewController.h"
 #include "app/screens/MainTableViewController.h"
@@ -301,6 +304,39 @@ TEST_P(ScreenLanguagesTest, StatisticsSettingsAndRemindersShowEveryTextWhole)
     ASSERT_TRUE(reminders);
     tapText(NSLocalizedString("wednesday"));
     expectWhole("reminders with the picker");
+}
+
+// What the user is told about the stores, with paths of a usual length: every text whole, and the alert
+// on the screen.
+TEST_P(ScreenLanguagesTest, TheStoresNoticesShowEveryTextWhole)
+{
+    const std::filesystem::path data = "/home/maria-schmidt/.local/share/trevanolix";
+    const std::filesystem::path settings = data / "Preferences/com.trevanolix.Trevanolix.plist";
+    const std::filesystem::path group = data / "Groups/group.TrevanolixWatch/Library/Preferences/group.TrevanolixWatch.plist";
+    using Recovery = StoreNotices::SettingsRecovery;
+    using Problem = StoreNotices::FolderProblem;
+    const std::vector<std::pair<std::string, std::function<void()>>> notices {
+        { "data folder not a folder", [&] { StoreNotices::alertUnwritableDataFolder({ Problem::Kind::NotAFolder, data }); } },
+        { "data folder cannot be made", [&] { StoreNotices::alertUnwritableDataFolder({ Problem::Kind::CannotCreate, data }); } },
+        { "data folder read-only", [&] { StoreNotices::alertUnwritableDataFolder({ Problem::Kind::ReadOnly, data }); } },
+        { "database unavailable", [] { StoreNotices::alertDatabaseUnavailable(); } },
+        { "settings from the copy",
+            [&] { StoreNotices::alertSettingsRecovered({ Recovery::Source::LastGoodCopy, settings.string() + ".last-good", settings.string() + ".corrupt" }); } },
+        { "settings from the group",
+            [&] { StoreNotices::alertSettingsRecovered({ Recovery::Source::AppGroup, group, settings.string() + ".corrupt" }); } },
+        { "settings lost", [&] { StoreNotices::alertSettingsRecovered({ Recovery::Source::Nothing, {}, settings.string() + ".corrupt" }); } },
+        { "database salvaged", [&] { StoreNotices::alertDatabaseSalvaged({ data / "Documents/trevanolix.db.corrupt", { 324, 7 } }); } },
+        { "database not salvaged", [&] { StoreNotices::alertDatabaseNotSalvaged(data / "Documents/trevanolix.db"); } },
+    };
+    for (const auto& [name, notice] : notices) {
+        notice();
+        run(0.5);
+        for (const auto& alert : UIAlertView::visibleAlertViews()) {
+            const CGRect frame = alert->convertRectToView(alert->bounds(), nullptr);
+            EXPECT_TRUE(CGRectContainsRect(window->bounds(), frame)) << name << ": " << NSStringFromCGRect(frame);
+        }
+        answerAlerts(name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenLanguagesTest,

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,7 +185,9 @@ TEST_F(NSUserDefaultsTest, AGatheringHoldsBackTheWritesOfItsOwnThreadOnly)
     EXPECT_FALSE(fs::exists(defaults->filePath())) << "the main thread's write waits for its own gathering";
 }
 
-TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)
+// Without a last good copy (none was ever written here) a damaged file leaves the defaults empty; with
+// one, the copy comes back; either way the damaged bytes are kept aside.
+TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheLastGoodCopyOrNothingComesBack)
 {
     const fs::path file = NSUserDefaults::standardUserDefaults()->filePath();
     Environment::resetAll();
@@ -204,11 +207,69 @@ TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheDefaultsStartEmpty)
     ASSERT_TRUE(defaults->synchronize());
     EXPECT_EQ(5, PropertyList::fromFile(file)->get("dbVersion")->intValue());
 
-    // A property list that is not a dictionary cannot be defaults either; an older copy is kept.
+    // A property list that is not a dictionary cannot be defaults either; an older damaged file is kept.
+    // The write above left its last good copy, which takes the file's place.
     ASSERT_TRUE(PropertyList::write(Value::Array{1}, file));
-    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    EXPECT_EQ(5, defaults->integerForKey("dbVersion"));
     EXPECT_TRUE(fs::exists(file.string() + ".corrupt.1"));
     EXPECT_EQ(2u, log_.size());
+    EXPECT_EQ(5, PropertyList::fromFile(file)->get("dbVersion")->intValue()) << "the copy is the file again";
+
+    // The copy damaged too: nothing is left to come back.
+    writeFile(defaults->lastGoodCopyPath(), "bplist00");
+    writeFile(file, "not a property list");
+    EXPECT_FALSE(defaults->objectForKey("dbVersion"));
+    EXPECT_TRUE(fs::exists(file.string() + ".corrupt.2"));
+}
+
+// A damaged file in a folder that cannot be written (a user without root's rights, in a child): the last
+// good copy comes back in memory, the damaged bytes stay where they are and nothing is written over them;
+// once the folder can be written, the next synchronize moves them aside first, then writes the file.
+TEST_F(NSUserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not applicable under ThreadSanitizer: a fork of a threaded process";
+#endif
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    const fs::path file = defaults->filePath();
+    defaults->setInteger(3, "dbVersion");
+    ASSERT_TRUE(defaults->synchronize());
+    NSUserDefaults::resetStandardUserDefaults();
+    writeFile(file, "damaged bytes");
+    if (geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
+        ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
+    }
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        Environment::resetAll();
+        Environment::setDataFolder(dataFolder());
+        auto again = NSUserDefaults::standardUserDefaults();
+        int faults = 0;
+        if (again->integerForKey("dbVersion") != 3) faults |= 1;
+        again->setBool(true, "soundOn");
+        if (again->synchronize()) faults |= 2;
+        std::ifstream inPlace(file);
+        if (std::string(std::istreambuf_iterator<char>(inPlace), {}) != "damaged bytes") faults |= 4;
+        fs::permissions(file.parent_path(), fs::perms::owner_all);
+        if (!again->synchronize()) faults |= 8;
+        std::ifstream aside(file.string() + ".corrupt");
+        if (std::string(std::istreambuf_iterator<char>(aside), {}) != "damaged bytes") faults |= 16;
+        const auto written = PropertyList::fromFile(file);
+        if (!written || !written->get("dbVersion") || written->get("dbVersion")->intValue() != 3 || !written->get("soundOn")) faults |= 32;
+        _exit(faults);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1 the copy did not come back, 2 a write reported that could not be made, 4 the damaged bytes written
+    // over, 8 no write once the folder can be written, 16 the damaged bytes not kept aside, 32 the file not
+    // the copy and the new value
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(NSUserDefaultsTest, TheAppGroupSuiteLivesInTheGroupContainer)
