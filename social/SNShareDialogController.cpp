@@ -398,6 +398,10 @@ void SNShareDialogController::showTitle()
     title->setFont(UIFont::boldSystemFontOfSize(17));
     title->setText(localized("NewPost"));
     title->setTextAlignment(NSTextAlignmentCenter);
+    // Where the bar's buttons leave it less room than its text takes, the title is drawn smaller
+    // there, as the bar's own titles are.
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.7);
     title->sizeToFit();
     navigationItem()->setTitleView(title);
     loadingView_->stopAnimating();

@@ -3,11 +3,14 @@
 // A row: the exercise's picture on the left, its title over the week and day, the badge on the right;
 // under the 67 points of the collapsed row, a line and the four buttons that the expanded row shows.
 
+#include <vector>
+
 #include "app/screens/MainCell.h"
 #include "app/screens/MainStoryboardScenes.h"
 #include "app/screens/MainTableViewController.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -70,6 +73,7 @@ std::shared_ptr<MainCell> buildMainCell(MainTableViewController& controller)
         {"main_reminders", &MainTableViewController::remindersButtonPressed, &MainCell::setBtnReminders},
     };
     CGFloat x = 0;
+    std::vector<UIButton*> row;
     for (const RowButton& b : buttons) {
         auto button = makeTextButton(CGRectMake(x, 74, 80, 56), NSLocalizedString(b.title), 14);
         // The four stand edge to edge: a title that fills its button (as longer translations do) keeps a
@@ -78,8 +82,11 @@ std::shared_ptr<MainCell> buildMainCell(MainTableViewController& controller)
         content->addSubview(button);
         ((*cell).*b.outlet)(button);
         wire(button, controller, b.action);
+        row.push_back(button.get());
         x += 80;
     }
+    // The four read as one row: a title made smaller to fit makes the others as small.
+    UIButton::fitTitlesTogether(row);
     return cell;
 }
 

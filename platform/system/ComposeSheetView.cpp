@@ -75,6 +75,8 @@ void ComposeSheetView::layoutSubviews()
     titleLabel_->setFrame(CGRectMake(86, kStatusBar, b.size.width - 172, kBarHeight));
     cancelButton_->setFrame(CGRectMake(8, kStatusBar, 72, kBarHeight));
     sendButton_->setFrame(CGRectMake(b.size.width - 80, kStatusBar, 72, kBarHeight));
+    // The bar's two buttons read as one pair: one made smaller to fit makes the other as small.
+    UIButton::fitTitlesTogether({cancelButton_.get(), sendButton_.get()});
     CGFloat y = kStatusBar + kBarHeight + 8;
     const CGFloat width = b.size.width - 2 * kMargin;
     for (const auto& label : lineLabels_) {

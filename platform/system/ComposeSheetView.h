@@ -3,7 +3,8 @@
 // cancel button on the left, a title and a send button on the right, and below it the lines of what
 // would be sent. Front ends and tests find the two buttons by their titles. The cancel button's title
 // is the system text "Cancel" in the user's language; the caller passes the others translated
-// (UISystemText).
+// (UISystemText), the lines' headings too. A title too long for its button is drawn smaller, and the
+// other button's title as small.
 
 #include <functional>
 #include <memory>

@@ -233,6 +233,6 @@ void MFMailComposeViewController::refreshSheet()
     lines.push_back({UISystemText("Subject:"), message_.subject});
     lines.push_back({"", readableBody(message_.body, message_.isHTML)});
     for (const Attachment& a : message_.attachments)
-        lines.push_back({UISystemText("Attachment:"), NSString::format("%@ (%@, %zu bytes)", a.fileName, a.mimeType, a.data.size())});
+        lines.push_back({UISystemText("Attachment:"), NSString::format(UISystemText("%@ (%@, %zu bytes)"), a.fileName, a.mimeType, a.data.size())});
     sheet_->setLines(lines);
 }

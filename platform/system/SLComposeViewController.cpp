@@ -179,10 +179,10 @@ void SLComposeViewController::refreshSheet()
 {
     if (!sheet_) return;
     std::vector<ComposeSheetView::Line> lines = {{"", post_.text}};
-    for (const std::string& url : post_.urls) lines.push_back({"Link:", url});
+    for (const std::string& url : post_.urls) lines.push_back({UISystemText("Link:"), url});
     for (const auto& image : post_.images) {
         const CGSize size = image->size();
-        lines.push_back({"Image:", NSString::format("%g x %g", size.width, size.height)});
+        lines.push_back({UISystemText("Image:"), NSString::format("%g x %g", size.width, size.height)});
     }
     sheet_->setLines(lines);
 }

@@ -28,5 +28,5 @@ void UIBarButton::update()
 CGFloat UIBarButton::preferredWidth() const
 {
     if (item_->width() > 0) return item_->width();
-    return std::ceil(sizeThatFits(CGSizeZero).width);
+    return std::ceil(ownSizeThatFits().width);
 }

@@ -15,7 +15,8 @@ public:
     const std::shared_ptr<UIBarButtonItem>& item() const { return item_; }
     // Takes the item's current title, image, state and tint.
     void update();
-    // The width the bar gives it: the item's width, else its content's.
+    // The width the bar gives it: the item's width, else its content's with the title at its own size
+    // (whatever size the bar's buttons share).
     CGFloat preferredWidth() const;
 
 private:

@@ -222,13 +222,10 @@ void UIButton::layoutSubviews()
     backgroundImageView_->setFrame(b);
     const CGRect content = UIEdgeInsetsInsetRect(b, contentEdgeInsets_);
 
-    auto image = imageView_->image();
-    CGSize imageSize = image && !imageView_->isHidden() ? image->size() : CGSizeZero;
-    imageSize.width = std::min(imageSize.width, std::max<CGFloat>(content.size.width, 0));
-    imageSize.height = std::min(imageSize.height, std::max<CGFloat>(content.size.height, 0));
+    const CGSize imageSize = imageSizeIn(content);
     CGSize titleSize = CGSizeZero;
     if (!titleLabel_->isHidden()) {
-        const CGFloat room = std::max<CGFloat>(content.size.width - imageSize.width, 0);
+        const CGFloat room = titleRoomIn(content);
         titleSize = titleLabel_->sizeThatFits({room, 0});
         titleSize.width = std::min(titleSize.width, room);
         titleSize.height = std::min(titleSize.height, std::max<CGFloat>(content.size.height, 0));
@@ -259,11 +256,44 @@ void UIButton::layoutSubviews()
                                      titleSize.height));
 }
 
+CGSize UIButton::imageSizeIn(CGRect content) const
+{
+    auto image = imageView_->image();
+    CGSize imageSize = image && !imageView_->isHidden() ? image->size() : CGSizeZero;
+    imageSize.width = std::min(imageSize.width, std::max<CGFloat>(content.size.width, 0));
+    imageSize.height = std::min(imageSize.height, std::max<CGFloat>(content.size.height, 0));
+    return imageSize;
+}
+
+CGFloat UIButton::titleRoomIn(CGRect content) const
+{
+    return std::max<CGFloat>(content.size.width - imageSizeIn(content).width, 0);
+}
+
+void UIButton::fitTitlesTogether(const std::vector<UIButton*>& buttons)
+{
+    std::vector<std::pair<const UILabel*, CGFloat>> titles;
+    for (const UIButton* button : buttons)
+        if (button) titles.emplace_back(button->titleLabel_.get(), button->titleRoomIn(UIEdgeInsetsInsetRect(button->bounds(), button->contentEdgeInsets_)));
+    const CGFloat size = UILabel::pointSizeFittingAll(titles);
+    for (UIButton* button : buttons)
+        if (button) button->titleLabel_->setGroupPointSize(size);
+}
+
 CGSize UIButton::sizeThatFits(CGSize) const
+{
+    return sizeWithTitle(currentTitle().empty() ? CGSizeZero : titleLabel_->sizeThatFits({0, 0}));
+}
+
+CGSize UIButton::ownSizeThatFits() const
+{
+    return sizeWithTitle(currentTitle().empty() ? CGSizeZero : titleLabel_->ownSizeThatFits({0, 0}));
+}
+
+CGSize UIButton::sizeWithTitle(CGSize titleSize) const
 {
     auto image = imageView_->image();
     CGSize imageSize = image ? image->size() : CGSizeZero;
-    CGSize titleSize = currentTitle().empty() ? CGSizeZero : titleLabel_->sizeThatFits({0, 0});
     return CGSizeMake(imageSize.width + titleSize.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
                       std::max(imageSize.height, titleSize.height) + contentEdgeInsets_.top + contentEdgeInsets_.bottom);
 }

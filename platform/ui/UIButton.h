@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIControl.h"
@@ -79,6 +80,13 @@ public:
     void layoutSubviews() override;
     // The title and image side by side plus the content insets.
     CGSize sizeThatFits(CGSize size) const override;
+    // The same with the title at its label's own size, whatever size its group draws it in.
+    CGSize ownSizeThatFits() const;
+    // Buttons whose titles stand side by side as one group (a bar's, a row's) draw them in one size:
+    // the largest at which every title fits the room its button leaves it (the bounds less the content
+    // insets and the image) as the buttons stand now. Null entries are skipped. Run again when the
+    // titles or the frames change; with nothing changed it changes nothing.
+    static void fitTitlesTogether(const std::vector<UIButton*>& buttons);
     // Subclasses draw behind the title and image; a plain button draws nothing itself.
     void drawRect(CGRect rect) override {}
     std::string displayedText() const override { return currentTitle(); }
@@ -94,6 +102,10 @@ private:
     template <class F>
     auto lookup(UIControlState state, F&& field) const -> decltype(field(StateContent{}));
     std::shared_ptr<UIImage> shownImage() const;
+    // The image's size within the content rectangle, and the width the title is left beside it.
+    CGSize imageSizeIn(CGRect content) const;
+    CGFloat titleRoomIn(CGRect content) const;
+    CGSize sizeWithTitle(CGSize titleSize) const;
     void updateContent();
 
     UIButtonType type_ = UIButtonTypeCustom;

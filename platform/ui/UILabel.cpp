@@ -189,7 +189,41 @@ CGRect UILabel::textRect(CGRect bounds, int64_t numberOfLines, const std::shared
                       std::min(used.size.height, limit));
 }
 
+void UILabel::setGroupPointSize(CGFloat size)
+{
+    size = std::max<CGFloat>(size, 0);
+    if (groupPointSize_ == size) return;
+    groupPointSize_ = size;
+    changed();
+}
+
+std::shared_ptr<UIFont> UILabel::groupFont() const
+{
+    return groupPointSize_ > 0 && groupPointSize_ < font_->pointSize() ? font_->fontWithSize(groupPointSize_) : font_;
+}
+
 std::shared_ptr<UIFont> UILabel::fontFittingWidth(CGFloat width) const
+{
+    const std::shared_ptr<UIFont> group = groupFont();
+    if (group == font_) return ownFontFittingWidth(width);
+    // The group's size wherever the text fits in it (a width measured in it), else smaller still.
+    if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || drawnText(false, group).size().width <= width) return group;
+    std::shared_ptr<UIFont> own = ownFontFittingWidth(width);
+    return own->pointSize() < group->pointSize() ? own : group;
+}
+
+CGFloat UILabel::pointSizeFittingAll(const std::vector<std::pair<const UILabel*, CGFloat>>& labelsAndWidths)
+{
+    CGFloat size = 0;
+    for (const auto& [label, width] : labelsAndWidths) {
+        if (!label || label->text().empty()) continue;
+        const CGFloat fitting = label->ownFontFittingWidth(width)->pointSize();
+        size = size > 0 ? std::min(size, fitting) : fitting;
+    }
+    return size;
+}
+
+std::shared_ptr<UIFont> UILabel::ownFontFittingWidth(CGFloat width) const
 {
     if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || width <= 0) return font_;
     const CGFloat natural = drawnText(false, font_).size().width;
@@ -225,7 +259,24 @@ void UILabel::drawRect(CGRect rect) { drawTextInRect(rect); }
 
 CGSize UILabel::sizeThatFits(CGSize size) const
 {
+    const std::shared_ptr<UIFont> font = groupFont();
+    if (font == font_) return ownSizeThatFits(size);
+    CGRect box = textRect(CGRectMake(0, 0, size.width > 0 ? size.width : 1e7, 0), numberOfLines_, font);
+    return CGSizeMake(std::ceil(box.size.width), std::ceil(box.size.height));
+}
+
+CGSize UILabel::ownSizeThatFits(CGSize size) const
+{
     CGFloat width = size.width > 0 ? size.width : 1e7;
     CGRect box = textRectForBounds(CGRectMake(0, 0, width, 0), numberOfLines_);
     return CGSizeMake(std::ceil(box.size.width), std::ceil(box.size.height));
+}
+
+CGFloat UILabel::leastWidthShowingWhole() const
+{
+    if (text().empty()) return 0;
+    std::shared_ptr<UIFont> font = font_;
+    if (adjustsFontSizeToFitWidth_ && numberOfLines_ == 1)
+        font = font_->fontWithSize(font_->pointSize() * (minimumScaleFactor_ > 0 ? minimumScaleFactor_ : kSmallestScale));
+    return std::ceil(drawnText(false, font).size().width);
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/ui/UIView.h"
@@ -55,8 +57,20 @@ public:
     void setMinimumScaleFactor(CGFloat scale);
 
     // The font the text is drawn in within `width`: the label's font, or a smaller one where the label
-    // adjusts its font size to fit its width and the text is wider.
+    // adjusts its font size to fit its width and the text is wider, or where its group's size is smaller.
     std::shared_ptr<UIFont> fontFittingWidth(CGFloat width) const;
+
+    // Texts that stand side by side as one group (a bar's buttons, a row of buttons) are drawn in one
+    // size: whoever lays the group out gives each of its labels the size pointSizeFittingAll finds, and
+    // a label draws and measures (sizeThatFits) its text in that size where it is below its font's.
+    // 0, the default: no group.
+    CGFloat groupPointSize() const { return groupPointSize_; }
+    void setGroupPointSize(CGFloat size);
+    // The largest point size at which every label shows its text whole within the width given with it:
+    // each label's own font size at most, down to its minimum scale where it adjusts its font size to
+    // fit (a label that does not counts at its own size). Groups are left out of it, so the answer does
+    // not follow an earlier one. Labels without text are left out; 0 when none is left.
+    static CGFloat pointSizeFittingAll(const std::vector<std::pair<const UILabel*, CGFloat>>& labelsAndWidths);
 
     // Whether the text showed whole when last drawn: not shortened, and inside the rectangle it was
     // drawn in. True before the first drawing and for empty text.
@@ -69,14 +83,24 @@ public:
     // Draws the text centred vertically in rect (override points of labels that move their text).
     virtual void drawTextInRect(CGRect rect);
     void drawRect(CGRect rect) override;
-    // The text's size within size's width (0: no limit).
+    // The text's size within size's width (0: no limit), in the size the label draws it: its font's, or
+    // its group's where that is smaller.
     CGSize sizeThatFits(CGSize size) const override;
+    // The same in the label's own font, whatever its group: what a group's layout measures it by.
+    CGSize ownSizeThatFits(CGSize size) const;
+    // The narrowest width in which the one-line text still shows whole: its width at its smallest
+    // scale where the label adjusts its font size to fit, else at its own size.
+    CGFloat leastWidthShowingWhole() const;
     std::string displayedText() const override { return text(); }
 
 private:
     NSAttributedString drawnText(bool forShadow) const { return drawnText(forShadow, font_); }
     NSAttributedString drawnText(bool forShadow, const std::shared_ptr<UIFont>& font) const;
     CGRect textRect(CGRect bounds, int64_t numberOfLines, const std::shared_ptr<UIFont>& font) const;
+    // The font made smaller to fit `width` as the label's own settings allow, whatever its group.
+    std::shared_ptr<UIFont> ownFontFittingWidth(CGFloat width) const;
+    // The label's font at its group's size, where that is smaller.
+    std::shared_ptr<UIFont> groupFont() const;
     void changed();
 
     std::string text_;
@@ -93,6 +117,7 @@ private:
     bool enabled_ = true;
     bool adjustsFontSizeToFitWidth_ = false;
     CGFloat minimumScaleFactor_ = 0;
+    CGFloat groupPointSize_ = 0;
     bool textShowsWhole_ = true;
     CGRect drawnTextRect_ = CGRectZero;
 };

@@ -12,6 +12,8 @@ namespace {
 
 constexpr CGFloat kMargin = 8;
 constexpr CGFloat kSpacing = 8;
+// Buttons squeezed for the title draw their titles down to this much of their size.
+constexpr CGFloat kSmallestButtonScale = 0.7;
 
 // The back button's chevron, as a template.
 std::shared_ptr<UIImage> chevronImage()
@@ -45,6 +47,8 @@ UINavigationBar::UINavigationBar(CGRect frame)
     backButton_ = std::make_shared<UIButton>(CGRectZero, UIButtonTypeSystem);
     backButton_->setImage(chevronImage(), UIControlStateNormal);
     backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(17));
+    backButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    backButton_->titleLabel()->setMinimumScaleFactor(kSmallestButtonScale);
     backButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, 6, 0, 0));
     backButton_->setHidden(true);
     backButton_->addTarget([this](UIControl*) { backTapped(); }, UIControlEventTouchUpInside);
@@ -143,7 +147,12 @@ std::shared_ptr<UIView> UINavigationBar::viewFor(const std::shared_ptr<UIBarButt
     if (item->customView()) return item->customView();
     auto it = buttons_.find(item.get());
     auto button = it != buttons_.end() ? std::dynamic_pointer_cast<UIBarButton>(it->second) : nullptr;
-    if (!button || button->item() != item) button = std::make_shared<UIBarButton>(item);
+    if (!button || button->item() != item) {
+        button = std::make_shared<UIBarButton>(item);
+        // Squeezed for a long title, its title is drawn smaller rather than cut.
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(kSmallestButtonScale);
+    }
     button->update();
     return button;
 }
@@ -152,7 +161,6 @@ void UINavigationBar::layoutSubviews()
 {
     const CGRect b = bounds();
     auto top = topItem();
-    auto back = backItem();
 
     // The views of the top item's buttons; those of other items go.
     std::map<const UIBarButtonItem*, std::shared_ptr<UIView>> shown;
@@ -167,64 +175,125 @@ void UINavigationBar::layoutSubviews()
     for (auto& [item, view] : buttons_)
         if (view->superview() != this) addSubview(view);
 
-    auto widthOf = [](const std::shared_ptr<UIView>& view) {
-        if (auto button = std::dynamic_pointer_cast<UIBarButton>(view)) return button->preferredWidth();
-        return view->frame().size.width;
+    std::vector<Slot> leftSlots, rightSlots;
+    if (auto slot = backSlot()) leftSlots.push_back(*slot);
+    auto slotOf = [](const std::shared_ptr<UIView>& view) {
+        auto button = std::dynamic_pointer_cast<UIBarButton>(view);
+        if (!button) return Slot{view, view->frame().size.width, 0};
+        return Slot{view, button->preferredWidth(), button->item()->width() > 0 ? 0 : spareOf(*button)};
     };
+    for (const auto& view : left) leftSlots.push_back(slotOf(view));
+    for (const auto& view : right) rightSlots.push_back(slotOf(view));
+
+    // The title's least width: its text at its smallest size, or a title view that cannot shrink whole.
+    const CGFloat titleLeast = prepareTitle();
+
+    // Where the buttons and that title do not fit side by side, the buttons' titles give up room in
+    // one proportion, at most down to their smallest size; beyond that the title is cut.
+    // Squeezed widths are rounded up to whole points, a point each that the title's room allows for.
+    CGFloat taken = 2 * kMargin;
+    CGFloat spare = 0;
+    for (const auto* slots : {&leftSlots, &rightSlots})
+        for (const Slot& slot : *slots) {
+            taken += slot.width + kSpacing + (slot.spare > 0 ? 1 : 0);
+            spare += slot.spare;
+        }
+    const CGFloat excess = taken + titleLeast - b.size.width;
+    if (excess > 0 && spare > 0) {
+        const CGFloat given = std::min<CGFloat>(excess / spare, 1);
+        for (auto* slots : {&leftSlots, &rightSlots})
+            for (Slot& slot : *slots)
+                if (slot.spare > 0) slot.width = std::ceil(slot.width - slot.spare * given);
+    }
+
     auto place = [&](const std::shared_ptr<UIView>& view, CGFloat x, CGFloat w) {
         const CGFloat h = std::dynamic_pointer_cast<UIButton>(view) ? b.size.height : view->frame().size.height;
         view->setFrame(CGRectMake(x, b.origin.y + (b.size.height - h) / 2, w, h));
     };
-
     CGFloat leftEdge = b.origin.x + kMargin;
-    const bool showsBack = top && back && !top->hidesBackButton() && top->leftBarButtonItems().empty();
-    backButton_->setHidden(!showsBack);
-    if (showsBack) {
-        std::string title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
-        if (title.empty()) title = UISystemText("Back");
-        backButton_->setTitle(title, UIControlStateNormal);
-        const CGFloat w = std::min<CGFloat>(std::ceil(backButton_->sizeThatFits(CGSizeZero).width) + 6, b.size.width / 3);
-        backButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
-        place(backButton_, leftEdge, w);
-        leftEdge += w + kSpacing;
-    }
-    for (const auto& view : left) {
-        const CGFloat w = widthOf(view);
-        place(view, leftEdge, w);
-        leftEdge += w + kSpacing;
+    for (const Slot& slot : leftSlots) {
+        place(slot.view, leftEdge, slot.width);
+        leftEdge += slot.width + kSpacing;
     }
     CGFloat rightEdge = CGRectGetMaxX(b) - kMargin;
-    for (const auto& view : right) {
-        const CGFloat w = widthOf(view);
-        rightEdge -= w;
-        place(view, rightEdge, w);
+    for (const Slot& slot : rightSlots) {
+        rightEdge -= slot.width;
+        place(slot.view, rightEdge, slot.width);
         rightEdge -= kSpacing;
     }
 
-    // The title: centred on the bar when there is room, else between the buttons.
+    // The buttons keep their whole titles, all in one size.
+    std::vector<UIButton*> textButtons;
+    for (const auto* slots : {&leftSlots, &rightSlots})
+        for (const Slot& slot : *slots)
+            if (auto* button = dynamic_cast<UIButton*>(slot.view.get())) textButtons.push_back(button);
+    UIButton::fitTitlesTogether(textButtons);
+
+    placeTitle(leftEdge, rightEdge);
+}
+
+std::optional<UINavigationBar::Slot> UINavigationBar::backSlot()
+{
+    auto top = topItem();
+    auto back = backItem();
+    const bool showsBack = top && back && !top->hidesBackButton() && top->leftBarButtonItems().empty();
+    backButton_->setHidden(!showsBack);
+    if (!showsBack) return std::nullopt;
+    std::string title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
+    if (title.empty()) title = UISystemText("Back");
+    backButton_->setTitle(title, UIControlStateNormal);
+    backButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
+    const CGFloat own = std::ceil(backButton_->ownSizeThatFits().width) + 6;
+    const CGFloat w = std::min<CGFloat>(own, bounds().size.width / 3);
+    return Slot{backButton_, w, std::max<CGFloat>(spareOf(*backButton_) - (own - w), 0)};
+}
+
+CGFloat UINavigationBar::spareOf(const UIButton& button)
+{
+    const UILabel& title = *button.titleLabel();
+    if (title.isHidden() || title.text().empty()) return 0;
+    return std::max<CGFloat>(title.ownSizeThatFits(CGSizeZero).width - title.leastWidthShowingWhole(), 0);
+}
+
+CGFloat UINavigationBar::prepareTitle()
+{
+    auto top = topItem();
     if (titleView_ && (!top || titleView_ != top->titleView())) {
         titleView_->removeFromSuperview();
         titleView_.reset();
     }
     if (top && top->titleView()) {
-        titleView_ = top->titleView();
+        if (titleView_ != top->titleView()) {
+            titleView_ = top->titleView();
+            // The width the view came with: a narrowing for a short room does not stay with it.
+            titleViewWidth_ = titleView_->frame().size.width;
+        }
         if (titleView_->superview() != this) addSubview(titleView_);
         titleLabel_->setHidden(true);
-        CGRect f = titleView_->frame();
-        titleView_->setFrame(CGRectMake(b.origin.x + (b.size.width - f.size.width) / 2, b.origin.y + (b.size.height - f.size.height) / 2,
-                                        f.size.width, f.size.height));
-        return;
+        auto* label = dynamic_cast<UILabel*>(titleView_.get());
+        return label ? std::min(titleViewWidth_, label->leastWidthShowingWhole()) : titleViewWidth_;
     }
     titleLabel_->setHidden(!top);
-    if (!top) return;
+    if (!top) return 0;
     titleLabel_->setText(top->title());
     titleLabel_->setFont(titleTextAttributes_.font ? titleTextAttributes_.font : UIFont::boldSystemFontOfSize(17));
     titleLabel_->setTextColor(titleTextAttributes_.foregroundColor ? titleTextAttributes_.foregroundColor : UIColor::blackColor());
-    const CGFloat room = std::max<CGFloat>(rightEdge - leftEdge, 0);
-    const CGFloat w = std::min(std::ceil(titleLabel_->sizeThatFits(CGSizeZero).width), room);
-    CGFloat x = b.origin.x + (b.size.width - w) / 2;
-    x = std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - w));
-    titleLabel_->setFrame(CGRectMake(x, b.origin.y, w, b.size.height));
+    return titleLabel_->leastWidthShowingWhole();
+}
+
+// The title takes the room the buttons leave: centred on the bar where it fits there, else moved towards
+// the side with more room, never under a button. A title wider than the room is narrowed to it, to
+// shrink its text or cut it with "…".
+void UINavigationBar::placeTitle(CGFloat leftEdge, CGFloat rightEdge)
+{
+    const CGRect b = bounds();
+    UIView* title = titleView_ ? titleView_.get() : titleLabel_.get();
+    if (title->isHidden()) return;
+    const CGFloat natural = titleView_ ? titleViewWidth_ : std::ceil(titleLabel_->sizeThatFits(CGSizeZero).width);
+    const CGFloat height = titleView_ ? titleView_->frame().size.height : b.size.height;
+    const CGFloat w = std::min(natural, std::max<CGFloat>(rightEdge - leftEdge, 0));
+    const CGFloat x = std::clamp(b.origin.x + (b.size.width - w) / 2, leftEdge, std::max(leftEdge, rightEdge - w));
+    title->setFrame(CGRectMake(x, b.origin.y + (b.size.height - height) / 2, w, height));
 }
 
 void UINavigationBar::drawRect(CGRect)

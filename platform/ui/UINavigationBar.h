@@ -1,10 +1,12 @@
 #pragma once
-// UINavigationBar: a 44-point bar showing the top one of a stack of navigation items: its title in the
-// middle (the title text attributes' font and colour, bold 17-point black by default; down to 0.7 of
-// that size when the room between the buttons is short), its buttons at
+// UINavigationBar: a 44-point bar showing the top one of a stack of navigation items: its buttons at
 // the sides, and, unless the item hides it or has left buttons, a back button titled for the item
-// below (its back item's title, else its title, else "Back") with a chevron. Buttons show in the tint
-// colour on the bar tint (a light grey by default) over a hairline.
+// below (its back item's title, else its title, else "Back") with a chevron; between them its title
+// (the title text attributes' font and colour, bold 17-point black by default) or its title view. The
+// buttons keep their whole titles, all in one size; the title takes the room they leave, centred on
+// the bar where it fits there, never under a button: a title label too long for that room is drawn
+// down to 0.7 of its size and then cut with "…", a title view is narrowed to the room. Buttons show
+// in the tint colour on the bar tint (a light grey by default) over a hairline.
 //
 // Tapping the back button asks the delegate; when it agrees the bar pops its top item and tells the
 // delegate. A navigation controller answers no and pops its screen (and with it the item) itself.
@@ -13,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/graphics/NSAttributedString.h"
@@ -70,7 +73,21 @@ public:
     CGSize sizeThatFits(CGSize size) const override { return {size.width, 44}; }
 
 private:
+    // A button of the bar and the width it takes with its title at the title's own size; `spare` is
+    // what its title can give up by shrinking to its smallest (0 for a view without a title).
+    struct Slot {
+        std::shared_ptr<UIView> view;
+        CGFloat width = 0;
+        CGFloat spare = 0;
+    };
     void backTapped();
+    // The back button, set up for the item below, and its place; none when it is not shown.
+    std::optional<Slot> backSlot();
+    // What a button's title can give up of its width by shrinking (0 without one).
+    static CGFloat spareOf(const UIButton& button);
+    // Shows the top item's title or title view; the least width it can take.
+    CGFloat prepareTitle();
+    void placeTitle(CGFloat leftEdge, CGFloat rightEdge);
     std::shared_ptr<UIView> viewFor(const std::shared_ptr<UIBarButtonItem>& item);
     void adopt(const std::shared_ptr<UINavigationItem>& item);
     void release(const std::shared_ptr<UINavigationItem>& item);
@@ -84,5 +101,6 @@ private:
     std::shared_ptr<UIButton> backButton_;
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UIView> titleView_;   // the top item's title view while it is shown
+    CGFloat titleViewWidth_ = 0;          // its width when it became the title
     std::map<const UIBarButtonItem*, std::shared_ptr<UIView>> buttons_;   // views of the shown items
 };

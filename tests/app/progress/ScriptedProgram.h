@@ -20,12 +20,12 @@
 class ScriptedProgram {
 public:
     struct Options {
-        std::filesystem::path dataFolder;
-        std::filesystem::path workFolder;     // the FIFO, the output files, the shots
-        std::optional<int64_t> killAtStep;    // the shim's SIGKILL just before this step
+        std::filesystem::path dataFolder{};
+        std::filesystem::path workFolder{};   // the FIFO, the output files, the shots
+        std::optional<int64_t> killAtStep{};  // the shim's SIGKILL just before this step
         bool trace = false;                   // the shim reports every step (file and kind)
         std::string now = "2014-03-03 10:00";  // --now
-        std::optional<uid_t> runAs;           // that user and its own group, without root's rights (setpriv)
+        std::optional<uid_t> runAs{};         // that user and its own group, without root's rights (setpriv)
     };
     // One step of the program's file writing, as the shim traced it.
     struct Step {

@@ -120,7 +120,7 @@ TEST_F(CongratulationsScreenTest, TheAlertsAndTheRatingEventFollowTheDay)
         std::vector<std::vector<std::string>> alerts;   // the alerts shown, closed one after the other with OK
         uint64_t ratingEvents;
     };
-    const std::string finalTest = "Final test|Final test: do as many push-ups as you can in one set.";
+    const std::string finalTest = "Final test|Do as many push-ups as you can in one set.";
     const std::string repeat = std::string("|") + kRepeatMessage;
     const Case cases[] = {
         {7, false, {}, 1},

@@ -1,20 +1,31 @@
-// Every screen and every sheet drawn in each language the bundle ships: no text may be cut short, spill
-// out of the rectangle it is drawn in, or run into the text of a view beside it. The views say how
-// their text fitted when they drew it; nothing here looks at pixels.
+// Every screen and every sheet drawn in each language the bundles ship: no text may be cut short, spill
+// out of the rectangle it is drawn in, or run into another text of the same screen, whatever views hold
+// the two (a bar's title and its buttons, a cell's texts beside its delete control); texts that stand
+// side by side as one group (a bar's buttons, the expanded row's four) are drawn in one size; no English
+// text of the bundles' tables shows where the language has its own; an alert does not repeat its title in
+// its message, and names an exercise in quotes where the language would have to inflect its title. The
+// views say how their text fitted when they drew it; nothing here looks at pixels.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
 #include "app/model/StoreNotices.h"
+#include "app/model/Utils.h"
 #include "app/screens/CongratulationsViewController.h"
 #include "app/screens/InitTestViewController.h"
+#include "app/screens/MainCell.h"
 #include "app/screens/MainTableViewController.h"
 #include "app/screens/RemindersViewController.h"
 #include "app/screens/SettingsViewController.h"
@@ -23,18 +34,26 @@
 #include "framework/Source/ChartGraph.h"
 #include "framework/Source/ChartTextLayer.h"
 #include "framework/iPhoneOnly/ChartGraphHostingView.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSString.h"
+#include "platform/system/ComposeSheetView.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/SLComposeViewController.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UISystemText.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UITextView.h"
+#include "social/SNBundle.h"
 #include "social/SNCaptchaViewController.h"
 #include "social/SNError.h"
+#include "social/SNOtherAttachCell.h"
 #include "social/SNShareDialogController.h"
 #include "tests/app/screens/ScreenTestSupport.h"
+#include "tests/social/SNApiTestSupport.h"
 
 namespace {
 
@@ -43,61 +62,208 @@ struct Language {
     const char* lang;   // LANG, for dates and numbers
 };
 
-std::string describe(const UIView& view, const std::string& text, const char* fault)
+void useLanguage(const Language& language)
 {
-    std::ostringstream out;
-    out << typeid(view).name() << " \"" << text << "\" " << fault;
-    return out.str();
+    setenv("LANGUAGE", language.code, 1);
+    setenv("LANG", language.lang, 1);
 }
 
 bool shown(const UIView& view) { return !view.isHidden() && view.alpha() > 0.01; }
 
-// The part of the view the window shows: its bounds less what clipping ancestors and the window cut away.
-CGRect visiblePart(const UIView& view)
+// What clipping ancestors and the window leave of a rectangle of the window.
+CGRect clippedByAncestors(const UIView& view, CGRect rect)
 {
-    CGRect visible = view.convertRectToView(view.bounds(), nullptr);
     for (const UIView* v = view.superview(); v; v = v->superview())
-        if (v->clipsToBounds() || !v->superview()) visible = CGRectIntersection(visible, v->convertRectToView(v->bounds(), nullptr));
-    return visible;
+        if (v->clipsToBounds() || !v->superview()) rect = CGRectIntersection(rect, v->convertRectToView(v->bounds(), nullptr));
+    return rect;
 }
 
-// The label that shows a sibling's text, if the view is one: a label, or a button's title.
-const UILabel* textOf(const UIView& view)
-{
-    if (auto* label = dynamic_cast<const UILabel*>(&view)) return label->text().empty() ? nullptr : label;
-    if (auto* button = dynamic_cast<const UIButton*>(&view)) {
-        const auto& title = button->titleLabel();
-        return shown(*title) && !title->text().empty() ? title.get() : nullptr;
-    }
-    return nullptr;
-}
+// The part of the view the window shows.
+CGRect visiblePart(const UIView& view) { return clippedByAncestors(view, view.convertRectToView(view.bounds(), nullptr)); }
 
 // Points at least between two texts side by side.
 constexpr CGFloat kSmallestGap = 3;
 
-void collectFaults(const UIView& view, std::vector<std::string>& faults)
-{
-    if (!shown(view) || CGRectIsEmpty(visiblePart(view))) return;
-    if (auto* label = dynamic_cast<const UILabel*>(&view); label && !label->textShowsWhole())
-        faults.push_back(describe(view, label->text(), "does not fit its frame"));
-    if (auto* text = dynamic_cast<const UITextView*>(&view); text && text->contentSize().height > text->bounds().size.height + 0.5)
-        faults.push_back(describe(view, text->text(), "runs below its frame"));
+// An English text of a table, with a format's arguments standing for any text.
+struct EnglishText {
+    std::string text;
+    std::string literal;   // its first stretch without arguments, looked for before the pattern
+    std::regex pattern;
+};
 
-    // Texts of views side by side must not run into each other, nor stand without a gap between them.
-    std::vector<std::pair<const UILabel*, CGRect>> texts;
-    for (const auto& child : view.subviews()) {
-        const UILabel* label = shown(*child) ? textOf(*child) : nullptr;
-        if (label) texts.emplace_back(label, label->convertRectToView(label->drawnTextRect(), &view));
-    }
-    for (size_t i = 0; i < texts.size(); ++i)
-        for (size_t j = i + 1; j < texts.size(); ++j) {
-            const CGRect overlap = CGRectIntersection(CGRectInset(texts[i].second, -kSmallestGap / 2, 0),
-                                                      CGRectInset(texts[j].second, -kSmallestGap / 2, 0));
-            if (!CGRectIsNull(overlap) && overlap.size.width > 0.5 && overlap.size.height > 0.5)
-                faults.push_back(describe(view, texts[i].first->text() + "\" and \"" + texts[j].first->text(), "overlap or touch"));
+// The text as a pattern: a format's arguments ("%@", "%d", "%1$@") match any text.
+EnglishText englishText(const std::string& text)
+{
+    static const std::regex argument(R"(%(\d+\$)?[-+ #0]*\d*(\.\d+)?(hh|h|ll|l|z|q)?[@dDiuUxXoOfFeEgGcCsSp])");
+    std::string pattern;
+    std::string literal;
+    bool inFirstStretch = true;
+    for (size_t i = 0; i < text.size();) {
+        std::smatch match;
+        const std::string rest = text.substr(i);
+        if (text[i] == '%' && std::regex_search(rest, match, argument, std::regex_constants::match_continuous)) {
+            pattern += R"([\s\S]*)";
+            inFirstStretch = inFirstStretch && literal.empty();
+            i += size_t(match.length(0));
+            continue;
         }
-    for (const auto& child : view.subviews()) collectFaults(*child, faults);
+        const char c = text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%' ? text[++i] : text[i];
+        if (std::string_view(R"(\^$.|?*+()[]{}/)").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+        if (inFirstStretch) literal += c;
+        ++i;
+    }
+    return {text, literal, std::regex(pattern)};
 }
+
+std::map<std::string, std::string, std::less<>> tableAt(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return StringsFile::parse(bytes).value_or(std::map<std::string, std::string, std::less<>>{});
+}
+
+// The texts of the English tables of the application's bundle and the bundles inside it that the language
+// says otherwise (texts with fewer than two letters of their own left out).
+std::vector<EnglishText> englishOnlyTexts(const std::string& language)
+{
+    namespace fs = std::filesystem;
+    std::vector<EnglishText> texts;
+    if (language == "en") return texts;
+    const fs::path top = Environment::bundleFolder();
+    std::vector<fs::path> bundles{top};
+    for (const auto& entry : fs::directory_iterator(top))
+        if (entry.path().extension() == ".bundle") bundles.push_back(entry.path());
+    for (const fs::path& bundle : bundles) {
+        if (!fs::is_directory(bundle / "en.lproj")) continue;
+        for (const auto& entry : fs::directory_iterator(bundle / "en.lproj")) {
+            if (entry.path().extension() != ".strings") continue;
+            const auto own = tableAt(bundle / (language + ".lproj") / entry.path().filename());
+            for (const auto& [key, english] : tableAt(entry.path())) {
+                const auto found = own.find(key);
+                if (found == own.end() || found->second == english) continue;
+                EnglishText text = englishText(english);
+                if (std::count_if(text.literal.begin(), text.literal.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) < 2)
+                    continue;
+                texts.push_back(std::move(text));
+            }
+        }
+    }
+    return texts;
+}
+
+// The share dialog's preview of a link shows as much of the address as its two lines hold, cut with
+// "…" by design (its cell is 120 points wide).
+bool previewsALink(const UIView& view)
+{
+    for (const UIView* v = view.superview(); v; v = v->superview())
+        if (dynamic_cast<const SNOtherAttachCell*>(v)) return true;
+    return false;
+}
+
+// A text as drawn, where the window shows it.
+struct ShownText {
+    const UILabel* label;
+    CGRect box;
+};
+
+// The size a label's text is drawn in within its bounds.
+CGFloat drawnSize(const UILabel& label) { return label.fontFittingWidth(label.bounds().size.width)->pointSize(); }
+
+// Texts that stand side by side as one group must be drawn in one size.
+void checkOneSize(const std::vector<const UILabel*>& group, const std::string& what, std::vector<std::string>& faults)
+{
+    std::set<long> sizes;
+    std::string listed;
+    for (const UILabel* label : group) {
+        sizes.insert(std::lround(drawnSize(*label) * 100));
+        listed += (listed.empty() ? "\"" : ", \"") + label->text() + "\" " + std::to_string(drawnSize(*label));
+    }
+    if (sizes.size() > 1) faults.push_back(what + " in " + std::to_string(sizes.size()) + " sizes: " + listed);
+}
+
+// The shown titles of buttons.
+std::vector<const UILabel*> titlesOf(const std::vector<const UIButton*>& buttons)
+{
+    std::vector<const UILabel*> titles;
+    for (const UIButton* button : buttons)
+        if (button && shown(*button) && shown(*button->titleLabel()) && !button->titleLabel()->text().empty())
+            titles.push_back(button->titleLabel().get());
+    return titles;
+}
+
+class TextCheck {
+public:
+    explicit TextCheck(const std::string& language) : english_(englishOnlyTexts(language)) {}
+
+    // Draws the windows and lists every text that does not show whole, runs into another of its screen,
+    // is drawn in another size than its group, or is the English one.
+    std::vector<std::string> faults()
+    {
+        NSRunLoop::mainRunLoop()->runFor(0.5);
+        faults_.clear();
+        for (UIWindow* w : UIWindow::windows()) {
+            if (w->isHidden()) continue;
+            UIWindowSnapshot::imageOfWindow(*w, 1);
+            // Each view of the window is a screen or a sheet over it; texts of one are compared.
+            for (const auto& screen : w->subviews()) {
+                std::vector<ShownText> texts;
+                collect(*screen, texts);
+                compare(texts);
+            }
+        }
+        return faults_;
+    }
+
+    // The group's texts in more than one size.
+    std::vector<std::string> sizeFaults(const std::vector<const UIButton*>& group, const std::string& what)
+    {
+        std::vector<std::string> faults;
+        checkOneSize(titlesOf(group), what, faults);
+        return faults;
+    }
+
+private:
+    void fault(const std::string& text, const char* what) { faults_.push_back("\"" + text + "\" " + what); }
+
+    void collect(const UIView& view, std::vector<ShownText>& texts)
+    {
+        if (!shown(view) || CGRectIsEmpty(visiblePart(view))) return;
+        if (auto* label = dynamic_cast<const UILabel*>(&view); label && !label->text().empty()) {
+            if (!label->textShowsWhole() && !previewsALink(view)) fault(label->text(), "does not fit its frame");
+            const CGRect box = clippedByAncestors(view, view.convertRectToView(label->drawnTextRect(), nullptr));
+            if (!CGRectIsNull(box) && !CGRectIsEmpty(box)) texts.push_back({label, box});
+            for (const EnglishText& english : english_)
+                if (label->text().find(english.literal) != std::string::npos && std::regex_match(label->text(), english.pattern))
+                    fault(label->text(), ("is the English \"" + english.text + "\"").c_str());
+        }
+        if (auto* text = dynamic_cast<const UITextView*>(&view); text && text->contentSize().height > text->bounds().size.height + 0.5)
+            fault(text->text(), "runs below its frame");
+        if (auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
+            std::vector<const UIButton*> buttons;
+            for (const auto& child : bar->subviews()) buttons.push_back(dynamic_cast<const UIButton*>(child.get()));
+            checkOneSize(titlesOf(buttons), "the bar's buttons", faults_);
+        }
+        if (auto* sheet = dynamic_cast<const ComposeSheetView*>(&view))
+            checkOneSize(titlesOf({sheet->cancelButton().get(), sheet->sendButton().get()}), "the sheet's buttons", faults_);
+        for (const auto& child : view.subviews()) collect(*child, texts);
+    }
+
+    // No two texts of a screen run into each other, nor stand side by side without a gap.
+    void compare(const std::vector<ShownText>& texts)
+    {
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j) {
+                const CGRect overlap = CGRectIntersection(CGRectInset(texts[i].box, -kSmallestGap / 2, 0),
+                                                          CGRectInset(texts[j].box, -kSmallestGap / 2, 0));
+                if (!CGRectIsNull(overlap) && overlap.size.width > 0.5 && overlap.size.height > 0.5)
+                    faults_.push_back("\"" + texts[i].label->text() + "\" and \"" + texts[j].label->text() + "\" overlap or touch");
+            }
+    }
+
+    std::vector<EnglishText> english_;
+    std::vector<std::string> faults_;
+};
 
 // The chart's labels and titles must lie inside the graph, or the hosting view cuts them.
 void collectChartFaults(const CALayer& layer, const CALayer& graph, std::vector<std::string>& faults)
@@ -111,13 +277,32 @@ void collectChartFaults(const CALayer& layer, const CALayer& graph, std::vector<
     for (const auto& sublayer : layer.sublayers()) collectChartFaults(*sublayer, graph, faults);
 }
 
+// An alert says its title once, and names an exercise whose title the sentence cannot inflect in quotes
+// (in languages whose nouns take cases).
+std::vector<std::string> alertFaults(const UIAlertView& alert, const std::string& language)
+{
+    std::vector<std::string> faults;
+    const std::string& message = alert.message();
+    if (!alert.title().empty() && message.starts_with(alert.title())) faults.push_back("\"" + message + "\" repeats the title");
+    if (language == "en") return faults;
+    for (int64_t training = 0; training < 5; ++training) {
+        const std::string title = Utils::localizedEntry("TrainingTitle", training).value_or("");
+        const size_t at = message.find(title);
+        if (title.empty() || at == std::string::npos) continue;
+        const std::string before = message.substr(0, at);
+        if (!before.ends_with("\u201e") && !before.ends_with("\u00ab") && !before.ends_with("\u201c"))
+            faults.push_back("\"" + message + "\" does not quote \"" + title + "\"");
+    }
+    return faults;
+}
+
 class ScreenLanguagesTest : public ScreenTest, public ::testing::WithParamInterface<Language> {
 protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        setenv("LANGUAGE", GetParam().code, 1);
-        setenv("LANG", GetParam().lang, 1);
+        useLanguage(GetParam());
+        check = std::make_unique<TextCheck>(GetParam().code);
         // Launched on an empty screen, so that what a screen shows as it loads finds the window.
         show(std::make_shared<UIViewController>());
         SLComposeViewController::setAvailableForServiceType(SLServiceTypeFacebook, true);
@@ -129,22 +314,9 @@ protected:
         ScreenTest::TearDown();
     }
 
-    // Draws the windows and lists every text that does not show whole.
-    std::vector<std::string> textFaults()
-    {
-        run(0.5);
-        std::vector<std::string> faults;
-        for (UIWindow* w : UIWindow::windows()) {
-            if (w->isHidden()) continue;
-            UIWindowSnapshot::imageOfWindow(*w, 1);
-            collectFaults(*w, faults);
-        }
-        return faults;
-    }
-
     void expectWhole(const std::string& where)
     {
-        EXPECT_EQ(textFaults(), std::vector<std::string>{}) << where << " in " << GetParam().code;
+        EXPECT_EQ(check->faults(), std::vector<std::string>{}) << where << " in " << GetParam().code;
     }
 
     void swipeToNextPage()
@@ -166,10 +338,14 @@ protected:
         EXPECT_FALSE(UIAlertView::visibleAlertViews().empty()) << where;
         for (int i = 0; i < 4 && !UIAlertView::visibleAlertViews().empty(); ++i) {
             const auto alert = UIAlertView::visibleAlertViews().back();
-            expectWhole(where + ", alert \"" + alert->title() + "\"");
+            const std::string here = where + ", alert \"" + alert->title() + "\"";
+            expectWhole(here);
+            EXPECT_EQ(alertFaults(*alert, GetParam().code), std::vector<std::string>{}) << here << " in " << GetParam().code;
             tapText(alert->buttonTitleAtIndex(0));
         }
     }
+
+    std::unique_ptr<TextCheck> check;
 };
 
 TEST_P(ScreenLanguagesTest, TheListTipsAndTestShowEveryTextWhole)
@@ -183,7 +359,15 @@ TEST_P(ScreenLanguagesTest, TheListTipsAndTestShowEveryTextWhole)
     expectWhole("exercise list");
     for (int64_t row : {1, 4}) {
         tapView(rowOf(list->tableView(), row));
-        expectWhole("exercise list, row " + std::to_string(row) + " expanded");
+        const std::string where = "exercise list, row " + std::to_string(row) + " expanded";
+        expectWhole(where);
+        auto cell = std::dynamic_pointer_cast<MainCell>(rowOf(list->tableView(), row));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(check->sizeFaults({cell->startButton().get(), cell->statisticsButton().get(), cell->settingsButton().get(),
+                                     cell->btnReminders().get()},
+                                    "the row's buttons"),
+                  std::vector<std::string>{})
+            << where << " in " << GetParam().code;
     }
 
     // A finished programme asks how to go on.
@@ -240,8 +424,13 @@ TEST_P(ScreenLanguagesTest, TheCongratulationsAndTheirSheetsShowEveryTextWhole)
         global.setDay(17, training);
         global.setUserSets("21, 25, 18, 18, 30", training);
         global.setNeedRepeatWorkout(true, training);
-        auto screen = open<CongratulationsViewController>("CongratulationsViewController", training);
+        // Pushed as the workout screen's segue pushes it, so that its alerts stand over it.
+        auto screen = std::dynamic_pointer_cast<CongratulationsViewController>(
+            storyboard->instantiateViewControllerWithIdentifier("CongratulationsViewController"));
         ASSERT_TRUE(screen);
+        screen->setTraining(training);
+        navigation->pushViewController(screen, false);
+        run(0.5);
         answerAlerts("congratulations");
         expectWhole("congratulations");
     }
@@ -261,10 +450,11 @@ TEST_P(ScreenLanguagesTest, TheCongratulationsAndTheirSheetsShowEveryTextWhole)
     screen->dismissViewControllerAnimated(false);
     run(0.5);
 
+    // Without a login the dialog waits for one.
     auto dialog = std::make_shared<SNShareDialogController>();
     dialog->setText(screen->shareTextMessage());
     dialog->presentIn(*screen);
-    expectWhole("share dialog");
+    expectWhole("share dialog, logging in");
     screen->dismissViewControllerAnimated(false);
     run(0.5);
 
@@ -283,6 +473,10 @@ TEST_P(ScreenLanguagesTest, StatisticsSettingsAndRemindersShowEveryTextWhole)
     auto statistics = open<StatisticsTableViewController>("StatisticsTableViewController", 1);
     ASSERT_TRUE(statistics);
     expectWhole("statistics list");
+    tapText(UISystemText("Edit"));
+    ASSERT_TRUE(statistics->tableView()->isEditing());
+    expectWhole("statistics list in edit mode");
+    tapText(UISystemText("Done"));
     tapText(NSLocalizedString("chart"));
     expectWhole("statistics chart");
     ASSERT_TRUE(statistics->hostView() && statistics->hostView()->hostedGraph());
@@ -296,6 +490,8 @@ TEST_P(ScreenLanguagesTest, StatisticsSettingsAndRemindersShowEveryTextWhole)
     ASSERT_TRUE(settings);
     tapText(NSLocalizedString("reset_to_day"));
     expectWhole("settings with the picker");
+    tapText(NSLocalizedString("clear_statistics"));
+    answerAlerts("clear statistics");
     tapText(NSLocalizedString("reset_all_data"));
     answerAlerts("reset all data");
 
@@ -339,9 +535,93 @@ TEST_P(ScreenLanguagesTest, TheStoresNoticesShowEveryTextWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ScreenLanguagesTest,
-                         ::testing::Values(Language{"en", "en_US.UTF-8"}, Language{"de", "de_DE.UTF-8"},
-                                           Language{"ru", "ru_RU.UTF-8"}),
-                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
+const auto kLanguages = ::testing::Values(Language{"en", "en_US.UTF-8"}, Language{"de", "de_DE.UTF-8"}, Language{"ru", "ru_RU.UTF-8"});
+std::string languageName(const ::testing::TestParamInfo<Language>& info) { return info.param.code; }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenLanguagesTest, kLanguages, languageName);
+
+// The social network's share dialog, on the test server standing in for the network, in each of its
+// states: looking up the wall's owner, refused, ready, posting, and the network out of reach.
+class ShareDialogLanguagesTest : public SNScreenTest, public ::testing::WithParamInterface<Language> {
+protected:
+    using Failure = FakeSNApiServer::Failure;
+
+    void SetUp() override
+    {
+        SNScreenTest::SetUp();
+        useLanguage(GetParam());
+        check = std::make_unique<TextCheck>(GetParam().code);
+        signIn(api->account().secret)->saveTokenToDefaults(SNSdk::AccessTokenDefaultsKey);
+    }
+    void TearDown() override
+    {
+        for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
+        unsetenv("LANGUAGE");
+        SNScreenTest::TearDown();
+    }
+
+    std::shared_ptr<SNShareDialogController> present()
+    {
+        auto dialog = std::make_shared<SNShareDialogController>();
+        dialog->setText(NSString::format(NSLocalizedString("share_message"), "57 push-ups"));
+        dialog->setOtherAttachmentsStrings({Value("https://store.example/app/trevanolix")});
+        dialog->presentIn(*root);
+        return dialog;
+    }
+
+    static bool shown(const std::shared_ptr<SNShareDialogController>& dialog)
+    {
+        return dialog->navigationController() && dialog->navigationController()->presentingViewController();
+    }
+
+    void close(const std::shared_ptr<SNShareDialogController>& dialog)
+    {
+        dialog->close();
+        EXPECT_TRUE(runUntil("the share dialog closed", [&] { return !shown(dialog); }, true));
+        passTime();
+    }
+
+    void expectWhole(const std::string& where)
+    {
+        EXPECT_EQ(check->faults(), std::vector<std::string>{}) << where << " in " << GetParam().code;
+    }
+
+    std::unique_ptr<TextCheck> check;
+};
+
+TEST_P(ShareDialogLanguagesTest, TheShareDialogShowsEveryTextWholeInEachState)
+{
+    // Looking up the owner (the reply held back), then refused: the answer names another user.
+    HeldGate lookup;
+    api->failNext("users.get", Failure{Failure::Slow, 0, "", lookup.waiter()});
+    auto dialog = present();
+    ASSERT_TRUE(runUntil("the owner's lookup asked", [&] { return api->calls("users.get").size() == 1; }));
+    expectWhole("share dialog, looking up");
+    lookup.open();
+    ASSERT_TRUE(runUntil("the share dialog's send button", [&] { return dialog->sendButton() != nullptr; }, true));
+    expectWhole("share dialog, posting refused");
+    close(dialog);
+
+    dialog = present();
+    ASSERT_TRUE(runUntil("the share dialog's send button", [&] { return dialog->sendButton() != nullptr; }, true));
+    expectWhole("share dialog, ready");
+
+    HeldGate post;
+    api->failNext("wall.post", Failure{Failure::Slow, 0, "", post.waiter()});
+    dialog->sendButton()->action()(dialog->sendButton().get());
+    ASSERT_TRUE(runUntil("the post sent", [&] { return api->calls("wall.post").size() == 1; }));
+    expectWhole("share dialog, posting");
+    post.open();
+    ASSERT_TRUE(runUntil("the share dialog closed after posting", [&] { return !shown(dialog); }, true));
+    passTime();
+
+    api->failNext("users.get", Failure{Failure::Dropped});
+    dialog = present();
+    ASSERT_TRUE(runUntil("the share dialog's bar buttons", [&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, true));
+    expectWhole("share dialog, network out of reach");
+    close(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShareDialogLanguagesTest, kLanguages, languageName);
 
 }  // namespace

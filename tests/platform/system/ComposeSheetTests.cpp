@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/system/ComposeSheetView.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/SLComposeViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -109,6 +111,53 @@ TEST_F(ComposeSheetTest, AComposeSheetKeepsWhatWouldBePostedAndGoesByItself)
     EXPECT_EQ(posts[0].text, "57 push-ups today");
     EXPECT_EQ(posts[0].urls, std::vector<std::string>{"https://store.example/app/id1"});
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+
+// The sheets speak the user's language, the headings of their lines too, and their two buttons draw
+// their titles in one size: the German "Abbrechen" is made smaller to fit, and "Posten" with it.
+TEST_F(ComposeSheetTest, TheSheetsFollowTheUsersLanguageAndTheirButtonsShareOneSize)
+{
+    struct Case {
+        const char* lang;
+        const char* link;
+        const char* image;
+        const char* attachment;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "Link: https://store.example/app/id1", "Image: 2 x 3", "Attachment: sets.txt (text/plain, 3 bytes)"},
+        {"de_DE.UTF-8", "Link: https://store.example/app/id1", "Bild: 2 x 3", "Anhang: sets.txt (text/plain, 3 Byte)"},
+        {"ru_RU.UTF-8", "Ссылка: https://store.example/app/id1", "Изображение: 2 x 3", "Вложение: sets.txt (text/plain, 3 байт)"},
+    };
+    UIGraphicsBeginImageContextWithOptions({2, 3}, false, 1);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    for (const Case& c : cases) {
+        setenv("LANG", c.lang, 1);
+        auto sheet = SLComposeViewController::composeViewControllerForServiceType(SLServiceTypeTwitter);
+        ASSERT_NE(sheet, nullptr);
+        sheet->addURL("https://store.example/app/id1");
+        sheet->addImage(image);
+        screen->presentViewController(sheet, false);
+        NSRunLoop::mainRunLoop()->runFor(0.5);
+        EXPECT_TRUE(UIDriver::showsText(*window, c.link)) << "case " << c.lang;
+        EXPECT_TRUE(UIDriver::showsText(*window, c.image)) << "case " << c.lang;
+        auto view = std::dynamic_pointer_cast<ComposeSheetView>(sheet->view());
+        ASSERT_NE(view, nullptr);
+        const UILabel& cancel = *view->cancelButton()->titleLabel();
+        const UILabel& send = *view->sendButton()->titleLabel();
+        EXPECT_EQ(cancel.fontFittingWidth(cancel.bounds().size.width)->pointSize(),
+                  send.fontFittingWidth(send.bounds().size.width)->pointSize())
+            << "case " << c.lang;
+        screen->dismissViewControllerAnimated(false);
+
+        auto mail = std::make_shared<MFMailComposeViewController>();
+        mail->addAttachmentData({1, 2, 3}, "text/plain", "sets.txt");
+        screen->presentViewController(mail, false);
+        NSRunLoop::mainRunLoop()->runFor(0.5);
+        EXPECT_TRUE(UIDriver::showsText(*window, c.attachment)) << "case " << c.lang;
+        screen->dismissViewControllerAnimated(false);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/graphics/UIFont.h"
+#include "platform/ui/UIBarButton.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISystemText.h"
 #include "platform/ui/UIViewController.h"
@@ -118,6 +122,76 @@ TEST_F(Bars, ANavigationBarShowsTheTopItemAndPopsItByTheBackButton)
     EXPECT_EQ(bar->titleLabel()->text(), "Exercises");
     const std::string listing = UIWindowSnapshot::describeVisibleViews(*window);
     EXPECT_EQ(listing.find("\"Edit\""), std::string::npos) << listing;   // the popped item's button went
+}
+
+// The title takes the room the buttons leave: centred where it fits there, never under a button. The
+// buttons keep their whole titles, in one size, and give up room (drawn smaller, down to 0.7) only
+// where the title would not fit even at its smallest; beyond that the title is cut.
+TEST_F(Bars, ANavigationBarsTitleTakesTheRoomItsButtonsLeave)
+{
+    struct Case {
+        const char* name;
+        const char* left;
+        const char* right;
+        const char* title;
+        bool titleView;        // the title as the item's title view: a bold label sized to fit, that shrinks
+        bool centred;
+        bool buttonsSmaller;   // the buttons' titles drawn below their 17 points
+        bool titleWhole;
+    };
+    const Case cases[] = {
+        {"room to spare", "Cancel", "Done", "New post", false, true, false, true},
+        {"room to spare, title view", "Cancel", "Done", "New post", true, true, false, true},
+        {"moved off the middle", "Cancel", "Try again", "Statistics of the day", false, false, false, true},
+        {"buttons give up room", "Abbrechen", "Erneut versuchen", "Neuer Beitrag", false, false, true, true},
+        {"buttons give up room, title view", "Abbrechen", "Erneut versuchen", "Neuer Beitrag", true, false, true, true},
+        {"cut", "Abbrechen", "Erneut versuchen", "Ein neuer Beitrag auf der Pinnwand", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 20, 320, 44));
+        window->addSubview(bar);
+        auto item = std::make_shared<UINavigationItem>(c.titleView ? "" : c.title);
+        auto left = std::make_shared<UIBarButtonItem>(c.left, UIBarButtonItemStyleBordered, nullptr);
+        auto right = std::make_shared<UIBarButtonItem>(c.right, UIBarButtonItemStyleDone, nullptr);
+        item->setLeftBarButtonItem(left);
+        item->setRightBarButtonItem(right);
+        std::shared_ptr<UILabel> titleView;
+        if (c.titleView) {
+            titleView = std::make_shared<UILabel>();
+            titleView->setFont(UIFont::boldSystemFontOfSize(17));
+            titleView->setText(c.title);
+            titleView->setAdjustsFontSizeToFitWidth(true);
+            titleView->setMinimumScaleFactor(0.7);
+            titleView->sizeToFit();
+            item->setTitleView(titleView);
+        }
+        bar->pushNavigationItem(item, false);
+        bar->layoutIfNeeded();
+        UIWindowSnapshot::imageOfWindow(*window, 1);
+
+        const UIButton* leftView = nullptr;
+        const UIButton* rightView = nullptr;
+        for (const auto& view : bar->subviews())
+            if (auto* button = dynamic_cast<const UIBarButton*>(view.get()))
+                (button->item() == left ? leftView : rightView) = button;
+        ASSERT_TRUE(leftView && rightView) << "case " << c.name;
+        const UILabel& title = c.titleView ? *titleView : *bar->titleLabel();
+        const CGRect frame = title.frame();
+        EXPECT_GE(frame.origin.x, CGRectGetMaxX(leftView->frame()) + 8 - 0.5) << "case " << c.name;
+        EXPECT_LE(CGRectGetMaxX(frame), rightView->frame().origin.x - 8 + 0.5) << "case " << c.name;
+        EXPECT_EQ(std::abs(CGRectGetMidX(frame) - 160) < 0.5, c.centred) << "case " << c.name << " " << NSStringFromCGRect(frame);
+        EXPECT_EQ(title.textShowsWhole(), c.titleWhole) << "case " << c.name;
+
+        const UILabel& leftTitle = *leftView->titleLabel();
+        const UILabel& rightTitle = *rightView->titleLabel();
+        EXPECT_TRUE(leftTitle.textShowsWhole()) << "case " << c.name;
+        EXPECT_TRUE(rightTitle.textShowsWhole()) << "case " << c.name;
+        const CGFloat size = leftTitle.fontFittingWidth(leftTitle.bounds().size.width)->pointSize();
+        EXPECT_EQ(size, rightTitle.fontFittingWidth(rightTitle.bounds().size.width)->pointSize()) << "case " << c.name;
+        EXPECT_EQ(size < 17, c.buttonsSmaller) << "case " << c.name << " " << size;
+        EXPECT_GE(size, 17 * 0.7 - 0.01) << "case " << c.name;
+        bar->removeFromSuperview();
+    }
 }
 
 // The kit's own texts follow the user's language, as the application's do; a language without a table

@@ -10,6 +10,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UITouchInput.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWindowSnapshot.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -380,6 +381,57 @@ TEST_F(Views, ALabelShrinksItsFontToItsWidthButNotBelowItsMinimumScale)
         if (size > c.minimumScale * 20 && size < 20) {
             EXPECT_LE(widthIn(size), std::ceil(width)) << "case " << c.name << ": shrunk, the text fits";
         }
+    }
+}
+
+// Buttons read as one group draw their titles in one size: the largest at which every title fits the
+// room its button leaves it, never below a title's smallest scale (a title that needs less is cut, the
+// others stay whole at that scale). A group whose titles all fit keeps their own size.
+TEST_F(Views, ButtonsOfOneGroupDrawTheirTitlesInOneSize)
+{
+    struct Case {
+        const char* name;
+        const char* middle;   // the title between "Start" and "Statistik"
+        bool smaller;         // the group is drawn below its 14 points
+        bool middleWhole;
+    };
+    const Case cases[] = {
+        {"all fit", "Stopp", false, true},
+        {"one shrinks", "Einstellungen", true, true},
+        {"one past its smallest", "Benachrichtigungseinstellungen", true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<UIButton>> buttons;
+        std::vector<UIButton*> group;
+        CGFloat x = 0;
+        for (const char* title : {"Start", c.middle, "Statistik"}) {
+            auto button = std::make_shared<UIButton>(CGRectMake(x, 0, 80, 56));
+            button->setTitle(title, UIControlStateNormal);
+            button->titleLabel()->setFont(UIFont::systemFontOfSize(14));
+            button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+            button->titleLabel()->setMinimumScaleFactor(0.7);
+            button->setContentEdgeInsets(UIEdgeInsetsMake(0, 4, 0, 4));
+            window->addSubview(button);
+            buttons.push_back(button);
+            group.push_back(button.get());
+            x += 80;
+        }
+        const CGFloat alone = buttons[1]->titleLabel()->fontFittingWidth(72)->pointSize();
+        UIButton::fitTitlesTogether(group);
+        UIButton::fitTitlesTogether(group);   // as laid out again: nothing changes
+        window->layoutIfNeeded();
+        UIWindowSnapshot::imageOfWindow(*window, 1);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const UILabel& title = *buttons[i]->titleLabel();
+            EXPECT_EQ(title.fontFittingWidth(title.bounds().size.width)->pointSize(), std::max<CGFloat>(alone, 14 * 0.7))
+                << "case " << c.name << ", button " << i;
+            EXPECT_EQ(title.textShowsWhole(), i != 1 || c.middleWhole) << "case " << c.name << ", button " << i;
+            // Measured in the size it is drawn in, the title stands in its button's middle.
+            const CGRect drawn = title.convertRectToView(title.drawnTextRect(), buttons[i].get());
+            EXPECT_NEAR(CGRectGetMidX(drawn), 40, 1) << "case " << c.name << ", button " << i;
+        }
+        EXPECT_EQ(alone < 14, c.smaller) << "case " << c.name;
+        for (const auto& button : buttons) button->removeFromSuperview();
     }
 }
 
