@@ -10,6 +10,9 @@
 #            (FUZZ_TARGETS="A B" for only those)
 # make tsan  builds the tests with ThreadSanitizer (build/tsan, TSAN_JOBS at a time) and runs them through
 #            ctest; races in third-party libraries are suppressed in tests/tsan.supp, each with its reason
+# make soak  builds the tests as make test does and runs every test entry SOAK_RUNS times in a row, two
+#            busy loops beside them (pin it: taskset -c 0,1 make soak); prints each entry that failed
+#            with its first failure's output (SOAK_TESTS="REGEX": only those entries). Not part of CI.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_DIR := build/release
@@ -22,12 +25,14 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_TARGETS ?=
 ARGS ?=
+SOAK_RUNS ?= 20
+SOAK_TESTS ?=
 # Ninja starts a library's compilations before the libraries it depends on are archived, which keeps all
 # cores busy where make would wait at each library.
 GENERATOR ?= Ninja
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps run build test bench fuzz fuzz-build tsan clean install uninstall
+.PHONY: all deps run build test soak bench fuzz fuzz-build tsan clean install uninstall
 
 all: build
 
@@ -55,6 +60,10 @@ $(TEST_DIR)/CMakeCache.txt:
 test: deps $(TEST_DIR)/CMakeCache.txt
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+soak: deps $(TEST_DIR)/CMakeCache.txt
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	./scripts/soak.sh $(TEST_DIR) $(SOAK_RUNS) $(JOBS) "$(SOAK_TESTS)"
 
 $(BENCH_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BENCH_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DTRX_TESTS=OFF -DTRX_BENCH=ON

@@ -45,6 +45,26 @@ trx_pkg_headers(sdl2)
 trx_pkg_headers(sndfile)
 trx_pkg_headers(jpeg)
 
+# trx::loaded_at_start: the libraries above that the stand-in loads when first used, mapped by the
+# dynamic loader before the program runs. The test programs and the fuzz targets link it; the program
+# does not (e2e.lazy_libraries checks that it loads them late). A library that dlopen loads keeps its
+# thread-local storage (libcurl's TLS libraries, libjpeg, the sound libraries under SDL2) in blocks
+# that each thread allocates on first use, and this compiler's AddressSanitizer sizes such a block by
+# a guess made for an old C library: a block that starts 16 bytes past a page boundary (about one in
+# 256) is taken for one with a header in front, whose "start" and "size" are then read from the
+# allocator's own bytes. The leak checker scans that range at the end and dies ("Tracer caught signal
+# 11"), after every test passed. Mapped at the start, the libraries keep their storage in each
+# thread's static block, which the leak checker scans whole.
+add_library(trx_loaded_at_start INTERFACE)
+set(loaded_at_start "")
+foreach(alias curl crypto protobufc sdl2 sndfile jpeg)
+  get_target_property(files PkgConfig::${alias}_PKG INTERFACE_LINK_LIBRARIES)
+  list(APPEND loaded_at_start ${files})
+endforeach()
+list(JOIN loaded_at_start "," loaded_at_start)
+target_link_options(trx_loaded_at_start INTERFACE "LINKER:--push-state,--no-as-needed,${loaded_at_start},--pop-state")
+add_library(trx::loaded_at_start ALIAS trx_loaded_at_start)
+
 find_package(nlohmann_json 3 REQUIRED)
 add_library(trx::nlohmann ALIAS nlohmann_json::nlohmann_json)
 

@@ -44,8 +44,10 @@ function(trx_test name folder)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every library with thread-local storage is mapped at the start (trx::loaded_at_start); the program
+  # checks at its end that none came later.
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/program/ThreadLocalStorageAtStart.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main trx::loaded_at_start)
   set(environment
     "TREVANOLIX_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/resources"
     "TREVANOLIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"

@@ -131,8 +131,15 @@ bool DesktopSession::connectNotifier()
     if (notifierTried_) return false;
     notifierTried_ = true;
     std::weak_ptr<DesktopSession> weak = weak_from_this();
-    // The bus's thread hands its news to the main run loop.
-    auto post = [weak](uint32_t id, std::string key) {
+    // The bus's thread hands its news to the main run loop, or keeps it for the front end's next step.
+    auto post = [weak, held = settings_.answersBetweenSteps](uint32_t id, std::string key) {
+        if (held) {
+            if (auto self = weak.lock()) {
+                std::lock_guard lock(self->arrivedMutex_);
+                self->arrived_.emplace_back(id, std::move(key));
+            }
+            return;
+        }
         NSRunLoop::mainRunLoop()->performBlock([weak, id, key] {
             if (auto self = weak.lock()) self->respond(id, key);
         });
@@ -194,6 +201,17 @@ void DesktopSession::playSound(const std::string& soundName)
         it = sounds_.emplace(file, sound).first;
     }
     if (it->second != 0) AudioServicesPlayAlertSound(it->second);
+}
+
+size_t DesktopSession::handleArrivedAnswers()
+{
+    std::vector<std::pair<uint32_t, std::string>> answers;
+    {
+        std::lock_guard lock(arrivedMutex_);
+        answers.swap(arrived_);
+    }
+    for (const auto& [id, key] : answers) respond(id, key);
+    return answers.size();
 }
 
 // A button chosen (`key`), the notification clicked ("default"), or closed (empty key).

@@ -21,9 +21,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/DesktopServices.h"
@@ -41,6 +43,10 @@ public:
         bool mail = false;
         // The program the service manager starts (an absolute path; default: this process's program).
         std::string program;
+        // The desktop's answers to notifications wait until the front end hands them to the application
+        // (handleArrivedAnswers) instead of reaching the main run loop as they come: a script on the
+        // manual clock takes them between its commands, never in the middle of a wait.
+        bool answersBetweenSteps = false;
     };
 
     explicit DesktopSession(Settings settings);
@@ -57,8 +63,12 @@ public:
     // end took it, the application is not told.
     std::function<bool(const std::string& key)> beforeResponse;
 
-    // Notifications on the screen that the user has not yet answered or dismissed.
+    // Notifications on the screen whose answer (a button, a click, a dismissal) the application has not
+    // yet been handed.
     size_t notificationsShown() const { return shown_.size(); }
+    // With answersBetweenSteps: hands the answers that came since the last call to the application, in
+    // the order they came; the number handed. Main thread.
+    size_t handleArrivedAnswers();
     // The name of the service manager's units of this data folder ("trevanolix-reminders-<hash>").
     static std::string timerUnitPrefix();
 
@@ -88,6 +98,8 @@ private:
     Settings settings_;
     std::unique_ptr<DesktopNotifier> notifier_;
     bool notifierTried_ = false;
+    std::mutex arrivedMutex_;
+    std::vector<std::pair<uint32_t, std::string>> arrived_;   // answers held for handleArrivedAnswers
     std::map<uint32_t, Shown> shown_;
     std::map<std::string, uint32_t> sounds_;   // sound file -> system sound
     std::optional<std::vector<NSDate>> pendingTimers_;

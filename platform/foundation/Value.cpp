@@ -36,12 +36,17 @@ std::string realDescription(double d)
     return std::string(buffer, result.ptr);
 }
 
+// A date the calendar cannot name (a stored file may hold any number of seconds) is described by its
+// seconds since the reference date rather than turned into a time it is not.
 std::string dateDescription(NSDate date)
 {
-    double unix = std::floor(date.timeIntervalSince1970());
-    std::time_t t = static_cast<std::time_t>(unix);
+    const double unix = std::floor(date.timeIntervalSince1970());
     std::tm tm{};
-    gmtime_r(&t, &tm);
+    const bool named = unix >= -9223372036854775808.0 && unix < 9223372036854775808.0 && [&] {
+        const std::time_t t = static_cast<std::time_t>(unix);
+        return gmtime_r(&t, &tm) != nullptr;
+    }();
+    if (!named) return realDescription(date.timeIntervalSinceReferenceDate()) + " s after 2001-01-01 00:00:00 +0000";
     char buffer[64];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &tm);
     return buffer;

@@ -184,9 +184,11 @@ int runHeadless(const FrontendOptions& options, ApplicationHost& host)
     // ring changes twenty times a second).
     CATransaction::setDrawsOnCommit(false);
     // Links are taken as the window's desktop takes them, and recorded for expect-opened, but nothing
-    // opens on the desktop.
+    // opens on the desktop. A script's clock only moves with its commands: the desktop's answers come
+    // between them.
     auto settings = desktopSettings(false, options.desktopNotifications, false, false);
     settings.recordLinks = true;
+    settings.answersBetweenSteps = true;
     auto desktop = std::make_shared<DesktopSession>(settings);
     DesktopServices::install(desktop);
     host.launch();
@@ -215,7 +217,12 @@ int runWindow(const FrontendOptions& options, ApplicationHost& host, const std::
     int status = 0;
     std::ifstream script;
     if (!openScript(options, script)) return 2;
-    if (!desktop) desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
+    if (!desktop) {
+        auto services = desktopSettings(true, true, true, true);
+        // A script's clock only moves with its commands: the desktop's answers come between them.
+        services.answersBetweenSteps = options.scriptPath.has_value();
+        desktop = std::make_shared<DesktopSession>(services);
+    }
     // Every commit of a shown window draws (a delivery before drew nothing).
     CATransaction::setDrawsOnCommit(true);
     {

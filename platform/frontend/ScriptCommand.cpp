@@ -46,7 +46,7 @@ constexpr Grammar kCommands[] = {
     {"open-url", Kind::OpenURL, true},  {"restart", Kind::Restart, false},    {"expect", Kind::Expect, true},
     {"expect-not", Kind::ExpectNot, true}, {"dump", Kind::Dump, false},       {"shot", Kind::Shot, true},
     {"quit", Kind::Quit, false},        {"expect-opened", Kind::ExpectOpened, true}, {"return", Kind::Return, false},
-    {"wait-network", Kind::WaitNetwork, true, true},
+    {"wait-network", Kind::WaitNetwork, true, true}, {"wait-desktop", Kind::WaitDesktop, true, true},
 };
 
 bool refuse(std::string& why, const char* reason)
@@ -112,9 +112,10 @@ bool readArgument(ScriptCommand& c, const std::string& argument, std::string& wh
         c.seconds = *seconds;
         return true;
     }
-    case Kind::WaitNetwork: {
+    case Kind::WaitNetwork:
+    case Kind::WaitDesktop: {
         const auto seconds = number(argument);
-        if (!seconds || *seconds <= 0 || *seconds > ScriptCommand::MaxNetworkWait)
+        if (!seconds || *seconds <= 0 || *seconds > ScriptCommand::MaxRealTimeWait)
             return refuse(why, "wants a number of seconds, above 0 and at most 600");
         c.seconds = *seconds;
         return true;
@@ -158,7 +159,7 @@ std::optional<ScriptCommand> ScriptCommand::parse(const std::string& rawLine, st
         }
         ScriptCommand c;
         c.kind = g.kind;
-        if (c.kind == Kind::WaitNetwork) c.seconds = DefaultNetworkWait;
+        if (c.kind == Kind::WaitNetwork || c.kind == Kind::WaitDesktop) c.seconds = DefaultRealTimeWait;
         if (g.takesArgument && !argument.empty() && !readArgument(c, argument, why)) return std::nullopt;
         return c;
     }

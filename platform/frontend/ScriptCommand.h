@@ -13,11 +13,11 @@ struct ScriptCommand {
     enum class Kind {
         Nothing,   // a blank line or a comment
         Tap, TapAt, Swipe, Type, DeleteRow, Switch, Pick, PickTime, Wait, Background, Foreground, Action,
-        OpenURL, Restart, Expect, ExpectNot, Dump, Shot, Quit, ExpectOpened, Return, WaitNetwork,
+        OpenURL, Restart, Expect, ExpectNot, Dump, Shot, Quit, ExpectOpened, Return, WaitNetwork, WaitDesktop,
     };
-    // How long wait-network waits without an argument, and at most.
-    static constexpr double DefaultNetworkWait = 30;
-    static constexpr double MaxNetworkWait = 600;
+    // How long wait-network and wait-desktop wait in real time without an argument, and at most.
+    static constexpr double DefaultRealTimeWait = 30;
+    static constexpr double MaxRealTimeWait = 600;
     enum class Direction { Left, Right, Up, Down };
 
     Kind kind = Kind::Nothing;
@@ -30,7 +30,7 @@ struct ScriptCommand {
     int64_t component = 0;                     // pick (the wheel)
     bool on = false;                           // switch
     int64_t hour = 0, minute = 0;              // pick-time
-    double seconds = 0;                        // wait, wait-network
+    double seconds = 0;                        // wait, wait-network, wait-desktop
 
     // The command of one line. Empty, with the reason in `why` (the text a failing script prints:
     // "unknown command", "needs an argument", "wants two numbers, X and Y", ...), when the line is not

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/DesktopSession.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSException.h"
@@ -42,6 +43,16 @@ using Outcome = ScriptDriver::Outcome;
 constexpr double kFrame = 1.0 / 60;
 
 Outcome failure(std::string why) { return Outcome{false, false, std::move(why)}; }
+
+// The desktop a script's run hands notifications to; null when none takes part.
+std::shared_ptr<DesktopSession> scriptDesktop() { return std::dynamic_pointer_cast<DesktopSession>(DesktopServices::current()); }
+
+// The moment `seconds` of real time from now.
+std::chrono::steady_clock::time_point realTimeAfter(double seconds)
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -174,6 +185,11 @@ ScriptDriver::Outcome ScriptDriver::perform(const std::string& line)
 ScriptDriver::Outcome ScriptDriver::execute(const ScriptCommand& c)
 {
     using Kind = ScriptCommand::Kind;
+    // What the desktop answered since the last command reaches the application now, at the clock's
+    // present time, never in the middle of a command's stretch of time.
+    if (c.kind != Kind::Nothing) {
+        if (auto desktop = scriptDesktop()) desktop->handleArrivedAnswers();
+    }
     switch (c.kind) {
     case Kind::Nothing: return {};
     case Kind::Tap: return tap(c.text);
@@ -198,6 +214,7 @@ ScriptDriver::Outcome ScriptDriver::execute(const ScriptCommand& c)
     case Kind::ExpectOpened: return expectOpened(c.text);
     case Kind::Return: return pressReturn();
     case Kind::WaitNetwork: return waitNetwork(c.seconds);
+    case Kind::WaitDesktop: return waitDesktop(c.seconds);
     }
     return failure("unknown command");
 }
@@ -219,8 +236,7 @@ bool ScriptDriver::awaitBackgroundWork(double seconds)
         return dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0 &&
                NSOperationQueue::unfinishedOperationsInAllQueues() == 0;
     };
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline = realTimeAfter(seconds);
     int quietPasses = 0;
     while (quietPasses < 2 && std::chrono::steady_clock::now() < deadline) {
         loop->runFor(0);
@@ -534,6 +550,27 @@ ScriptDriver::Outcome ScriptDriver::waitNetwork(double seconds)
     NSRunLoop::mainRunLoop()->runFor(0);
     if (!awaitBackgroundWork(seconds))
         return failure("transfers or queued work still pending after " + NSString::format("%g", seconds) + " s");
+    return {};
+}
+
+ScriptDriver::Outcome ScriptDriver::waitDesktop(double seconds)
+{
+    const auto desktop = scriptDesktop();
+    if (!desktop) return failure("no desktop takes part (headless, start with --desktop-notifications)");
+    // The desktop's answers come over the bus in real time; each is handed to the application as it
+    // arrives, the clock standing.
+    auto loop = NSRunLoop::mainRunLoop();
+    const auto deadline = realTimeAfter(seconds);
+    for (;;) {
+        desktop->handleArrivedAnswers();
+        loop->runFor(0);
+        if (desktop->notificationsShown() == 0) break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return failure("the desktop has not answered " + std::to_string(desktop->notificationsShown()) +
+                           " notification(s) after " + NSString::format("%g", seconds) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    settle(false);
     return {};
 }
 

@@ -25,11 +25,22 @@
 //   wait-network [SECS] wait in real time (30 s at most, or SECS up to 600) until no URL transfer and
 //                       no queued work is pending and the main queue is empty; the clock stays. Fails
 //                       when the work has not ended by then
+//   wait-desktop [SECS] wait in real time (30 s at most, or SECS up to 600) until the desktop has
+//                       answered every notification it shows (a button chosen, the notification
+//                       clicked or closed) and the application has handled the answers; the clock
+//                       stays. Fails when an answer is still missing then, or when no desktop takes
+//                       part (headless without --desktop-notifications)
 //   restart             end the application and launch it again on the same data folder
 //   expect TEXT         fail unless a visible view shows TEXT; expect-not TEXT: fail if one does
 //   dump                print the visible views (class, frame, text), indented by depth
 //   shot FILE.png       write the screen as a PNG image
 //   quit                stop here (success)
+//
+// What the desktop answers to a notification (a button, a click, a dismissal; DesktopSession's
+// answersBetweenSteps) reaches the application as the next command starts, at the clock's time then,
+// never in the middle of a command's stretch of time; wait-desktop waits for it. What a later start
+// hands over (HandOver.h) has reached the main run loop by the time that start ends: the next command
+// handles it.
 //
 // Every touch goes through the application's touch path (ScreenInput), never into a screen. After a
 // command the main run loop runs what is pending; after a command that a person performs (taps,
@@ -122,6 +133,7 @@ private:
     Outcome expectOpened(const std::string& text);
     Outcome pressReturn();
     Outcome waitNetwork(double seconds);
+    Outcome waitDesktop(double seconds);
     Outcome dump();
     Outcome shot(const std::string& file);
 

@@ -101,13 +101,13 @@ protected:
     // Runs the main loop until the condition holds (evaluated between passes).
     void waitFor(const std::function<bool()>& condition, const char* what)
     {
-        ASSERT_TRUE(runMainLoopUntil(condition)) << "waiting for " << what;
+        ASSERT_TRUE(runMainLoopUntil(what, condition));
     }
     // Until no upload runs and the queue is idle.
     void settle()
     {
         if (!PulseDataSender::instance()) return;
-        EXPECT_TRUE(runMainLoopUntil([&] { return running() == 0; })) << "uploads still running";
+        EXPECT_TRUE(runMainLoopUntil("the uploads' end", [&] { return running() == 0; })) << "uploads still running";
         NSRunLoop::mainRunLoop()->runFor(0);
     }
     size_t blockFiles() const

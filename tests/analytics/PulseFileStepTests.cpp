@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "analytics/PulseFileStep.h"
 #include "analytics/PulseUtil.h"
@@ -99,6 +100,45 @@ TEST_F(PulseFileStepTest, AStepKeepsTheLastStateOfEachFileForItsEndAndReadsItBac
 
     ASSERT_TRUE(PulseFileStep::write(file("kept"), bytes("three")));
     EXPECT_EQ(text(readFile(file("kept"))), "three") << "outside a step, at once";
+}
+
+// A file written (or deleted) at once while an older write of it still waits, for the end of an outer
+// gathering of this thread or for another thread's step, keeps the later state: the waiting write
+// is dropped, not done over it when its gathering ends.
+TEST_F(PulseFileStepTest, AWaitingWriteNeverOverwritesALaterOneDoneAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool otherThread;   // the later change comes from a thread without a step, during the step
+        bool remove;        // the later change deletes the file
+        std::string after;  // the file's bytes at the end ("(none)": gone)
+    };
+    const Case cases[] = {
+        {"written once the step is over, its gathering still open", false, false, "later"},
+        {"deleted once the step is over, its gathering still open", false, true, "(none)"},
+        {"written by another thread during the step", true, false, "later"},
+        {"deleted by another thread during the step", true, true, "(none)"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file("current");
+        ASSERT_TRUE(PulseFileStep::write(path, bytes("before")));
+        auto laterChange = [&] {
+            if (c.remove) EXPECT_TRUE(PulseFileStep::remove(path)) << "case " << c.name;
+            else EXPECT_TRUE(PulseFileStep::write(path, bytes("later"))) << "case " << c.name;
+        };
+        {
+            WriteGathering launch;
+            {
+                PulseFileStep step;
+                ASSERT_TRUE(PulseFileStep::write(path, bytes("stale")));
+                if (c.otherThread) std::thread(laterChange).join();
+            }
+            if (!c.otherThread) laterChange();
+            EXPECT_EQ(text(readFile(path)), c.after) << "case " << c.name << ": at once";
+        }
+        EXPECT_EQ(text(readFile(path)), c.after) << "case " << c.name << ": after the gathering";
+        EXPECT_EQ(text(PulseFileStep::read(path)), c.after) << "case " << c.name;
+    }
 }
 
 // The launch's session start (a new session taking over the one a killed run left, the user's facts

@@ -52,7 +52,7 @@ protected:
         auto task = PulseHttpAsyncTask::sendMethod("POST", *NSURL::URLWithString(url), Value::Data{1, 2, 3},
                                                    {{"content-type", "application/octet-stream"}}, delegate, false);
         task->startInRunLoop(NSRunLoop::mainRunLoop());
-        EXPECT_TRUE(runMainLoopUntil([&] { return !delegate->outcome.empty(); })) << url;
+        EXPECT_TRUE(runMainLoopUntil("the task's outcome", [&] { return !delegate->outcome.empty(); })) << url;
         return delegate;
     }
 

@@ -68,8 +68,9 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
-    // Reads the output until `line` shows (true) or it ends or `seconds` of real time pass (false).
-    bool waitForLine(const std::string& line, int seconds)
+    // Reads the output until `line` shows; fails saying what came instead when the output ends or
+    // `seconds` of real time (a hang guard) pass first.
+    ::testing::AssertionResult waitForLine(const std::string& line, int seconds)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -77,11 +78,11 @@ public:
             if (poll(&p, 1, 100) <= 0) continue;
             char buffer[256];
             const ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) return false;
+            if (n <= 0) return ::testing::AssertionFailure() << "the helper's output ended before the line \"" << line << "\": " << output_;
             output_.append(buffer, size_t(n));
-            if (output_.find(line + "\n") != std::string::npos) return true;
+            if (output_.find(line + "\n") != std::string::npos) return ::testing::AssertionSuccess();
         }
-        return false;
+        return ::testing::AssertionFailure() << "still waiting for the line \"" << line << "\" after " << seconds << " s: " << output_;
     }
     void killHard()
     {
@@ -126,7 +127,7 @@ protected:
 TEST_F(PulseKillTest, NoRecordedEventIsLostAcrossAKillAndARestart)
 {
     auto child = helper("events");
-    ASSERT_TRUE(child->waitForLine("ready", 120)) << "the helper did not get ready";
+    ASSERT_TRUE(child->waitForLine("ready", 120));
     child->killHard();
 
     const size_t before = collector->reports().size();
@@ -160,7 +161,7 @@ TEST_F(PulseKillTest, AReportWhoseReplyWasHeldAtTheKillIsSentAgainAtTheRestart)
     collector->holdReplies();
     auto child = helper("pause");
     ASSERT_TRUE(child->waitForLine("ready", 120));
-    ASSERT_TRUE(runMainLoopUntil([&] { return collector->heldReplies() == 2; })) << "the start's and the pause's reports";
+    ASSERT_TRUE(runMainLoopUntil("the start's and the pause's reports", [&] { return collector->heldReplies() == 2; })) << "the start's and the pause's reports";
     child->killHard();
     const std::vector<std::string> held = collector->reports();
     collector->stopHolding();
@@ -198,7 +199,7 @@ TEST_F(PulseKillTest, ACrashWithCrashReportingOnReachesTheNextSessionAsItsCrashR
     Child child({PULSE_KILL_HELPER, dataFolder().string(), collector->url(), collector->certificateFile().string(), "crash"},
                 CrashChildSanitizers::options());
     ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.waitForLine("crashing", 120)) << child.output();
+    ASSERT_TRUE(child.waitForLine("crashing", 120));
     EXPECT_EQ(child.wait(), -1) << "ended by its signal";
 
     // The next run's engine on the same data folder, made but not enabled: this test process keeps its

@@ -91,7 +91,7 @@ protected:
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
         dispatch_async(controller->maintenanceQueue(), [done] { *done = true; });
-        ASSERT_TRUE(runMainLoopUntil([&] { return done->load(); }));
+        ASSERT_TRUE(runMainLoopUntil("the controller's step", [&] { return done->load(); }));
     }
 
     void deliver(std::shared_ptr<BBXSettings> settings)
@@ -109,7 +109,7 @@ protected:
             *result = std::move(error);
             *done = true;
         });
-        EXPECT_TRUE(runMainLoopUntil([&] { return done->load(); }));
+        EXPECT_TRUE(runMainLoopUntil("the controller's step", [&] { return done->load(); }));
         return *result;
     }
     void maintain() { EXPECT_FALSE(run(&BBXAnalyticsController::maintainSessionFragments)); }
@@ -162,7 +162,7 @@ TEST_F(BBXAnalyticsControllerTest, EventsLandInTheirPriorityFilesEachHeadedByThe
     }
     controller->logEvent(std::make_shared<BBXEventLogEvent>(2, 77, "low", Value::Data{'x'}));
     controller->logEvent(std::make_shared<BBXEventLogEvent>(3, 77, "no such priority", std::nullopt));
-    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(current / "2.log").size() == 2; }));
+    ASSERT_TRUE(runMainLoopUntil("two events in the third log", [&] { return eventKeys(current / "2.log").size() == 2; }));
 
     EXPECT_EQ(eventKeys(current / "0.log"), (std::vector<std::string>{"metadata", "app_became_active"}));
     EXPECT_EQ(eventKeys(current / "1.log"),
@@ -221,15 +221,15 @@ TEST_F(BBXAnalyticsControllerTest, APriorityZeroEventBeforeSettingsMaintainsAtTh
     controller->setSettings(settingsWith({}));
     // The packaged copy appears under its final name once whole, and the ACTIVE fragment goes.
     const fs::path packaged = root / "v1" / "PACKAGED" / first.parent_path().filename() / first.filename() / "0.log.zip";
-    ASSERT_TRUE(runMainLoopUntil([&] { return fs::exists(packaged) && !fs::exists(first); }));
+    ASSERT_TRUE(runMainLoopUntil("the fragment packaged", [&] { return fs::exists(packaged) && !fs::exists(first); }));
     EXPECT_NE(fragment(), first);
     EXPECT_EQ(gunzip(readBytes(packaged)), logged) << "the closed fragment, gzipped";
 
     // With settings, each priority-0 event maintains.
     post(UIApplicationDidBecomeActiveNotification);
-    ASSERT_TRUE(runMainLoopUntil([&] { return ids->fragments.load() == 3; }));
+    ASSERT_TRUE(runMainLoopUntil("the third fragment", [&] { return ids->fragments.load() == 3; }));
     drainMaintenance();
-    ASSERT_TRUE(runMainLoopUntil([&] { return files("PACKAGED").size() == 2 && files("ACTIVE").empty(); }));
+    ASSERT_TRUE(runMainLoopUntil("two packaged fragments and none active", [&] { return files("PACKAGED").size() == 2 && files("ACTIVE").empty(); }));
 }
 
 TEST_F(BBXAnalyticsControllerTest, AFileLargerThanTheMaximumTriggersMaintenance)
@@ -276,11 +276,11 @@ TEST_F(BBXAnalyticsControllerTest, TheTimerFiresFromTheLastMaintenanceThenEveryI
     maintain();
     EXPECT_EQ(ids->fragments.load(), 2) << "not yet due";
     Clock::advanceTo(NSDate{start + 500});
-    EXPECT_TRUE(runMainLoopUntil([&] { return ids->fragments.load() == 3; })) << "due 600 s after the last maintenance";
+    EXPECT_TRUE(runMainLoopUntil("the third fragment", [&] { return ids->fragments.load() == 3; })) << "due 600 s after the last maintenance";
     Clock::advanceTo(NSDate{start + 1100});
-    EXPECT_TRUE(runMainLoopUntil([&] { return ids->fragments.load() == 4; })) << "then every 600 s";
+    EXPECT_TRUE(runMainLoopUntil("the fourth fragment", [&] { return ids->fragments.load() == 4; })) << "then every 600 s";
     drainMaintenance();
-    EXPECT_TRUE(runMainLoopUntil([&] { return *defaults->objectForKey(kBBXAnalyticsLastMaintenanceDateKey) == Value(NSDate{start + 1100}); }));
+    EXPECT_TRUE(runMainLoopUntil("the maintenance date stored", [&] { return *defaults->objectForKey(kBBXAnalyticsLastMaintenanceDateKey) == Value(NSDate{start + 1100}); }));
 }
 
 TEST_F(BBXAnalyticsControllerTest, PackagingGzipsEveryLogOfAClosedFragmentAfterPurgingAnInterruptedRun)
@@ -290,7 +290,7 @@ TEST_F(BBXAnalyticsControllerTest, PackagingGzipsEveryLogOfAClosedFragmentAfterP
     controller->logAppLaunched();
     controller->logEvent(std::make_shared<BBXEventLogEvent>(2, 5, "low", std::nullopt));
     const fs::path closed = fragment();
-    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(closed / "2.log").size() == 2; }));
+    ASSERT_TRUE(runMainLoopUntil("two events in the closed fragment's third log", [&] { return eventKeys(closed / "2.log").size() == 2; }));
     EXPECT_FALSE(run(&BBXAnalyticsController::openNewSessionFragment));
     std::map<std::string, std::string> logs;
     for (const char* name : {"0.log", "1.log", "2.log"}) logs[name] = readBytes(closed / name);
@@ -326,7 +326,7 @@ TEST_F(BBXAnalyticsControllerTest, FragmentsAreUploadedOneByOneAndFailedOnesWait
     controller->logAppLaunched();
     const fs::path second = fragment();
     controller->logEvent(std::make_shared<BBXEventLogEvent>(2, 5, "low", std::nullopt));
-    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(second / "2.log").size() == 2; }));
+    ASSERT_TRUE(runMainLoopUntil("two events in the second fragment's third log", [&] { return eventKeys(second / "2.log").size() == 2; }));
     const std::string secondLog = readBytes(second / "1.log");
     const std::string secondLowLog = readBytes(second / "2.log");
     deliver(settingsWith({{"url", Value(analyticsURL())}}));
@@ -368,10 +368,10 @@ TEST_F(BBXAnalyticsControllerTest, TransmissionNeedsAURLAndRunsOneAtATime)
         EXPECT_FALSE(error);
         *firstDone = true;
     });
-    ASSERT_TRUE(runMainLoopUntil([&] { return server->heldReplyCount("/analytics") == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the held analytics reply", [&] { return server->heldReplyCount("/analytics") == 1; }));
     EXPECT_EQ(run(&BBXAnalyticsController::transmitPackagedSessionFragments)->code, BBXAnalyticsControllerErrorTransmissionRunning);
     EXPECT_TRUE(server->releaseHeldReply("/analytics"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return firstDone->load(); }));
+    ASSERT_TRUE(runMainLoopUntil("the first transmission's end", [&] { return firstDone->load(); }));
     EXPECT_TRUE(files("PACKAGED").empty());
 }
 
@@ -491,15 +491,15 @@ TEST_F(BBXAnalyticsControllerTest, ViewControllerEventsFollowTheTrackingSetting)
     deliver(settingsWith({{"track_view_controllers", Value(true)}}));
     screen.viewDidAppear(false);
     screen.viewDidDisappear(false);
-    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(fragment() / "2.log").size() == 3; }));
+    ASSERT_TRUE(runMainLoopUntil("three events in the third log", [&] { return eventKeys(fragment() / "2.log").size() == 3; }));
     EXPECT_EQ(eventKeys(fragment() / "2.log"), (std::vector<std::string>{"metadata", "view_controller_appeared", "view_controller_disappeared"}))
         << "nothing before the settings asked for it";
 
     deliver(settingsWith({{"track_view_controllers", Value(false)}}));
-    ASSERT_TRUE(runMainLoopUntil([&] { return defaults->objectForKey(kBBXAnalyticsEnableViewControllerTrackingKey) == Value(false); }));
+    ASSERT_TRUE(runMainLoopUntil("tracking turned off in the defaults", [&] { return defaults->objectForKey(kBBXAnalyticsEnableViewControllerTrackingKey) == Value(false); }));
     screen.viewDidAppear(false);
     controller->logEvent(std::make_shared<BBXEventLogEvent>(2, 1, "marker", std::nullopt));
-    ASSERT_TRUE(runMainLoopUntil([&] { return eventKeys(fragment() / "2.log").size() == 4; }));
+    ASSERT_TRUE(runMainLoopUntil("the marker in the third log", [&] { return eventKeys(fragment() / "2.log").size() == 4; }));
     EXPECT_EQ(eventKeys(fragment() / "2.log").back(), "marker");
 }
 

@@ -83,7 +83,7 @@ protected:
     void settleChecks()
     {
         dispatch_sync(beta->queue(), [] {});
-        EXPECT_TRUE(runMainLoopUntil([&] { return betaClient->webClient()->runningTransactionCount() == 0; }));
+        EXPECT_TRUE(runMainLoopUntil("the beta client's transactions to end", [&] { return betaClient->webClient()->runningTransactionCount() == 0; }));
         dispatch_sync(beta->queue(), [] {});
         NSRunLoop::mainRunLoop()->runFor(0);
     }
@@ -96,7 +96,7 @@ protected:
 
     std::shared_ptr<UIAlertView> waitForAlert()
     {
-        EXPECT_TRUE(runMainLoopUntil([] { return !UIAlertView::visibleAlertViews().empty(); }));
+        EXPECT_TRUE(runMainLoopUntil("an alert", [] { return !UIAlertView::visibleAlertViews().empty(); }));
         auto shown = UIAlertView::visibleAlertViews();
         return shown.empty() ? nullptr : shown.back();
     }
@@ -164,7 +164,7 @@ TEST_F(BBXBetaTest, TheCheckSendsTheIdentityAndTakesOnlyADictionary)
                                          std::lock_guard lock(resultMutex);
                                          result.emplace(std::move(reply), std::move(error));
                                      });
-        ASSERT_TRUE(runMainLoopUntil([&] {
+        ASSERT_TRUE(runMainLoopUntil("the update check's result", [&] {
             std::lock_guard lock(resultMutex);
             return result.has_value();
         })) << "case " << c.name;
@@ -270,7 +270,7 @@ TEST_F(BBXBetaTest, AFailedCheckIsRetriedOnceAfterFifteenMinutes)
         const size_t before = checks();
         beta->setSettings(settings(c.endpoint));
         beta->checkForUpdate();
-        ASSERT_TRUE(runMainLoopUntil([&] { return beta->isRetrying(); })) << "case " << c.name;
+        ASSERT_TRUE(runMainLoopUntil("the retry pending", [&] { return beta->isRetrying(); })) << "case " << c.name;
         const size_t sent = checks();
         EXPECT_EQ(sent, before + (c.endpoint ? 1 : 0)) << "case " << c.name;
 
@@ -284,7 +284,7 @@ TEST_F(BBXBetaTest, AFailedCheckIsRetriedOnceAfterFifteenMinutes)
 
         Clock::advanceTo(NSDate{Clock::now().secondsSinceReferenceDate + 1});
         if (!c.endpoint) {
-            ASSERT_TRUE(runMainLoopUntil([&] { return beta->isRetrying(); })) << "case " << c.name;
+            ASSERT_TRUE(runMainLoopUntil("the retry pending", [&] { return beta->isRetrying(); })) << "case " << c.name;
             settleChecks();
             EXPECT_EQ(checks(), sent) << "case " << c.name;
             continue;

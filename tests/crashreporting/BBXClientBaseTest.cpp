@@ -22,7 +22,7 @@ TEST_F(BBXClientBaseTest, EveryRequestOfAClientCarriesTheFixedHeaders)
     client->webClient()->getPath("/any", count);
     client->webClient()->postFormData({{"a", Value("1")}}, "/any", count);
     plain->webClient()->getPath("/any", count);
-    ASSERT_TRUE(runMainLoopUntil([&] { return done.load() == 3; }));
+    ASSERT_TRUE(runMainLoopUntil("the three completions", [&] { return done.load() == 3; }));
 
     const std::pair<const char*, const char*> fixed[] = {
         {"X-BLACKBOX-DEVELOPER-TOKEN", "5c1e9a07d3b2f48e6a90c7d1b3e5f2a8c4d6e091"},
@@ -50,7 +50,7 @@ TEST_F(BBXClientBaseTest, WithoutADeveloperTokenThatHeaderIsLeftOut)
     auto plain = std::make_shared<BBXClientBase>(*NSURL::URLWithString(server->origin()));
     std::atomic<bool> done{false};
     plain->webClient()->getPath("/any", [&](const auto&) { done = true; });
-    ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }));
+    ASSERT_TRUE(runMainLoopUntil("the completion", [&] { return done.load(); }));
     EXPECT_EQ(server->requests().back().header("X-BLACKBOX-DEVELOPER-TOKEN"), "");
     EXPECT_EQ(server->requests().back().header("X-BLACKBOX-API-CLIENT-BUILD-VERSION"), "40");
 }

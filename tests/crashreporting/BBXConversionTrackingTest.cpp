@@ -47,7 +47,7 @@ protected:
         answerSettings(std::move(reply));
         std::atomic<bool> done{false};
         client->loadSettingsWithCompletion([&](auto, auto) { done = true; });
-        EXPECT_TRUE(runMainLoopUntil([&] { return done.load(); }));
+        EXPECT_TRUE(runMainLoopUntil("the completion", [&] { return done.load(); }));
         const std::string header = server->requests().back().header("X-BLACKBOX-E");
         if (header.empty()) return std::nullopt;
         auto events = nlohmann::json::parse(decryptHeader(header), nullptr, false);

@@ -161,7 +161,9 @@ TEST_F(BBXSDKControllerTest, RecordsGoThroughTheFoldersToTheService)
     writeFile(folder("processing") / "left.bbxrecord", "left by a run that was cut short");
 
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == 4 && namesIn(folder("invalid")).empty() && namesIn(folder("sendable")).empty(); }));
+    ASSERT_TRUE(runMainLoopUntil("the four uploads and empty invalid and sendable folders", [&] {
+        return uploadCount() == 4 && namesIn(folder("invalid")).empty() && namesIn(folder("sendable")).empty();
+    }));
     settle();
 
     const auto sentList = uploads();
@@ -204,6 +206,7 @@ TEST_F(BBXSDKControllerTest, TheStartDelayIsCutToWholeSeconds)
     const Case cases[] = {{"1.9 s", 1.9, 1}, {"1.0 s", 1.0, 1}, {"0.5 s", 0.5, 0}, {"3.2 s", 3.2, 3}};
     cacheSettings(settings());
     for (const Case& c : cases) {
+        const size_t uploadsBefore = uploadCount();
         controller = std::make_shared<BBXSDKController>();
         controller->setSettingsClient(client);
         placeRecord(top(), "dddd");
@@ -214,8 +217,12 @@ TEST_F(BBXSDKControllerTest, TheStartDelayIsCutToWholeSeconds)
             EXPECT_TRUE(fs::exists(top() / "dddd.bbxrecord")) << "case " << c.name;
             NSRunLoop::mainRunLoop()->runFor(0.01);
         }
-        EXPECT_TRUE(runMainLoopUntil([&] { return !fs::exists(top() / "dddd.bbxrecord"); })) << "case " << c.name;
-        EXPECT_TRUE(runMainLoopUntil([&] { return namesIn(folder("sendable")).empty(); })) << "case " << c.name;
+        EXPECT_TRUE(runMainLoopUntil("the record taken in", [&] { return !fs::exists(top() / "dddd.bbxrecord"); })) << "case " << c.name;
+        // The case's pipeline runs to its end before the next controller starts on the same folders:
+        // two at once would move each other's files (a leftover gone before it is moved stops a start).
+        EXPECT_TRUE(runMainLoopUntil("the case's upload", [&] { return uploadCount() == uploadsBefore + 1; })) << "case " << c.name;
+        settle();
+        EXPECT_TRUE(namesIn(folder("sendable")).empty()) << "case " << c.name;
     }
     EXPECT_EQ(requestCount("GET", settingsPath()), 0u) << "fresh cached settings: no load";
 }
@@ -246,7 +253,7 @@ TEST_F(BBXSDKControllerTest, UnusableRecordsEndInInvalidAndGoOutAsInvalidRecords
         controller = std::make_shared<BBXSDKController>();
         controller->setSettingsClient(client);
         start();
-        ASSERT_TRUE(runMainLoopUntil([&] {
+        ASSERT_TRUE(runMainLoopUntil("the log's upload as an invalid record", [&] {
             for (const auto& upload : uploads()) {
                 if (upload == std::make_pair(name + ".bbxlog", true)) return true;
             }
@@ -263,7 +270,9 @@ TEST_F(BBXSDKControllerTest, UnusableRecordsEndInInvalidAndGoOutAsInvalidRecords
         settle();
         EXPECT_EQ(namesIn(folder("invalid")).size(), 2u) << "case " << c.name;
         NSRunLoop::mainRunLoop()->runFor(1);
-        ASSERT_TRUE(runMainLoopUntil([&] { return namesIn(folder("invalid")).empty(); })) << "case " << c.name;
+        ASSERT_TRUE(runMainLoopUntil("the invalid folder emptied", [&] { return namesIn(folder("invalid")).empty(); })) << "case " << c.name;
+        // Its pipeline ends before the next case's starts on the same folders.
+        settle();
         std::string uploaded;
         for (const auto& request : server->requests()) {
             for (const auto& part : request.parts) {
@@ -313,9 +322,9 @@ TEST_F(BBXSDKControllerTest, FailedUploadsBackOffAndReloadTheSettingsBeforeEachN
         const size_t loadsBefore = requestCount("GET", settingsPath());
         const size_t uploadsBefore = uploadCount();
         start();
-        ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("GET", settingsPath()) == loadsBefore + 1; }));
+        ASSERT_TRUE(runMainLoopUntil("the settings load", [&] { return requestCount("GET", settingsPath()) == loadsBefore + 1; }));
         if (!c.refuse) {
-            ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == uploadsBefore + 1; }));
+            ASSERT_TRUE(runMainLoopUntil("the first upload", [&] { return uploadCount() == uploadsBefore + 1; }));
         }
 
         size_t loads = loadsBefore + 1;
@@ -359,7 +368,7 @@ TEST_F(BBXSDKControllerTest, RejectedReportsAreSentOnceMoreAsInvalidAndRejectedI
         return TestHTTPSServer::Reply{invalid ? 403 : first ? 404 : 201, "", "text/plain", {}};
     });
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == 2; }));
+    ASSERT_TRUE(runMainLoopUntil("both outbox uploads", [&] { return uploadCount() == 2; }));
     settle();
     EXPECT_EQ(uploads(), (std::vector<std::pair<std::string, bool>>{{"f1.bbx", false}, {"f2.bbx", false}}))
         << "the next outbox file goes after the rejection";
@@ -369,7 +378,7 @@ TEST_F(BBXSDKControllerTest, RejectedReportsAreSentOnceMoreAsInvalidAndRejectedI
     // The next start sends the rejected report once more, as an invalid record; rejected again, it is dropped.
     relaunch(nullptr);
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == 3; }));
+    ASSERT_TRUE(runMainLoopUntil("the rejected report sent as an invalid record", [&] { return uploadCount() == 3; }));
     settle();
     NSRunLoop::mainRunLoop()->runFor(600);   // no retry of anything
     settle();
@@ -388,7 +397,7 @@ TEST_F(BBXSDKControllerTest, AFileThatCannotBeSentAsItIsHoldsUpNoOther)
     fs::create_directories(folder("invalid"));
     writeFile(folder("invalid") / "z.bbxrecord", "fine too");
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == 2; }));
+    ASSERT_TRUE(runMainLoopUntil("the two uploads", [&] { return uploadCount() == 2; }));
     settle();
     NSRunLoop::mainRunLoop()->runFor(600);
     settle();
@@ -406,7 +415,7 @@ TEST_F(BBXSDKControllerTest, ANewApplicationIsRegisteredAndProcessingWaitsForALa
     answerSettings(plistReply(Value(settings([](Value::Dictionary& s) { s["app"]["status"] = Value("new"); }))));
     placeRecord(top(), "gggg");
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("POST", "/app") == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the registration", [&] { return requestCount("POST", "/app") == 1; }));
     settle();
 
     // The service fails: again after 60 s, not before.
@@ -428,7 +437,7 @@ TEST_F(BBXSDKControllerTest, ANewApplicationIsRegisteredAndProcessingWaitsForALa
     // The next start finds the application activated and sends the report.
     relaunch(nullptr);
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the report's upload", [&] { return uploadCount() == 1; }));
     EXPECT_EQ(uploads()[0].first, "gggg.bbx");
     EXPECT_EQ(requestCount("POST", "/app"), 2u);
     EXPECT_EQ(requestCount("PUT", "/app"), 0u);
@@ -440,7 +449,7 @@ TEST_F(BBXSDKControllerTest, AnUpdateIsRegisteredAndProcessingGoesOn)
     answerSettings(plistReply(Value(settings([](Value::Dictionary& s) { s["app"]["update_required"] = Value(true); }))));
     placeRecord(top(), "hhhh");
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return requestCount("PUT", "/app") == 1 && uploadCount() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the update's registration and the upload", [&] { return requestCount("PUT", "/app") == 1 && uploadCount() == 1; }));
     EXPECT_EQ(requestCount("POST", "/app"), 0u);
     EXPECT_EQ(uploads()[0].first, "hhhh.bbx");
 }
@@ -465,7 +474,7 @@ TEST_F(BBXSDKControllerTest, ThePermissionAlertDecidesWhatIsSent)
         writeFile(folder("sendable") / ("old-" + name + ".bbx"), "left in the outbox");
         const size_t before = uploadCount();
         start();
-        ASSERT_TRUE(runMainLoopUntil([&] { return UIAlertView::visibleAlertViews().size() == 1; })) << "case " << c.name;
+        ASSERT_TRUE(runMainLoopUntil("the permission alert", [&] { return UIAlertView::visibleAlertViews().size() == 1; })) << "case " << c.name;
         EXPECT_EQ(namesIn(folder("prepared")), std::set<std::string>{name + ".bbx"}) << "case " << c.name;
         auto alert = UIAlertView::visibleAlertViews()[0];
         EXPECT_EQ(alert->title(), "Send Crash Report?");
@@ -476,7 +485,8 @@ TEST_F(BBXSDKControllerTest, ThePermissionAlertDecidesWhatIsSent)
         }
         ASSERT_NE(button, -1) << "case " << c.name;
         tapButton(*alert, c.button);
-        ASSERT_TRUE(runMainLoopUntil([&] { return namesIn(folder("prepared")).empty() && namesIn(folder("sendable")).empty(); }))
+        ASSERT_TRUE(runMainLoopUntil("empty prepared and sendable folders",
+                                     [&] { return namesIn(folder("prepared")).empty() && namesIn(folder("sendable")).empty(); }))
             << "case " << c.name;
         settle();
         EXPECT_EQ(uploadCount(), before + (c.sent ? 2 : 0)) << "case " << c.name << ": \"Don't Send\" empties the outbox too";
@@ -487,7 +497,7 @@ TEST_F(BBXSDKControllerTest, ThePermissionAlertDecidesWhatIsSent)
     relaunch(nullptr);
     placeRecord(top(), "later");
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !uploads().empty() && uploads().back().first == "later.bbx"; }));
+    ASSERT_TRUE(runMainLoopUntil("the later report's upload", [&] { return !uploads().empty() && uploads().back().first == "later.bbx"; }));
     EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
 }
 
@@ -497,7 +507,7 @@ TEST_F(BBXSDKControllerTest, AnApplicationExtensionSendsWithoutAsking)
     relaunch([](Value& info) { info["NSExtension"] = Value(Value::Dictionary{{"NSExtensionPointIdentifier", Value("com.example.widget")}}); });
     placeRecord(top(), "xxxx");
     start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return uploadCount() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the extension's upload", [&] { return uploadCount() == 1; }));
     EXPECT_EQ(uploads()[0].first, "xxxx.bbx");
     EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
     EXPECT_FALSE(BBXSettings::userDesiresReportsAlwaysBeSent());

@@ -23,7 +23,7 @@ protected:
             std::lock_guard lock(mutex);
             result = error;
         });
-        EXPECT_TRUE(runMainLoopUntil([&] {
+        EXPECT_TRUE(runMainLoopUntil("the upload's completion", [&] {
             std::lock_guard lock(mutex);
             return result.has_value();
         }));

@@ -38,12 +38,12 @@ TEST_F(BBXSettingsLoadTest, TheRequestHasItsPathQueryAndHeaders)
     std::atomic<int> done{0};
     auto count = [&](std::optional<Value::Dictionary>, std::optional<NSError>) { ++done; };
     client->loadSettingsWithCompletion(count);
-    ASSERT_TRUE(runMainLoopUntil([&] { return done.load() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the first completion", [&] { return done.load() == 1; }));
     delegate->shortVersion = "";
     delegate->icon.reset();
     delegate->identification.clear();
     client->loadSettingsWithCompletion(count);
-    ASSERT_TRUE(runMainLoopUntil([&] { return done.load() == 2; }));
+    ASSERT_TRUE(runMainLoopUntil("the second completion", [&] { return done.load() == 2; }));
 
     auto requests = server->requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -69,8 +69,8 @@ TEST_F(BBXSettingsLoadTest, ALoadCachesTheSettingsAndPutsThemInForce)
     answerSettings(plistReply(Value(goodSettings(86400))));
     std::atomic<int> completions{0};
     controller->loadSettings([&] { ++completions; });
-    ASSERT_TRUE(runMainLoopUntil([&] { return completions.load() == 1; }));
-    ASSERT_TRUE(runMainLoopUntil(
+    ASSERT_TRUE(runMainLoopUntil("the load's completion", [&] { return completions.load() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the build instance in the defaults", 
         [&] { return NSUserDefaults::standardUserDefaults()->stringForKey("blackbox_build_instance_identifier") == kInstance; }));
 
     const auto expected = Environment::cachesFolder() / "com.blackbox.sdk.data" / "com.trevanolix.Trevanolix" /
@@ -163,7 +163,7 @@ TEST_F(BBXSettingsLoadTest, ABadReplyKeepsTheCachedSettingsAndRetriesOnceAfterTe
             error = e;
             answered = true;
         });
-        ASSERT_TRUE(runMainLoopUntil([&] { return answered.load(); }));
+        ASSERT_TRUE(runMainLoopUntil("the server's answer", [&] { return answered.load(); }));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, c.domain);
         EXPECT_EQ(error->code, c.code);
@@ -172,7 +172,7 @@ TEST_F(BBXSettingsLoadTest, ABadReplyKeepsTheCachedSettingsAndRetriesOnceAfterTe
         const size_t before = server->requests().size();
         std::atomic<int> completions{0};
         controller->loadSettings([&] { ++completions; });
-        ASSERT_TRUE(runMainLoopUntil([&] { return controller->retrying(); }));
+        ASSERT_TRUE(runMainLoopUntil("the retry pending", [&] { return controller->retrying(); }));
         controller->loadSettings([&] { ++completions; });   // dropped: a retry is pending
         EXPECT_TRUE(controller->retrying());
         EXPECT_EQ(completions.load(), 0);
@@ -187,7 +187,7 @@ TEST_F(BBXSettingsLoadTest, ABadReplyKeepsTheCachedSettingsAndRetriesOnceAfterTe
         EXPECT_TRUE(controller->retrying());
         EXPECT_EQ(server->requests().size(), before + (c.reply ? 1 : 0));
         NSRunLoop::mainRunLoop()->runFor(1);
-        ASSERT_TRUE(runMainLoopUntil([&] { return completions.load() == 1; }));
+        ASSERT_TRUE(runMainLoopUntil("the load's completion", [&] { return completions.load() == 1; }));
         EXPECT_EQ(server->requests().size(), before + (c.reply ? 2 : 1)) << "exactly one retry";
         EXPECT_FALSE(controller->retrying());
         EXPECT_NE(controller->settings(), cached);

@@ -109,9 +109,9 @@ protected:
 
     // Runs the main loop until `condition`, moving the manual clock on by a second whenever no queue works
     // and no request of the kit is out (what is left then waits for its time).
-    bool runUntil(const std::function<bool()>& condition)
+    ::testing::AssertionResult runUntil(const std::string& what, const std::function<bool()>& condition)
     {
-        return runMainLoopUntil([&] {
+        return runMainLoopUntil(what, [&] {
             if (condition()) return true;
             if (dispatch_background_work_idle() && kitQuiet()) {
                 Clock::advanceTo(NSDate{Clock::now().secondsSinceReferenceDate + 1});
@@ -198,7 +198,7 @@ TEST_F(BlackboxEndToEndTest, ACrashedRunIsReportedByTheNextStart)
             }
             return false;
         };
-        ASSERT_TRUE(runUntil([&] { return sent("/reports") && sent("/analytics") && told->report; }))
+        ASSERT_TRUE(runUntil("the report, the analytics and the delegate told", [&] { return sent("/reports") && sent("/analytics") && told->report; }))
             << "case " << c.kind << ": report " << sent("/reports") << ", crash in an event log " << sent("/analytics") << ", told "
             << (told->report != nullptr) << "; requests:" << describe(requestsSince(first));
 

@@ -364,15 +364,15 @@ TEST_F(BlackboxTest, OnlyATestBuildChecksForUpdatesAfterTheSettingsAndOnEachRetu
     kit->controllerDidLoadSettings(first);
     kit->controllerDidLoadSettings(std::make_shared<BBXSettings>("", Value::Dictionary{{"settings_version", Value(2)}}));
     EXPECT_EQ(beta->settings(), first);
-    ASSERT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the update check", [&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests()[0].header("X-BLACKBOX-API-KEY"), kit->apiKey());
-    EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
+    EXPECT_TRUE(runMainLoopUntil("the beta client's transactions to end", [&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
     dispatch_sync(beta->queue(), [] {});
     NSRunLoop::mainRunLoop()->runFor(0.1);
     EXPECT_FALSE(beta->checksSuspended());
     NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillEnterForegroundNotification);
-    EXPECT_TRUE(runMainLoopUntil([&] { return server.requests().size() == 2; }));
-    EXPECT_TRUE(runMainLoopUntil([&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
+    EXPECT_TRUE(runMainLoopUntil("the second update check", [&] { return server.requests().size() == 2; }));
+    EXPECT_TRUE(runMainLoopUntil("the beta client's transactions to end", [&] { return kit->betaClient()->webClient()->runningTransactionCount() == 0; }));
     dispatch_sync(beta->queue(), [] {});
 }
 

@@ -14,28 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "tests/support/CrashChildSanitizers.h"
 
-// Waits for the child to end, at most `boundSeconds` of real time: a child that hangs (a crash handler
-// stuck under load) is killed then, so that the test fails with SIGKILL instead of hanging. Its status
-// as waitpid gives it.
-inline int waitForChild(pid_t child, int boundSeconds = 120)
-{
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    if (pidfd >= 0) {
-        pollfd ended{pidfd, POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = poll(&ended, 1, boundSeconds * 1000);
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0) kill(child, SIGKILL);
-        close(pidfd);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CrashChildSanitizers.h"
 
 // Runs `program` with `arguments` under the crash children's sanitizer options (standard output
 // silenced) and waits for it; its status as waitpid gives it.
@@ -57,7 +38,7 @@ inline int runChildProgram(const std::string& program, const std::vector<std::st
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    return waitForChild(child);
+    return waitForChild(child, program);
 }
 
 // Runs the child on `folder` and waits for it; its status as waitpid gives it.

@@ -103,6 +103,6 @@ inline void settleStartedKit(const std::shared_ptr<Blackbox>& kit)
 {
     if (!kit || !kit->controller() || !kit->settingsClient()) return;
     dispatch_sync(kit->controller()->queue(), [] {});
-    EXPECT_TRUE(runMainLoopUntil([&] { return kit->settingsClient()->webClient()->runningTransactionCount() == 0; }));
+    EXPECT_TRUE(runMainLoopUntil("the settings client's transactions to end", [&] { return kit->settingsClient()->webClient()->runningTransactionCount() == 0; }));
     dispatch_sync(kit->controller()->queue(), [] {});
 }

@@ -77,7 +77,7 @@ protected:
     // by `change`. The clients and the controller are new; the crash context's facts are gone.
     void relaunch(const std::function<void(Value&)>& change)
     {
-        EXPECT_TRUE(runMainLoopUntil([&] { return client->webClient()->runningTransactionCount() == 0; }));
+        EXPECT_TRUE(runMainLoopUntil("the client's transactions to end", [&] { return client->webClient()->runningTransactionCount() == 0; }));
         const NSDate now = NSDate::date();
         client.reset();
         controller = std::make_shared<BBXSDKController>();
@@ -92,7 +92,7 @@ protected:
     void TearDown() override
     {
         if (client) {
-            EXPECT_TRUE(runMainLoopUntil([&] { return client->webClient()->runningTransactionCount() == 0; }));
+            EXPECT_TRUE(runMainLoopUntil("the client's transactions to end", [&] { return client->webClient()->runningTransactionCount() == 0; }));
         }
         TrxTest::TearDown();
         server.reset();
@@ -116,7 +116,7 @@ protected:
     void makeClient(const std::string& url)
     {
         if (client) {
-            EXPECT_TRUE(runMainLoopUntil([&] { return client->webClient()->runningTransactionCount() == 0; }));
+            EXPECT_TRUE(runMainLoopUntil("the client's transactions to end", [&] { return client->webClient()->runningTransactionCount() == 0; }));
         }
         client = std::make_shared<BBXSettingsClient>(*NSURL::URLWithString(url));
         client->setDelegate(delegate);
@@ -153,9 +153,9 @@ protected:
     }
 
     // Waits until the server has seen `count` requests in all.
-    bool waitForRequests(size_t count)
+    ::testing::AssertionResult waitForRequests(size_t count)
     {
-        return runMainLoopUntil([&] { return server->requests().size() >= count; });
+        return runMainLoopUntil(std::to_string(count) + " request(s) at the server", [&] { return server->requests().size() >= count; });
     }
 
     // Decrypts a hex payload header as the endpoint does: same key derivation, AES-256-ECB.

@@ -94,13 +94,11 @@ start_window() {
   exec 4> "$work/lines"
 }
 send() { printf '%s\n' "$1" >&4; }
-# Until COMMAND succeeds (two minutes of real time at most: a hang guard, not a deadline); with LINE,
-# sends it to the window each time (such as "wait 1", so that the window's clock runs while an answer
-# from outside is awaited).
+# Until COMMAND succeeds (two minutes of real time at most: a hang guard, not a deadline). The window's
+# clock stands meanwhile: what the desktop answers, its script awaits with wait-desktop.
 until_true() {
   for i in $(seq 1200); do
     sh -c "$1" && return 0
-    [ $# -gt 1 ] && send "$2"
     sleep 0.1
   done
   return 1
@@ -115,13 +113,16 @@ end_window() {
 # --- 1. A reminder while minimised
 start_service 30min
 start_window reminders "2020-01-06 10:00"
-for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30" "background" "wait 1800"; do send "$line"; done
-until_true "grep -q Push-ups '$work/shown.txt' 2>/dev/null" "wait 1" || fail "the reminder was not shown on the bus"
+for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30" "background" "wait 1800" "wait-desktop"; do
+  send "$line"
+done
+until_true "grep -q Push-ups '$work/shown.txt' 2>/dev/null" || fail "the reminder was not shown on the bus"
 grep -q '30min=' "$work/shown.txt" || fail "the notification came without the 30min action"
 grep -q '1hr=' "$work/shown.txt" || fail "the notification came without the 1hr action"
-# Monday 11:00 in Berlin (10:00 UTC), give or take the seconds the script ran: the reminder of 10:30
-# put off by half an hour. Before the answer the next timers lay at 10:30 and a week later.
-until_true "grep -q -- '^--on-calendar=2020-01-06 10:00:.. UTC\$' '$work/systemd-run.log'" "wait 1" \
+# Monday 11:00 in Berlin (10:00 UTC), and the seconds the script's moves took before it waited: the
+# reminder of 10:30 put off by half an hour, the clock standing while the answer was awaited. Before
+# the answer the next timers lay at 10:30 and a week later.
+until_true "grep -q -- '^--on-calendar=2020-01-06 10:00:.. UTC\$' '$work/systemd-run.log'" \
   || fail "the postponement was not handed on as the next timer: $(grep -- --on-calendar "$work/systemd-run.log")"
 end_window
 echo "1. the reminder came due while the window was minimised, with both actions; \"30min\" scheduled the postponement"

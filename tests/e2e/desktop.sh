@@ -2,8 +2,8 @@
 # The desktop around the program, on a private session bus with the tests' notification service (which
 # chooses "30min" on every notification) and recording stand-ins for systemd-run and systemctl:
 #  1. headless with --desktop-notifications: a reminder for Monday 10:30 comes due while the application
-#     is away and is shown with both actions; the "30min" chosen on the bus schedules the postponement,
-#     which comes due and is shown in its turn;
+#     is away and is shown with both actions; the "30min" chosen on the bus (awaited with wait-desktop,
+#     the clock standing) schedules the postponement, which comes due and is shown in its turn;
 #  2. --deliver-notifications, later (in real time): the due reminders are shown, the chosen action is
 #     handled by the application started without a window, the postponement is handed to the service
 #     manager as the next timer, and the program ends;
@@ -60,14 +60,15 @@ tap Mon
 pick-time 10:30
 background
 wait 1800
-wait 60
+wait-desktop
 wait 1800
+wait-desktop
 quit
 SCRIPT
 (cd "$work" && "$program" --headless --desktop-notifications --now "2020-01-06 10:00" --script "$work/reminder.script") \
   || fail "the headless run failed"
 shown=$(wc -l < "$work/shown.txt")
-[ "$shown" -ge 2 ] || fail "the reminder and its postponement were not both shown ($shown)"
+[ "$shown" -eq 2 ] || fail "the reminder and its postponement were not shown once each ($shown)"
 grep -v '1hr=' "$work/shown.txt" | grep -q . && fail "a notification came without the 1hr action"
 grep -v '30min=' "$work/shown.txt" | grep -q . && fail "a notification came without the 30min action"
 grep -q 'Push-ups' "$work/shown.txt" || fail "the notification does not name the exercise"
@@ -101,6 +102,8 @@ for i in $(seq 600); do
   [ -S "$work/data/trevanolix.sock" ] && break
   sleep 0.1
 done
+[ -S "$work/data/trevanolix.sock" ] || fail "the running program did not listen for hand-overs: $(cat "$work/first.err")"
+# The hand-over is answered once the running program has it: the next line of its script opens it.
 "$program" 'sn4871203://authorize#access_token=T0K3N&expires_in=86400&user_id=42' || fail "the hand-over was not taken"
 if "$program" 'not a url' 2> "$work/refused.err"; then fail "a malformed URL was taken"; fi
 grep -q 'refused' "$work/refused.err" || fail "the refusal was not said: $(cat "$work/refused.err")"

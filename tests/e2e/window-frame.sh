@@ -17,6 +17,10 @@ rm -rf "$work"
 mkdir -p "$work/data"
 export TREVANOLIX_DATA_DIR="$work/data"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY 2>/dev/null || true
+# The desktop's tools are recording stand-ins and the session bus is one nobody listens on, whatever
+# this machine has installed or runs: the window hands its timers to the service manager as it starts.
+sh "$(dirname "$0")/tools/recording-tools.sh" "$work" systemd-run systemctl xdg-open xdg-email
+export PATH="$work/bin:$PATH" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
 xvfb-run -a -s "-screen 0 800x1280x24" "$program" --mute --frames 3 --screenshot "$work/frame.png"
 

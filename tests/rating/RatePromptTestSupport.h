@@ -152,7 +152,7 @@ protected:
     // waits for the network in real time, so this waits with it (bounded).
     static void settle()
     {
-        EXPECT_TRUE(runMainLoopUntil([] { return !RatePrompt::isLookupRunning(); })) << "a store lookup did not end";
+        EXPECT_TRUE(runMainLoopUntil("the store lookup's end", [] { return !RatePrompt::isLookupRunning(); })) << "a store lookup did not end";
         NSRunLoop::mainRunLoop()->runFor(0);
     }
 

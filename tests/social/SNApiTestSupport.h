@@ -81,7 +81,7 @@ protected:
 
     static void finish(const std::shared_ptr<RequestOutcome>& outcome)
     {
-        EXPECT_TRUE(runUntil([&] { return outcome->count() > 0; }, true));
+        EXPECT_TRUE(runUntil("the call's outcome", [&] { return outcome->count() > 0; }, true));
         settle();
     }
 

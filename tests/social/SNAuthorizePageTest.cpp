@@ -43,7 +43,7 @@ protected:
     {
         // Nothing of a page may be left loading for the next test.
         if (auto p = page()) p->webView()->stopLoading();
-        runUntil([] { return NSURLSession::transfersInFlight() == 0; });
+        EXPECT_TRUE(runUntil("no transfer in flight", [] { return NSURLSession::transfersInFlight() == 0; }));
         SNScreenTest::TearDown();
     }
 
@@ -67,9 +67,9 @@ protected:
         return found;
     }
     // Runs (moving the clock to the page's delays) until the page has closed.
-    bool closes() const
+    ::testing::AssertionResult closes() const
     {
-        return runUntil([&] { return root->presentedViewController() == nullptr && !root->isBeingPresented(); }, true);
+        return runUntil("the page dismissed", [&] { return root->presentedViewController() == nullptr && !root->isBeingPresented(); }, true);
     }
     // Opens the login page of a client without a token, and runs until the page shows or has closed.
     void openLoginPage()
@@ -77,7 +77,7 @@ protected:
         SNSdk::initializeWithDelegate(presenter, kAppId);
         SNSdk::authorize({"wall", "photos"}, false, true, true);
         ASSERT_NE(page(), nullptr);
-        runUntil([&] { return !page()->webView()->isHidden() || root->presentedViewController() == nullptr; }, true);
+        EXPECT_TRUE(runUntil("the page shown or dismissed", [&] { return !page()->webView()->isHidden() || root->presentedViewController() == nullptr; }, true));
     }
 
     std::shared_ptr<PagePresenter> presenter;
@@ -159,7 +159,7 @@ TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsIt)
         api->setLoginAnswer(c.answer);
         api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
         auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}), false);
-        ASSERT_TRUE(runUntil([&] { return page() != nullptr; })) << "case " << c.name;
+        ASSERT_TRUE(runUntil("the authorize page", [&] { return page() != nullptr; })) << "case " << c.name;
         // A page the network answers at once may already have taken its outcome (and let go of the error)
         // by the time it is seen; one that waits for the user still holds it.
         if (c.answer == LoginAnswer::Form) {
@@ -169,7 +169,7 @@ TEST_F(SNAuthorizePageTest, AValidationPageRepeatsTheCallOrEndsIt)
             EXPECT_EQ(error->errorCode, 17) << "case " << c.name;
         }
         if (c.answer == LoginAnswer::Form) {
-            ASSERT_TRUE(runUntil([&] { return !page()->webView()->isHidden(); }, true)) << "case " << c.name;
+            ASSERT_TRUE(runUntil("the page's web view shown", [&] { return !page()->webView()->isHidden(); }, true)) << "case " << c.name;
             tapCancel();
         }
         EXPECT_TRUE(closes()) << "case " << c.name;
@@ -201,7 +201,7 @@ TEST_F(SNAuthorizePageTest, AFailedLoadWarnsAndIsTriedAgainHalfASecondLater)
     SNSdk::initializeWithDelegate(presenter, kAppId);
     SNSdk::authorize({"wall"}, false, true, true);
     ASSERT_NE(page(), nullptr);
-    ASSERT_TRUE(runUntil([&] { return !page()->warningLabel()->isHidden(); }));
+    ASSERT_TRUE(runUntil("the warning shown", [&] { return !page()->warningLabel()->isHidden(); }));
     EXPECT_EQ(page()->warningLabel()->text(), "Please check your internet connection");
     const NSDate failedAt = Clock::now();
     // A load cancelled as the page moves on is no failure.
@@ -209,7 +209,7 @@ TEST_F(SNAuthorizePageTest, AFailedLoadWarnsAndIsTriedAgainHalfASecondLater)
     page()->webViewDidFailLoadWithError(*page()->webView(), NSURLErrorMake(NSURLErrorCancelled, ""));
     EXPECT_TRUE(page()->warningLabel()->isHidden());
 
-    ASSERT_TRUE(runUntil([&] { return requestsFor("/authorize").size() == 2; }, true));
+    ASSERT_TRUE(runUntil("the second /authorize request", [&] { return requestsFor("/authorize").size() == 2; }, true));
     EXPECT_GE(Clock::now().timeIntervalSinceDate(failedAt), 0.5);
     EXPECT_TRUE(closes());
     EXPECT_EQ(requestsFor("/authorize").size(), 3u);

@@ -60,7 +60,7 @@ TEST_F(SNCaptchaTest, TheAnswerTypedOnTheCaptchaScreenSendsTheCallAgain)
 
     api->failNext("wall.post", Failure{Failure::ApiError, 14, "Captcha needed"});
     auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}), false);
-    ASSERT_TRUE(runUntil([&] { return presenter->shown != nullptr; }));
+    ASSERT_TRUE(runUntil("the captcha presented", [&] { return presenter->shown != nullptr; }));
     passTime();
     EXPECT_EQ(dialog->presentedViewController(), presenter->shown);
 
@@ -70,7 +70,7 @@ TEST_F(SNCaptchaTest, TheAnswerTypedOnTheCaptchaScreenSendsTheCallAgain)
     EXPECT_EQ(view->captchaImage()->frame(), CGRectMake(40, 20, 240, 79));
     EXPECT_EQ(view->captchaTextField()->frame(), CGRectMake(40, 109, 240, 31));
     EXPECT_TRUE(view->captchaTextField()->isFirstResponder());
-    ASSERT_TRUE(runUntil([&] { return view->captchaImage()->image() != nullptr; }));
+    ASSERT_TRUE(runUntil("the captcha image", [&] { return view->captchaImage()->image() != nullptr; }));
     EXPECT_EQ(view->captchaImage()->image()->size().width, 120);
 
     view->captchaTextField()->insertText("q7x2");

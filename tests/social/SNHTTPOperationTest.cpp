@@ -71,7 +71,7 @@ protected:
             });
         SNHTTPClient::getClient()->enqueueOperation(operation);
         if (wait) {
-            EXPECT_TRUE(runUntil([&] { return outcome->count() > 0; }));
+            EXPECT_TRUE(runUntil("the operation's outcome", [&] { return outcome->count() > 0; }));
         }
         return outcome;
     }
@@ -205,7 +205,7 @@ TEST_F(SNHTTPOperationTest, EachCallbackRunsWhereItBelongs)
     EXPECT_FALSE(outcome->onMainThread);
     EXPECT_EQ(outcome->queueLabel, "com.trevanolix.test.responses");
     EXPECT_EQ(startThreads, std::vector<std::string>{"SNSdkNetworking"});
-    runUntil([&] { return operation->totalBytesRead() == 19; });
+    EXPECT_TRUE(runUntil("19 bytes read", [&] { return operation->totalBytesRead() == 19; }));
     EXPECT_EQ(operation->totalBytesRead(), 19);
     ASSERT_FALSE(progress.empty());
     uint64_t sum = 0;
@@ -258,10 +258,10 @@ TEST_F(SNHTTPOperationTest, ACancelledTransferEndsOnceWithTheCancelledError)
     // Cancelled while its connection runs.
     auto running = std::make_shared<SNHTTPOperation>(requestFor("/held"));
     auto outcome = run(running, false);
-    ASSERT_TRUE(runUntil([&] { return server->requests().size() == 1; }));
+    ASSERT_TRUE(runUntil("the server's request", [&] { return server->requests().size() == 1; }));
     running->cancel();
     running->cancel();
-    ASSERT_TRUE(runUntil([&] { return outcome->count() > 0; }));
+    ASSERT_TRUE(runUntil("the operation's outcome", [&] { return outcome->count() > 0; }));
     // Cancelled before it started: it still passes through its queue and ends the same way.
     auto early = std::make_shared<SNHTTPOperation>(requestFor("/quick"));
     early->cancel();
@@ -332,7 +332,7 @@ TEST_F(SNHTTPOperationTest, ABatchReportsEachEndAndThenTheWhole)
             events.push_back("all");
             completed = all;
         });
-    ASSERT_TRUE(runUntil([&] { return !completed.empty(); }));
+    ASSERT_TRUE(runUntil("the completion", [&] { return !completed.empty(); }));
     settle();
     EXPECT_EQ(completed, operations);
     ASSERT_EQ(events.size(), 7u);
@@ -376,7 +376,7 @@ TEST_F(SNHTTPOperationTest, APausedTransferResumesWhereItStopped)
         });
         auto operation = std::make_shared<SNHTTPOperation>(requestFor("/large"));
         auto outcome = run(operation, false);
-        ASSERT_TRUE(runUntil([&] { return operation->totalBytesRead() >= int64_t(first.size()); })) << "case " << c.name;
+        ASSERT_TRUE(runUntil("the first part read", [&] { return operation->totalBytesRead() >= int64_t(first.size()); })) << "case " << c.name;
         operation->pause();
         EXPECT_TRUE(operation->isPaused());
         settle(0, 1);   // its connection stopped before the server goes on; the paused operation stays
@@ -385,7 +385,7 @@ TEST_F(SNHTTPOperationTest, APausedTransferResumesWhereItStopped)
         EXPECT_EQ(outcome->count(), 0) << "case " << c.name;   // a pause is no end
 
         operation->resume();
-        ASSERT_TRUE(runUntil([&] { return outcome->count() > 0; })) << "case " << c.name;
+        ASSERT_TRUE(runUntil("the operation's outcome", [&] { return outcome->count() > 0; })) << "case " << c.name;
         EXPECT_EQ(outcome->successes, 1) << "case " << c.name << ": " << outcome->error.localizedDescription();
         EXPECT_TRUE(body(operation) == first + rest) << "case " << c.name << ": " << body(operation).size() << " bytes";
         const auto requests = server->requests();
@@ -400,7 +400,7 @@ TEST_F(SNHTTPOperationTest, OperationsAndTheClientSurviveAnArchive)
     server->on("GET", "/reply", [](const TestHTTPSServer::Request&) { return TestHTTPSServer::Reply{200, "[7]", "application/json"}; });
     auto operation = std::make_shared<SNHTTPOperation>(requestFor("/reply"));
     ASSERT_EQ(run(operation)->successes, 1);
-    runUntil([&] { return operation->totalBytesRead() == 3; });
+    EXPECT_TRUE(runUntil("3 bytes read", [&] { return operation->totalBytesRead() == 3; }));
 
     auto data = NSKeyedArchiver::archivedDataWithRootObject(operation);
     ASSERT_TRUE(data);

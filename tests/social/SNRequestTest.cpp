@@ -256,7 +256,7 @@ TEST_F(SNApiTest, ACaptchaIsAnsweredAndTheCallSentAgainSigned)
     api->failNext("wall.post", Failure{Failure::ApiError, 14, "Captcha needed"});
     auto request = SNApi::wall()->post({{"message", Value("hi")}});
     auto outcome = execute(request, false);
-    ASSERT_TRUE(runUntil([&] { return !delegate->calls.empty(); }));
+    ASSERT_TRUE(runUntil("the delegate's call", [&] { return !delegate->calls.empty(); }));
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"captcha"});
     EXPECT_TRUE(delegate->onMainThread[0]);
     ASSERT_NE(delegate->error, nullptr);
@@ -280,7 +280,7 @@ TEST_F(SNApiTest, AValidationWaitsForItsPageAndEndsAsCanceledWhenItIsCancelled)
 {
     api->failNext("wall.post", Failure{Failure::ApiError, 17, "Validation required"});
     auto outcome = execute(SNApi::wall()->post({{"message", Value("hi")}}), false);
-    ASSERT_TRUE(runUntil([&] { return delegate->presented != nullptr; }));
+    ASSERT_TRUE(runUntil("the captcha presented", [&] { return delegate->presented != nullptr; }));
     auto navigation = std::dynamic_pointer_cast<UINavigationController>(delegate->presented);
     ASSERT_NE(navigation, nullptr);
     EXPECT_EQ(outcome->count(), 0u);
@@ -347,7 +347,7 @@ TEST_F(SNApiTest, ACanceledCallEndsOnceAndIsNotTriedAgain)
     auto request = SNApi::users()->get();
     request->setAttempts(0);
     auto outcome = execute(request, false);
-    ASSERT_TRUE(runUntil([&] { return api->calls("users.get").size() == 1; }));
+    ASSERT_TRUE(runUntil("the users.get call", [&] { return api->calls("users.get").size() == 1; }));
     request->cancel();
     request->cancel();
     gate.open();
@@ -370,11 +370,11 @@ TEST_F(SNApiTest, ABatchAnswersInTheOrderOfItsCallsAndFailsOnce)
     std::vector<NSError> errors;
     batch->executeWithResultBlock([&](const auto& responses) { results.push_back(responses); },
                                   [&](const NSError& error) { errors.push_back(error); });
-    ASSERT_TRUE(runUntil([&] { return api->calls("groups.getById").size() == 1; }));
+    ASSERT_TRUE(runUntil("the first groups.getById call", [&] { return api->calls("groups.getById").size() == 1; }));
     settle(1, 2);   // all but the held first call and the batch's end, which waits for it
     EXPECT_TRUE(results.empty());   // the second answered first
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
+    ASSERT_TRUE(runUntil("the result", [&] { return !results.empty(); }));
     settle();
     ASSERT_EQ(results.size(), 1u);
     ASSERT_EQ(results[0].size(), 2u);
@@ -389,7 +389,7 @@ TEST_F(SNApiTest, ABatchAnswersInTheOrderOfItsCallsAndFailsOnce)
     errors.clear();
     failing->executeWithResultBlock([&](const auto& responses) { results.push_back(responses); },
                                     [&](const NSError& error) { errors.push_back(error); });
-    ASSERT_TRUE(runUntil([&] { return api->calls("groups.getById").size() == 2; }));
+    ASSERT_TRUE(runUntil("the second groups.getById call", [&] { return api->calls("groups.getById").size() == 2; }));
     settle();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(results.size(), 1u);

@@ -158,7 +158,7 @@ TEST_F(SNSdkTest, ATokenExpiresAfterItsLifetimeAndSaysSoOnTheMainThread)
     // Read from a processing thread, the token's expiry reaches the delegate on the main thread.
     std::thread([token] { (void)token->accessToken(); }).join();
     EXPECT_EQ(delegate->calls.size(), 2u);
-    runUntil([&] { return delegate->calls.size() == 3; });
+    EXPECT_TRUE(runUntil("the delegate's three calls", [&] { return delegate->calls.size() == 3; }));
     EXPECT_EQ(delegate->onMainThread, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(delegate->token, token);
 

@@ -85,7 +85,7 @@ protected:
         dialog->setOwnerId(owner);
         dialog->presentIn(*root);
         if (waitUntilReady) {
-            EXPECT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, true));
+            EXPECT_TRUE(runUntil("the send button", [&] { return dialog->sendButton() != nullptr; }, true));
         }
         return dialog;
     }
@@ -126,7 +126,7 @@ TEST_F(SNShareDialogTest, DonePostsTheTextAndTheLinkToTheUsersOwnWallAndCloses)
               CGRectMake(0, 69 + 90 + 5, 320, 90));
 
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, true));
+    ASSERT_TRUE(runUntil("the dialog closed", [&] { return !shown(dialog); }, true));
     const auto post = api->calls("wall.post");
     ASSERT_EQ(post.size(), 1u);
     EXPECT_TRUE(post[0].accepted);
@@ -141,14 +141,14 @@ TEST_F(SNShareDialogTest, TwoPhotosUploadAtOnceAndThePostAttachesThemInStripOrde
 {
     auto dialog = present({upload(photo(180, 90, 0.9, 0.4, 0.2)), upload(photo(30, 90, 0.2, 0.5, 0.9))});
     // Both uploads start with the strip, before any "Done".
-    ASSERT_TRUE(runUntil([&] { return api->calls("photos.saveWallPhoto").size() == 2; }, true));
+    ASSERT_TRUE(runUntil("the second photos.saveWallPhoto call", [&] { return api->calls("photos.saveWallPhoto").size() == 2; }, true));
     ASSERT_EQ(dialog->attachmentsArray().size(), 3u);
     EXPECT_EQ(dialog->attachmentsArray()[0]->attachSize, CGSizeMake(180, 90));
     EXPECT_EQ(dialog->attachmentsArray()[1]->attachSize, CGSizeMake(50, 90));   // at least 50 wide
     EXPECT_EQ(api->uploads().size(), 2u);
 
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, true));
+    ASSERT_TRUE(runUntil("the dialog closed", [&] { return !shown(dialog); }, true));
     const auto saved = api->calls("photos.saveWallPhoto");
     const auto post = api->calls("wall.post");
     ASSERT_EQ(post.size(), 1u);
@@ -176,11 +176,12 @@ TEST_F(SNShareDialogTest, FailuresLeaveTheDialogUsable)
     for (const Case& c : cases) {
         api->failNext(c.failing, Failure{Failure::ApiError, 100, "Something failed"});
         auto dialog = present({upload(photo(90, 90, 0.3, 0.7, 0.3))});
-        runUntil([&] { return api->calls("photos.saveWallPhoto").size() + api->calls("photos.getWallUploadServer").size() >= 1; },
-                 true);
+        EXPECT_TRUE(runUntil("the photo's first upload call",
+                             [&] { return api->calls("photos.saveWallPhoto").size() + api->calls("photos.getWallUploadServer").size() >= 1; },
+                             true));
         passTime();
         dialog->sendButton()->action()(dialog->sendButton().get());
-        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, true);
+        EXPECT_TRUE(runUntil("the dialog closed or an alert", [&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, true));
         EXPECT_EQ(dialog->attachmentsArray().size(), c.attachmentsLeft) << "case " << c.name;
         EXPECT_EQ(shown(dialog), !c.closes) << "case " << c.name;
         EXPECT_EQ(alertMessage(), c.alert ? "The post could not be sent. Please try again." : "") << "case " << c.name;
@@ -216,9 +217,9 @@ TEST_F(SNShareDialogTest, AValidationAskedForByThePostIsShownOverTheDialogAndEnd
         auto dialog = present();
         passTime();
         dialog->sendButton()->action()(dialog->sendButton().get());
-        ASSERT_TRUE(runUntil([&] { return application->presentedOver != nullptr; }, true)) << "case " << c.name;
+        ASSERT_TRUE(runUntil("a screen presented over the application", [&] { return application->presentedOver != nullptr; }, true)) << "case " << c.name;
         EXPECT_EQ(application->presentedOver, dialog->navigationController()) << "case " << c.name;
-        runUntil([&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, true);
+        EXPECT_TRUE(runUntil("the dialog closed or an alert", [&] { return !shown(dialog) || !UIAlertView::visibleAlertViews().empty(); }, true));
         passTime();
 
         // The page loaded the validation address and closed.
@@ -261,7 +262,7 @@ TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTried
         api->failNext("users.get", c.failure);
         const size_t asked = api->calls("users.get").size();
         auto dialog = present({}, std::nullopt, false);
-        ASSERT_TRUE(runUntil([&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, true)) << "case " << c.name;
+        ASSERT_TRUE(runUntil("the bar buttons", [&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, true)) << "case " << c.name;
         // Said plainly, nothing reported as sent, and a way forward in place of "Done".
         EXPECT_TRUE(UIAlertView::visibleAlertViews().empty()) << "case " << c.name;
         EXPECT_EQ(dialog->textView()->text(), "Please check your internet connection") << "case " << c.name;
@@ -274,7 +275,7 @@ TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTried
 
         if (c.byButton) retry->action()(retry.get());
         else NSNotificationCenter::defaultCenter()->postNotificationName("UIApplicationDidBecomeActiveNotification", nullptr);
-        ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, true)) << "case " << c.name;
+        ASSERT_TRUE(runUntil("the send button", [&] { return dialog->sendButton() != nullptr; }, true)) << "case " << c.name;
         EXPECT_EQ(api->calls("users.get").size(), asked + 2) << "case " << c.name;
         EXPECT_EQ(dialog->navigationItem()->rightBarButtonItems().at(0), dialog->sendButton()) << "case " << c.name;
         EXPECT_EQ(dialog->textView()->text(), "I did 76 push-ups today") << "case " << c.name;
@@ -285,7 +286,7 @@ TEST_F(SNShareDialogTest, AFailedOwnerLookupSaysTheNetworkIsOutOfReachAndIsTried
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->title(), "Cancel");
         cancel->action()(cancel.get());
-        EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, true)) << "case " << c.name;
+        EXPECT_TRUE(runUntil("the dialog closed", [&] { return !shown(dialog); }, true)) << "case " << c.name;
     }
 }
 
@@ -320,7 +321,7 @@ TEST_F(SNShareDialogTest, AGroupWallIsLookedUpAndUploadedToAsTheGroup)
     EXPECT_EQ(api->calls("groups.getById").at(0).value("group_ids"), "5");
     EXPECT_EQ(api->calls("groups.getById").at(0).value("fields"), "can_post");
     EXPECT_EQ(dialog->hintLabel()->text(), "Posting on the community's wall");
-    ASSERT_TRUE(runUntil([&] { return dialog->attachmentsArray().at(0)->isUploaded; }, true));
+    ASSERT_TRUE(runUntil("the attachment uploaded", [&] { return dialog->attachmentsArray().at(0)->isUploaded; }, true));
     EXPECT_EQ(api->calls("photos.getWallUploadServer").at(0).value("group_id"), "5");
     EXPECT_EQ(api->calls("photos.saveWallPhoto").at(0).value("group_id"), "5");
     EXPECT_FALSE(api->calls("photos.saveWallPhoto").at(0).has("user_id"));
@@ -384,7 +385,7 @@ TEST_F(SNShareDialogTest, TheSettingsScreenOffersTheChoicesAndFriendsOnlyLocksTh
     EXPECT_FALSE(static_cast<UISwitch*>(exportCell->accessoryView().get())->isEnabled());
 
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return !api->calls("wall.post").empty(); }, true));
+    ASSERT_TRUE(runUntil("the wall.post call", [&] { return !api->calls("wall.post").empty(); }, true));
     EXPECT_EQ(api->calls("wall.post")[0].value("friends_only"), "1");
 }
 
@@ -396,7 +397,7 @@ TEST_F(SNShareDialogTest, PicturesOfTheRoundedPreviewAndOfTheDialog)
     EXPECT_TRUE(matchesReferenceImage(preview->CGImage(), "social/rounded-preview.png"));
 
     auto dialog = present({upload(photo(160, 90, 0.2, 0.5, 0.9))});
-    ASSERT_TRUE(runUntil([&] { return !api->calls("photos.saveWallPhoto").empty(); }, true));
+    ASSERT_TRUE(runUntil("the photos.saveWallPhoto call", [&] { return !api->calls("photos.saveWallPhoto").empty(); }, true));
     passTime();
     dialog->textView()->resignFirstResponder();
     passTime();

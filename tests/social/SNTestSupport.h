@@ -174,10 +174,10 @@ protected:
     // only by the hang guard. The clock stays, unless `moveClock`: then, whenever no transfer and no queue
     // work is going on, it moves on to the client's own delays (a retry, a repeat) as they come due, since
     // those wait for nothing else; how far it moves does not depend on how long the real work took.
-    static bool runUntil(const std::function<bool()>& done, bool moveClock = false)
+    static ::testing::AssertionResult runUntil(const std::string& what, const std::function<bool()>& done, bool moveClock = false)
     {
         auto loop = NSRunLoop::mainRunLoop();
-        return runMainLoopUntil([&] {
+        return runMainLoopUntil(what, [&] {
             if (done()) return true;
             if (moveClock && dispatch_background_work_idle() && NSURLSession::transfersInFlight() == 0) {
                 const NSDate next = loop->limitDateForMode(NSDefaultRunLoopMode);

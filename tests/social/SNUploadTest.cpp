@@ -150,7 +150,7 @@ TEST_F(SNUploadTest, CancellingDuringThePostStopsItAndEndsOnce)
     api->failNext("upload", Failure{Failure::Slow, 0, "", gate.waiter()});
     auto request = SNApi::uploadWallPhotoRequest(photo(), SNImageParameters::pngImage(), 42, 0);
     auto outcome = execute(request, false);
-    ASSERT_TRUE(runUntil([&] { return api->calls("upload").size() == 1; }));
+    ASSERT_TRUE(runUntil("the upload call", [&] { return api->calls("upload").size() == 1; }));
     request->cancel();
     gate.open();
     finish(outcome);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,15 +18,18 @@
 // How long a wait may last before the test calls it a hang (below ctest's limit for a whole program).
 inline constexpr std::chrono::seconds kHangGuard{300};
 
-// True once `condition` holds; false when `bound` of real time passed first.
-inline bool runMainLoopUntil(const std::function<bool()>& condition, std::chrono::seconds bound = kHangGuard)
+// Success once `condition` holds; a failure saying "still waiting for <what> after <bound> s" when
+// `bound` of real time passed first. `what` names the event ("the second upload").
+inline ::testing::AssertionResult runMainLoopUntil(const std::string& what, const std::function<bool()>& condition,
+                                                  std::chrono::seconds bound = kHangGuard)
 {
     auto loop = NSRunLoop::mainRunLoop();
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         loop->runFor(0);
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (condition()) return ::testing::AssertionSuccess();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return ::testing::AssertionFailure() << "still waiting for " << what << " after " << bound.count() << " s";
         std::this_thread::yield();
     }
 }
@@ -41,7 +45,7 @@ inline ::testing::AssertionResult runMainLoopUntilQuiet(const std::function<bool
     bool idle = false;
     int64_t transfers = 0;
     bool also = false;
-    const bool settled = runMainLoopUntil([&] {
+    const auto settled = runMainLoopUntil("quiet queues and transfers", [&] {
         idle = dispatch_background_work_idle();
         transfers = NSURLSession::transfersInFlight();
         also = !alsoQuiet || alsoQuiet();
@@ -49,7 +53,7 @@ inline ::testing::AssertionResult runMainLoopUntilQuiet(const std::function<bool
         quietPasses = quiet ? quietPasses + 1 : 0;
         return quietPasses >= 2;
     });
-    if (settled) return ::testing::AssertionSuccess();
+    if (settled) return settled;
     return ::testing::AssertionFailure() << "not quiet after " << kHangGuard.count() << " s: background work "
                                          << (idle ? "idle" : "busy") << ", " << transfers << " URL transfer(s) in flight, "
                                          << (also ? "the case's own condition held" : "the case's own condition did not hold");

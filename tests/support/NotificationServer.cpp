@@ -208,10 +208,12 @@ std::vector<NotificationServer::Shown> NotificationServer::shown() const
     return shown_;
 }
 
-bool NotificationServer::waitForShown(size_t count, std::chrono::seconds bound) const
+::testing::AssertionResult NotificationServer::waitForShown(size_t count, std::chrono::seconds bound) const
 {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, bound, [&] { return shown_.size() >= count; });
+    if (changed_.wait_for(lock, bound, [&] { return shown_.size() >= count; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still waiting for notification " << count << " to be shown after " << bound.count()
+                                         << " s (" << shown_.size() << " shown)";
 }
 
 void NotificationServer::invokeAction(uint32_t id, const std::string& key)

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/MainLoopWait.h"
+
 class PrivateSessionBus {
 public:
     // Starts the bus; address() is empty when dbus-daemon cannot be started.
@@ -51,8 +55,9 @@ public:
 
     bool ready() const { return ready_; }
     std::vector<Shown> shown() const;
-    // Waits in real time until at least `count` notifications were shown; false when `bound` passed.
-    bool waitForShown(size_t count, std::chrono::seconds bound = std::chrono::seconds(20)) const;
+    // Waits in real time until at least `count` notifications were shown; fails saying so when `bound`
+    // (a hang guard) passed first.
+    ::testing::AssertionResult waitForShown(size_t count, std::chrono::seconds bound = kHangGuard) const;
     // The user chooses button `key` of notification `id` (then the notification closes).
     void invokeAction(uint32_t id, const std::string& key);
     // The user dismisses notification `id`.

@@ -2,8 +2,9 @@
 // the input is a script (one command a line) and, split at its NUL bytes, the program's arguments.
 //
 // Properties: every line reads as a command with its arguments in form and range, or is refused with a
-// reason; every argument list reads as options that belong together, or is refused with a reason; an
-// accepted --now lies within the times the program serves.
+// reason; every argument list reads as options that belong together (the window runs a script on the
+// clock --now sets, the headless mode takes no window options), or is refused with a reason; an accepted
+// --now lies within the times the program serves.
 
 #include <cmath>
 #include <vector>
@@ -34,6 +35,9 @@ void checkCommand(const ScriptCommand& c)
         break;
     case Kind::Wait:
         FUZZ_CHECK(std::isfinite(c.seconds) && c.seconds >= 0, "wait has finite seconds, not below 0");
+        break;
+    case Kind::WaitNetwork: case Kind::WaitDesktop:
+        FUZZ_CHECK(c.seconds > 0 && c.seconds <= ScriptCommand::MaxRealTimeWait, "a wait in real time is bounded");
         break;
     default:
         break;
@@ -66,8 +70,11 @@ void readOptions(std::string_view input)
     if (options->headless) {
         FUZZ_CHECK(options->windowScale == 0 && options->frames == 0 && !options->screenshotPath, "headless takes no window options");
     } else {
-        FUZZ_CHECK(!options->scriptPath && !options->now, "the window takes no script");
+        FUZZ_CHECK(!options->now || options->scriptPath, "the window takes --now only with a script");
+        FUZZ_CHECK(!options->desktopNotifications, "--desktop-notifications is the headless mode's");
     }
+    if (options->deliverNotifications)
+        FUZZ_CHECK(!options->headless && !options->scriptPath && !options->url, "--deliver-notifications runs alone");
     FUZZ_CHECK(options->windowScale == 0 || (options->windowScale >= 0.25 && options->windowScale <= 2), "the window scale is in range");
     FUZZ_CHECK(options->frames >= 0, "a frame count is not below 0");
     FUZZ_CHECK(!options->now || ClockRange::contains(*options->now), "an accepted --now is a time the program serves");

@@ -13,6 +13,7 @@
 #include "analytics/crashcapture/PulseCrashReportTextFormatter.h"
 #include "analytics/crashcapture/PulseCrashReporter.h"
 #include "platform/foundation/Digest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ElfFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/CrashChildSanitizers.h"
@@ -42,9 +43,7 @@ int runChild(const std::string& childProgram, const std::string& dataFolder, con
         execve(argv[0], argv, envp.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
+    return waitForChild(child, "the crash child");
 }
 
 std::string fileText(const std::filesystem::path& path)

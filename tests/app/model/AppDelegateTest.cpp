@@ -75,7 +75,7 @@ protected:
     // when the state goes keeps the kit that made it alive.
     static void settle()
     {
-        EXPECT_TRUE(runMainLoopUntil([] { return !RatePrompt::isLookupRunning(); })) << "a store lookup did not end";
+        EXPECT_TRUE(runMainLoopUntil("the store lookup's end", [] { return !RatePrompt::isLookupRunning(); })) << "a store lookup did not end";
         EXPECT_TRUE(runMainLoopUntilQuiet()) << "the launch's requests did not end";
     }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,7 +38,8 @@ void expectThePendingDayStored()
 }
 
 // A record the database refuses is kept pending in the defaults (the sets in progress are emptied, so
-// the next workout does not add to them), and the next start that can store it does.
+// the next workout does not add to them), however often the database refuses it again, and the next
+// start that can store it does.
 TEST_F(RecordJournalTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
 {
     Global& global = Global::instance();
@@ -49,6 +51,15 @@ TEST_F(RecordJournalTest, ARecordTheDatabaseRefusesIsKeptUntilItIsStored)
     EXPECT_EQ(global.userSetsForTraining(0), "");
     EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
     ASSERT_EQ(RecordJournal::pendingTrainingRecords(0).size(), 1u);
+
+    // A start whose database still refuses it keeps it.
+    NSRunLoop::mainRunLoop()->runFor(0);
+    for (const auto& alert : UIAlertView::visibleAlertViews()) alert->dismissWithClickedButtonIndex(0, false);
+    RecordJournal::storePendingTrainingRecords();
+    EXPECT_EQ(RecordJournal::pendingTrainingRecords(0).size(), 1u) << "refused a second time";
+    EXPECT_TRUE(DataController::instance().selectTrainingRecordsByTraining(0).empty());
+    NSRunLoop::mainRunLoop()->runFor(0);
+    EXPECT_EQ(UIAlertView::visibleAlertViews().size(), 1u) << "the alert says so again";
 
     raw.exec("DROP TRIGGER refuse");
     RecordJournal::storePendingTrainingRecords();
@@ -110,8 +121,7 @@ TEST_F(RecordJournalTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart
             if (!NSUserDefaults::standardUserDefaults()->synchronize()) faults |= 8;
             _exit(faults);
         }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const int status = waitForChild(child, "the day in a child process");
         ASSERT_TRUE(WIFEXITED(status));
         // 1 no alert naming the file, 2 the day not kept, 4 the file system changed, 8 defaults not written
         EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -139,7 +141,13 @@ bool ScriptedProgram::readReport(std::string& line)
         }
         pollfd p{reportFd_, POLLIN, 0};
         const int ready = ::poll(&p, 1, kReportTimeoutMilliseconds);
-        if (ready == 0) return false;   // stuck: the caller fails on the missing report
+        if (ready == 0) {
+            // Stuck: said here, and ended, so that nothing waits on it for good.
+            ADD_FAILURE() << "still waiting for the program's next report after " << kReportTimeoutMilliseconds / 1000
+                          << " s (it was fed " << linesFed_ << " line(s)): " << errors();
+            if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+            return false;
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -44,7 +44,8 @@ public:
     // Starts the process; false with `error` when it cannot be started.
     [[nodiscard]] bool start(std::string& error);
     // Waits until the program is about to read a line: true with the steps done so far; false when
-    // the process ended first.
+    // the process ended first, or when no report came for five minutes (a failure of the test that
+    // says so; the stuck process is killed).
     [[nodiscard]] bool waitForReading(int64_t& steps);
     // Hands the program one line; false when the process has ended.
     [[nodiscard]] bool feed(const std::string& line);

@@ -577,7 +577,7 @@ protected:
     void close(const std::shared_ptr<SNShareDialogController>& dialog)
     {
         dialog->close();
-        EXPECT_TRUE(runUntil([&] { return !shown(dialog); }, true));
+        EXPECT_TRUE(runUntil("the share dialog closed", [&] { return !shown(dialog); }, true));
         passTime();
     }
 
@@ -595,29 +595,29 @@ TEST_P(ShareDialogLanguagesTest, TheShareDialogShowsEveryTextWholeInEachState)
     HeldGate lookup;
     api->failNext("users.get", Failure{Failure::Slow, 0, "", lookup.waiter()});
     auto dialog = present();
-    ASSERT_TRUE(runUntil([&] { return api->calls("users.get").size() == 1; }));
+    ASSERT_TRUE(runUntil("the owner's lookup asked", [&] { return api->calls("users.get").size() == 1; }));
     expectWhole("share dialog, looking up");
     lookup.open();
-    ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, true));
+    ASSERT_TRUE(runUntil("the share dialog's send button", [&] { return dialog->sendButton() != nullptr; }, true));
     expectWhole("share dialog, posting refused");
     close(dialog);
 
     dialog = present();
-    ASSERT_TRUE(runUntil([&] { return dialog->sendButton() != nullptr; }, true));
+    ASSERT_TRUE(runUntil("the share dialog's send button", [&] { return dialog->sendButton() != nullptr; }, true));
     expectWhole("share dialog, ready");
 
     HeldGate post;
     api->failNext("wall.post", Failure{Failure::Slow, 0, "", post.waiter()});
     dialog->sendButton()->action()(dialog->sendButton().get());
-    ASSERT_TRUE(runUntil([&] { return api->calls("wall.post").size() == 1; }));
+    ASSERT_TRUE(runUntil("the post sent", [&] { return api->calls("wall.post").size() == 1; }));
     expectWhole("share dialog, posting");
     post.open();
-    ASSERT_TRUE(runUntil([&] { return !shown(dialog); }, true));
+    ASSERT_TRUE(runUntil("the share dialog closed after posting", [&] { return !shown(dialog); }, true));
     passTime();
 
     api->failNext("users.get", Failure{Failure::Dropped});
     dialog = present();
-    ASSERT_TRUE(runUntil([&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, true));
+    ASSERT_TRUE(runUntil("the share dialog's bar buttons", [&] { return !dialog->navigationItem()->rightBarButtonItems().empty(); }, true));
     expectWhole("share dialog, network out of reach");
     close(dialog);
 }

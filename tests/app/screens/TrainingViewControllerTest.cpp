@@ -72,7 +72,7 @@ protected:
     double waitForCountdown()
     {
         for (int i = 0; i < 200 && screen->state() != TrainingViewController::StateCountingDown; ++i) run(0.01);
-        EXPECT_EQ(screen->state(), TrainingViewController::StateCountingDown);
+        EXPECT_EQ(screen->state(), TrainingViewController::StateCountingDown) << "still waiting for the countdown after 2 s of the clock";
         return Clock::now().timeIntervalSinceReferenceDate();
     }
 

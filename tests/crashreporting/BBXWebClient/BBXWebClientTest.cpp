@@ -206,10 +206,10 @@ TEST_F(BBXWebClientTest, ATransactionStaysRunningUntilItsCompletionRan)
         onMainThread = NSThread::isMainThread();
         done = true;
     });
-    ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }));
+    ASSERT_TRUE(runMainLoopUntil("the completion", [&] { return done.load(); }));
     EXPECT_EQ(runningDuringCompletion.load(), 1u);
     EXPECT_FALSE(onMainThread.load());
-    EXPECT_TRUE(runMainLoopUntil([&] { return client->runningTransactionCount() == 0; }));
+    EXPECT_TRUE(runMainLoopUntil("the client's transactions to end", [&] { return client->runningTransactionCount() == 0; }));
 }
 
 TEST_F(BBXWebClientTest, ASynchronousStartCompletesOnTheClientsQueueBeforeReturning)
@@ -242,7 +242,7 @@ TEST_F(BBXWebClientTest, ShortcutsGetAndPostForms)
     client->getPath("/check?since=1", count);
     client->getURL(*NSURL::URLWithString(server->origin() + "/check"), count);
     client->postFormData({{"a", Value("1")}}, "/form", count);
-    ASSERT_TRUE(runMainLoopUntil([&] { return done.load() == 3; }));
+    ASSERT_TRUE(runMainLoopUntil("the three completions", [&] { return done.load() == 3; }));
 
     auto requests = server->requests();
     ASSERT_EQ(requests.size(), 3u);

@@ -27,7 +27,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(runMainLoopUntil([&] { return client->runningTransactionCount() == 0; }));
+        EXPECT_TRUE(runMainLoopUntil("the client's transactions to end", [&] { return client->runningTransactionCount() == 0; }));
         client.reset();
         TrxTest::TearDown();
         server.reset();
@@ -50,7 +50,7 @@ protected:
         };
         if (expected) client->startRequest(std::move(request), *expected, handler);
         else client->startRequest(std::move(request), handler);
-        EXPECT_TRUE(runMainLoopUntil([&] {
+        EXPECT_TRUE(runMainLoopUntil("the request's completion", [&] {
             std::lock_guard lock(done->mutex);
             return done->calls > 0;
         })) << "the request did not complete";

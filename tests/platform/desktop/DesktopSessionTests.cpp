@@ -277,11 +277,39 @@ TEST_F(DesktopNotificationTest, TheUsersAnswerOnTheDesktopReachesTheApplication)
         ASSERT_TRUE(server.waitForShown(before + 1)) << "case " << c.key;
         server.invokeAction(server.shown().back().id, c.key);
         // The answer arrives on the bus's thread and is handled on the main run loop.
-        runMainLoopUntil([&] { return desktop->notificationsShown() == 0; });
+        EXPECT_TRUE(runMainLoopUntil("the answer handled", [&] { return desktop->notificationsShown() == 0; }));
         EXPECT_EQ(delegate->actions, c.actions) << "case " << c.key;
         EXPECT_EQ(delegate->opened, c.opened) << "case " << c.key;
         EXPECT_EQ(raised, c.broughtToFront) << "case " << c.key;
     }
+}
+
+// For a script on the manual clock the answer waits for the front end's next step: the run loop alone
+// never hands it on (a stretch of time would take it at whatever moment it had reached).
+TEST_F(DesktopNotificationTest, AnswersHeldBetweenStepsReachTheApplicationOnlyWhenTheFrontEndHandsThemOn)
+{
+    NotificationServer& server = startServer();
+    DesktopSession::Settings settings;
+    settings.notifications = true;
+    settings.answersBetweenSteps = true;
+    auto desktop = std::make_shared<DesktopSession>(settings);
+    DesktopServices::install(desktop);
+    auto delegate = launchInBackground();
+    UIApplication::sharedApplication()->scheduleLocalNotification(reminderIn(60));
+    NSRunLoop::mainRunLoop()->runFor(61);
+    ASSERT_TRUE(server.waitForShown(1));
+    server.invokeAction(server.shown().back().id, "30min");
+
+    bool handedByTheLoop = false;
+    size_t handed = 0;
+    EXPECT_TRUE(runMainLoopUntil("the answer, held or handed on", [&] {
+        handedByTheLoop = handed == 0 && !delegate->actions.empty();
+        handed += desktop->handleArrivedAnswers();
+        return handedByTheLoop || handed > 0;
+    }));
+    EXPECT_FALSE(handedByTheLoop);
+    EXPECT_EQ(delegate->actions, std::vector<std::string>{"30min"});
+    EXPECT_EQ(desktop->notificationsShown(), 0u);
 }
 
 TEST_F(DesktopNotificationTest, InFrontOrWithoutTheServiceNothingIsShownAndDeliveryGoesOnAsBefore)

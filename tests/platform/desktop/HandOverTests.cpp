@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,24 +55,42 @@ TEST_F(HandOverTest, MessagesAreReadStrictly)
     }
 }
 
+// A message of kMaxMessage bytes, its line end counted, is taken; one byte more is refused for its
+// length, whole, by the reader and by the running program, never cut to the bound and taken.
+TEST_F(HandOverTest, AMessageJustPastTheLengthBoundIsRefusedForItsLength)
+{
+    const std::string start = "open-url https://a.example/";
+    const std::string atBound = start + std::string(HandOverMessage::kMaxMessage - start.size() - 1, 'a') + "\n";
+    const std::string pastBound = start + std::string(HandOverMessage::kMaxMessage - start.size(), 'a') + "\n";
+    ASSERT_EQ(atBound.size(), HandOverMessage::kMaxMessage);
+    const std::string lengthRefusal = "the message is longer than " + std::to_string(HandOverMessage::kMaxMessage) + " bytes";
+
+    std::string why;
+    EXPECT_TRUE(HandOverMessage::parse(atBound, why)) << why;
+    EXPECT_FALSE(HandOverMessage::parse(pastBound, why));
+    EXPECT_EQ(why, lengthRefusal);
+
+    std::unique_ptr<HandOverServer> server;
+    ASSERT_EQ(HandOverServer::start(dataFolder(), [](const Message&) {}, server, why), HandOverServer::Outcome::Listening) << why;
+    EXPECT_EQ(HandOverServer::sendRaw(dataFolder(), atBound), "ok\n");
+    EXPECT_EQ(HandOverServer::sendRaw(dataFolder(), pastBound), "refused: " + lengthRefusal + "\n");
+}
+
 class Received {
 public:
     void add(const Message& m)
     {
         std::lock_guard lock(mutex_);
         urls_.push_back(m.kind == Message::Kind::OpenURL ? m.url : "(activate)");
-        changed_.notify_all();
     }
-    std::vector<std::string> waitFor(size_t count)
+    std::vector<std::string> urls()
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return urls_.size() >= count; });
+        std::lock_guard lock(mutex_);
         return urls_;
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<std::string> urls_;
 };
 
@@ -102,8 +119,9 @@ TEST_F(HandOverTest, OneProgramPerFolderTakesALaterStartsURLAndRefusesBadMessage
     const std::string login = "sn4871203://authorize#access_token=abc";
     std::string answer;
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{Message::Kind::OpenURL, login}, answer)) << answer;
+    EXPECT_EQ(received.urls(), std::vector<std::string>{login}) << "handed on by the time the later start is answered";
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{}, answer)) << answer;
-    EXPECT_EQ(received.waitFor(2), (std::vector<std::string>{login, "(activate)"}));
+    EXPECT_EQ(received.urls(), (std::vector<std::string>{login, "(activate)"}));
 
     // Once it ends, the folder is free and nobody answers.
     server.reset();

@@ -38,20 +38,23 @@ public:
             ready_.notify_one();
         };
     }
-    // Runs posted work on this thread until `done` holds; false when nothing came within the hang guard.
-    bool runUntil(const std::function<bool()>& done)
+    // Runs posted work on this thread until `done` holds (`what` names it); fails when nothing came
+    // within the hang guard.
+    ::testing::AssertionResult runUntil(const std::string& what, const std::function<bool()>& done)
     {
         while (!done()) {
             std::function<void()> work;
             {
                 std::unique_lock lock(mutex_);
-                if (!ready_.wait_for(lock, kHangGuard, [this] { return !work_.empty(); })) return false;
+                if (!ready_.wait_for(lock, kHangGuard, [this] { return !work_.empty(); }))
+                    return ::testing::AssertionFailure() << "still waiting for " << what << " after " << kHangGuard.count()
+                                                         << " s: nothing was posted";
                 work = std::move(work_.front());
                 work_.pop_front();
             }
             work();
         }
-        return true;
+        return ::testing::AssertionSuccess();
     }
 
 private:
@@ -99,7 +102,10 @@ protected:
         });
         auto future = promise.get_future();
         task->resume();
-        if (future.wait_for(kHangGuard) != std::future_status::ready) ADD_FAILURE() << "the task never completed";
+        if (future.wait_for(kHangGuard) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting for the task's completion after " << kHangGuard.count() << " s";
+            task->cancel();
+        }
         return future.get();
     }
 
@@ -172,7 +178,7 @@ TEST_F(NSURLSessionTest, CompletionRunsOnTheSessionsQueueAndTasksAreIndependent)
     }
     EXPECT_EQ(tasks[0]->state(), NSURLSessionTaskState::Suspended);
     for (auto& task : tasks) task->resume();
-    ASSERT_TRUE(queue.runUntil([&] { return outcomes.size() == 3; }));
+    ASSERT_TRUE(queue.runUntil("the three outcomes", [&] { return outcomes.size() == 3; }));
     std::multiset<int64_t> statuses;
     for (const auto& outcome : outcomes) {
         EXPECT_EQ(outcome.thread, std::this_thread::get_id());
@@ -198,7 +204,7 @@ TEST_F(NSURLSessionTest, CompletionsCanRunOnTheMainThread)
         done = false;
         session->dataTaskWithURL(url("/hello"), check)->resume();
         // The reply comes in real time; the main loop runs what the session posts to it meanwhile.
-        EXPECT_TRUE(runMainLoopUntil([&] { return done; }));
+        EXPECT_TRUE(runMainLoopUntil("the completion on the main queue", [&] { return done; }));
     }
 }
 
@@ -235,7 +241,7 @@ TEST_F(NSURLSessionTest, DelegateHearsResponseThenDataThenCompletion)
     auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration(), recorder,
                                                           queue.poster());
     session->dataTaskWithURL(url("/big"))->resume();
-    ASSERT_TRUE(queue.runUntil([&] { return recorder->done; }));
+    ASSERT_TRUE(queue.runUntil("the task's end", [&] { return recorder->done; }));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"response 200", "data", "complete"}));
     EXPECT_EQ(recorder->body, big);
 
@@ -245,7 +251,7 @@ TEST_F(NSURLSessionTest, DelegateHearsResponseThenDataThenCompletion)
     upload.setHTTPBody(big);
     auto task = session->dataTaskWithRequest(upload);
     task->resume();
-    ASSERT_TRUE(queue.runUntil([&] { return recorder->done; }));
+    ASSERT_TRUE(queue.runUntil("the task's end", [&] { return recorder->done; }));
     EXPECT_EQ(recorder->sent, int64_t(big.size()));
     EXPECT_EQ(task->countOfBytesSent(), int64_t(big.size()));
 }
@@ -305,7 +311,7 @@ TEST_F(NSURLSessionTest, CancelEndsATaskAtOnce)
     task->resume();
     task->cancel();
     auto future = cancelled.get_future();
-    ASSERT_EQ(future.wait_for(kHangGuard), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(kHangGuard), std::future_status::ready) << "still waiting for the cancelled task's completion";
     EXPECT_EQ(future.get().code, NSURLErrorCancelled);
     EXPECT_EQ(task->state(), NSURLSessionTaskState::Completed);
 
@@ -331,7 +337,7 @@ TEST_F(NSURLSessionTest, DroppingASessionCancelsItsRunningTasks)
     })->resume();
     session.reset();
     auto future = code.get_future();
-    ASSERT_EQ(future.wait_for(kHangGuard), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(kHangGuard), std::future_status::ready) << "still waiting for the dropped session's task to end";
     EXPECT_EQ(future.get(), NSURLErrorCancelled);
 }
 
@@ -425,7 +431,7 @@ TEST_F(NSURLSessionTest, ADelegateDecidesEachRedirectBeforeItIsFollowed)
     post.setHTTPBody("a=1");
     auto task = session->dataTaskWithRequest(post);
     task->resume();
-    ASSERT_TRUE(queue.runUntil(finished));
+    ASSERT_TRUE(queue.runUntil("the task's end", finished));
     EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 303 to GET /result", "response 200", "complete"}));
     EXPECT_EQ(decider->body, "GET body=");
     EXPECT_EQ(task->currentRequest().URL().path(), "/result");
@@ -435,7 +441,7 @@ TEST_F(NSURLSessionTest, ADelegateDecidesEachRedirectBeforeItIsFollowed)
     decider->body.clear();
     decider->choice = Decider::Stop;
     session->dataTaskWithURL(url("/old"))->resume();
-    ASSERT_TRUE(queue.runUntil(finished));
+    ASSERT_TRUE(queue.runUntil("the task's end", finished));
     EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 302 to GET /hello", "response 302", "complete"}));
     EXPECT_EQ(decider->body, "moved");
 
@@ -444,9 +450,9 @@ TEST_F(NSURLSessionTest, ADelegateDecidesEachRedirectBeforeItIsFollowed)
     decider->choice = Decider::Hold;
     auto waiting = session->dataTaskWithURL(url("/old"));
     waiting->resume();
-    ASSERT_TRUE(queue.runUntil([&] { return bool(decider->held); }));
+    ASSERT_TRUE(queue.runUntil("the redirect held for a decision", [&] { return bool(decider->held); }));
     waiting->cancel();
-    ASSERT_TRUE(queue.runUntil(finished));
+    ASSERT_TRUE(queue.runUntil("the task's end", finished));
     decider->held(std::nullopt);
     EXPECT_EQ(decider->events, (std::vector<std::string>{"redirect 302 to GET /hello", "error -999"}));
     EXPECT_EQ(waiting->state(), NSURLSessionTaskState::Completed);

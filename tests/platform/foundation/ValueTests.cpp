@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/foundation/Value.h"
 #include "tests/support/ValuePrinter.h"
 
@@ -60,6 +62,24 @@ TEST(Value, Description)
     EXPECT_EQ("2001-01-01 00:01:00 +0000", Value(NSDate{60}).description());
     EXPECT_EQ("<01020304 05>", Value(Value::Data{1, 2, 3, 4, 5}).description());
     EXPECT_EQ("1", Value(true).description());
+}
+
+// A date read from a stored file may lie far beyond any calendar: its description says its seconds
+// instead of a time it is not (and the conversion stays defined).
+TEST(Value, DescriptionOfADateNoCalendarNames)
+{
+    const struct {
+        const char* name;
+        double seconds;
+        const char* description;
+    } cases[] = {
+        {"the year 9999", 252423993599, "9999-12-31 23:59:59 +0000"},
+        {"past the calendar's years", 1e17, "1e+17 s after 2001-01-01 00:00:00 +0000"},
+        {"past the integer seconds", -7.73138e304, "-7.73138e+304 s after 2001-01-01 00:00:00 +0000"},
+        {"not a number", std::nan(""), "nan s after 2001-01-01 00:00:00 +0000"},
+        {"infinite", HUGE_VAL, "inf s after 2001-01-01 00:00:00 +0000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Value(NSDate{c.seconds}).description(), c.description) << "case " << c.name;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/frontend/ApplicationHost.h"
 #include "platform/frontend/ScriptDriver.h"
+#include "platform/ui/DesktopServices.h"
 #include "tests/platform/frontend/DemoApp.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override
     {
+        DesktopServices::install(nullptr);
         driver.reset();
         host.reset();
         TrxTest::TearDown();

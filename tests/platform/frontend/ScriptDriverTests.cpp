@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "platform/desktop/DesktopSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/frontend/ScreenViews.h"
 #include "platform/graphics/CGImage.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWindowSnapshot.h"
 #include "tests/platform/frontend/FrontendTestSupport.h"
+#include "tests/support/NotificationServer.h"
 
 namespace {
 
@@ -73,6 +76,8 @@ TEST_F(ScriptDriverTest, AFailingCommandNamesItsLineAndWhyAndStopsTheScript)
         {"return now", "line 1: return now: takes no argument"},
         {"wait-network 0", "line 1: wait-network 0: wants a number of seconds, above 0 and at most 600"},
         {"wait-network 601", "line 1: wait-network 601: wants a number of seconds, above 0 and at most 600"},
+        {"wait-desktop 0", "line 1: wait-desktop 0: wants a number of seconds, above 0 and at most 600"},
+        {"wait-desktop 600.5", "line 1: wait-desktop 600.5: wants a number of seconds, above 0 and at most 600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -179,6 +184,50 @@ TEST_F(ScriptDriverTest, BackgroundForegroundAndANotificationsAction)
     EXPECT_TRUE(app->deliveredLocalNotifications().empty());
     const std::vector<std::string> expected{"launch", "background", "action 30min", "foreground"};
     EXPECT_EQ(DemoApp::journal(), expected);
+}
+
+// The desktop's answer to a notification comes over the bus in real time: wait-desktop waits for it,
+// the clock standing, and the application has handled it when the next line runs. Without a desktop,
+// or with a notification nobody answers, it fails saying so.
+TEST_F(ScriptDriverTest, WaitDesktopWaitsForTheDesktopsAnswerWithTheClockStanding)
+{
+    auto r = runScript("wait-desktop");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("line 1: wait-desktop: no desktop takes part (headless, start with --desktop-notifications)", 0), 0u)
+        << r.err;
+
+    PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon cannot be started (Debian package dbus-daemon)";
+    NotificationServer server(bus.address());
+    ASSERT_TRUE(server.ready());
+    DesktopSession::Settings settings;
+    settings.notifications = true;
+    settings.answersBetweenSteps = true;
+    DesktopServices::install(std::make_shared<DesktopSession>(settings));
+    auto app = UIApplication::sharedApplication();
+    for (double in : {60.0, 120.0}) {
+        auto reminder = std::make_shared<UILocalNotification>();
+        reminder->setFireDate(Clock::now().dateByAddingTimeInterval(in));
+        reminder->setAlertBody("Time to train");
+        reminder->setCategory("addtime");
+        app->scheduleLocalNotification(reminder);
+    }
+
+    r = runScript("background\nwait 60");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(server.waitForShown(1));
+    const NSDate shown = Clock::now();
+    // The user answers while the script waits.
+    NSRunLoop::mainRunLoop()->performBlock([&] { server.invokeAction(server.shown().back().id, "30min"); });
+    r = runScript("wait-desktop");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> answered{"launch", "background", "action 30min"};
+    EXPECT_EQ(DemoApp::journal(), answered);
+    EXPECT_DOUBLE_EQ(Clock::now().timeIntervalSinceDate(shown), 0);
+
+    r = runScript("wait 60\nwait-desktop 0.2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("line 2: wait-desktop 0.2: the desktop has not answered 1 notification(s) after 0.2 s", 0), 0u) << r.err;
 }
 
 TEST_F(ScriptDriverTest, OpenURLReachesTheDelegateAsFromTheBrowser)

@@ -108,4 +108,25 @@ TEST_F(SecItemTest, ChangesOfAGatheredStepAreReadBackAndWrittenOnceAtItsEnd)
     EXPECT_EQ(afterOtherStep->count(), 1u) << "another thread's step ends on its own, whatever this thread gathers";
 }
 
+// A step whose write at its end fails keeps its changes in memory, read back as before; the next change
+// writes them with its own.
+TEST_F(SecItemTest, ChangesWhoseGatheredWriteFailedWaitForTheNextWrite)
+{
+    const auto folder = dataFolder() / "Keychains";
+    std::ofstream(folder) << "a file where the keychain's folder belongs";
+    {
+        WriteGathering step;
+        ASSERT_EQ(SecItemAdd(withValue(item("key"), "K1"), nullptr), errSecSuccess);
+    }
+    EXPECT_EQ(read("key"), "K1") << "kept in memory";
+    EXPECT_EQ(SecItemAdd(withValue(item("key"), "K2"), nullptr), errSecDuplicateItem) << "kept in memory";
+
+    fs::remove(folder);
+    ASSERT_EQ(SecItemAdd(withValue(item("timestamp"), "T1"), nullptr), errSecSuccess);
+    const auto stored = PropertyList::fromFile(folder / "keychain.plist");
+    ASSERT_TRUE(stored && stored->asArray());
+    EXPECT_EQ(stored->count(), 2u) << "the kept item is written with the next change";
+    EXPECT_EQ(read("key"), "K1");
+}
+
 }  // namespace

@@ -338,6 +338,52 @@ TEST_F(Views, LabelsMeasureAndFitTheirText)
     EXPECT_NEAR(label->frame().size.height, std::ceil(2 * label->font()->lineHeight()), 1);
 }
 
+// A one-line label that adjusts its font to its width takes a smaller font where its text is wider,
+// down to its minimum scale and never below it.
+TEST_F(Views, ALabelShrinksItsFontToItsWidthButNotBelowItsMinimumScale)
+{
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 400, 30));
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setText("Thirty-six push-ups");
+    const CGFloat natural = label->sizeThatFits({0, 0}).width;
+    // The text's width in a font of `size` (whole points, rounded up).
+    auto widthIn = [&](CGFloat size) {
+        UILabel measure(CGRectMake(0, 0, 400, 30));
+        measure.setFont(UIFont::systemFontOfSize(size));
+        measure.setText(label->text());
+        return measure.sizeThatFits({0, 0}).width;
+    };
+    struct Case {
+        const char* name;
+        bool adjusts;
+        int64_t lines;
+        CGFloat minimumScale;
+        CGFloat widthShare;      // of the text's natural width
+        CGFloat smallest, largest;   // the font size chosen lies in between
+    };
+    const Case cases[] = {
+        {"wide enough", true, 1, 0.5, 1.05, 20, 20},
+        {"just inside the minimum", true, 1, 0.5, 0.56, 10.001, 11.2},
+        {"just past the minimum", true, 1, 0.5, 0.48, 10, 10},
+        {"far past the minimum", true, 1, 0.5, 0.1, 10, 10},
+        {"no minimum set", true, 1, 0, 0.1, 1, 2},
+        {"not adjusting", false, 1, 0.5, 0.1, 20, 20},
+        {"two lines", true, 2, 0.5, 0.1, 20, 20},
+    };
+    for (const Case& c : cases) {
+        label->setAdjustsFontSizeToFitWidth(c.adjusts);
+        label->setNumberOfLines(c.lines);
+        label->setMinimumScaleFactor(c.minimumScale);
+        const CGFloat width = natural * c.widthShare;
+        const CGFloat size = label->fontFittingWidth(width)->pointSize();
+        EXPECT_GE(size, c.smallest - 1e-9) << "case " << c.name;
+        EXPECT_LE(size, c.largest + 1e-9) << "case " << c.name;
+        if (size > c.minimumScale * 20 && size < 20) {
+            EXPECT_LE(widthIn(size), std::ceil(width)) << "case " << c.name << ": shrunk, the text fits";
+        }
+    }
+}
+
 // Buttons read as one group draw their titles in one size: the largest at which every title fits the
 // room its button leaves it, never below a title's smallest scale (a title that needs less is cut, the
 // others stay whole at that scale). A group whose titles all fit keeps their own size.

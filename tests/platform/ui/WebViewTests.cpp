@@ -84,7 +84,7 @@ protected:
     void load(const std::string& path)
     {
         webView->loadRequest(request(path));
-        ASSERT_TRUE(runMainLoopUntil([&] { return recorder->over || !webView->isLoading(); }));
+        ASSERT_TRUE(runMainLoopUntil("the load to end or be stopped", [&] { return recorder->over || !webView->isLoading(); }));
     }
 
     std::unique_ptr<TestHTTPSServer> server;
@@ -114,7 +114,7 @@ TEST_F(WebViewTest, EachRedirectIsOfferedBeforeItIsFetchedAndTheLastPageFinishes
     recorder->events.clear();
     recorder->over = false;
     webView->reload();
-    ASSERT_TRUE(runMainLoopUntil([&] { return recorder->over; }));
+    ASSERT_TRUE(runMainLoopUntil("the load to end", [&] { return recorder->over; }));
     EXPECT_EQ(recorder->events.front(), "offer /missing (reload)");
 }
 
@@ -139,7 +139,7 @@ TEST_F(WebViewTest, ARefusedOrForeignTargetEndsTheLoadQuietlyWithoutFetchingIt)
         webView->setDelegate(recorder);
         load(c.path);
         // Anything still on its way would show up while the loop runs on.
-        ASSERT_TRUE(runMainLoopUntil([&] { return NSURLSession::transfersInFlight() == 0; })) << "case " << c.name;
+        ASSERT_TRUE(runMainLoopUntil("no transfer in flight", [&] { return NSURLSession::transfersInFlight() == 0; })) << "case " << c.name;
         NSRunLoop::mainRunLoop()->runFor(0);
         EXPECT_EQ(recorder->events, c.events) << "case " << c.name;
         std::vector<std::string> fetched;
@@ -153,16 +153,16 @@ TEST_F(WebViewTest, FailuresAndCancelledLoadsReachDidFail)
 {
     RefusingPort refusing;
     webView->loadRequest(NSURLRequest(*NSURL::URLWithString(refusing.origin() + "/x")));
-    ASSERT_TRUE(runMainLoopUntil([&] { return recorder->over; }));
+    ASSERT_TRUE(runMainLoopUntil("the load to end", [&] { return recorder->over; }));
     EXPECT_EQ(recorder->events.back(), "fail " + std::to_string(NSURLErrorCannotConnectToHost));
 
     // A new load ends the running one at once with -999; so does a stop.
     recorder->events.clear();
     webView->loadRequest(request("/slow"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return server->requests().size() == 1; }));
+    ASSERT_TRUE(runMainLoopUntil("the server's first request", [&] { return server->requests().size() == 1; }));
     webView->loadRequest(request("/page"));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"offer /slow", "did-start", "fail -999", "offer /page", "did-start"}));
-    ASSERT_TRUE(runMainLoopUntil([&] { return recorder->events.back() == "finish"; }));
+    ASSERT_TRUE(runMainLoopUntil("the load to finish", [&] { return recorder->events.back() == "finish"; }));
 
     recorder->events.clear();
     webView->loadRequest(request("/slow"));
@@ -171,7 +171,7 @@ TEST_F(WebViewTest, FailuresAndCancelledLoadsReachDidFail)
     EXPECT_FALSE(webView->isLoading());
     webView->stopLoading();
     EXPECT_EQ(recorder->events.size(), 3u);
-    ASSERT_TRUE(runMainLoopUntil([] { return NSURLSession::transfersInFlight() == 0; }));
+    ASSERT_TRUE(runMainLoopUntil("no transfer in flight", [] { return NSURLSession::transfersInFlight() == 0; }));
 }
 
 }  // namespace
