@@ -21,6 +21,7 @@
 #include "platform/foundation/NSLog.h"
 #include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -430,8 +431,7 @@ TEST_F(DataControllerTest, AFullDiskIsNotTakenForDamageAndASalvageThatDoesNotFit
         if (store->selectTrainingRecordsByTraining(0).empty() || contentsOf(RawDatabase::path().string() + ".corrupt") != damaged) faults |= 16;
         _exit(faults);
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const int status = waitForChild(child, "the salvage on a full disk in a child process");
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "a small file system of its own cannot be mounted here (needs CAP_SYS_ADMIN)";
     // 1 a sound database taken for damaged, 2 the damaged file changed, 4 something left beside it,

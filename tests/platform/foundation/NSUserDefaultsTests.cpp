@@ -13,6 +13,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -262,8 +263,7 @@ TEST_F(NSUserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver)
         if (!written || !written->get("dbVersion") || written->get("dbVersion")->intValue() != 3 || !written->get("soundOn")) faults |= 32;
         _exit(faults);
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const int status = waitForChild(child, "the settings written in a read-only folder in a child process");
     ASSERT_TRUE(WIFEXITED(status));
     // 1 the copy did not come back, 2 a write reported that could not be made, 4 the damaged bytes written
     // over, 8 no write once the folder can be written, 16 the damaged bytes not kept aside, 32 the file not
@@ -317,8 +317,7 @@ TEST_F(NSUserDefaultsTest, AnotherProcessWritingTheGroupIsSeenAndKeepsOurPending
     group.setObject("iOS", "lastAppTypeSync");   // pending, not yet in the file
     ASSERT_EQ(1, write(go[1], "g", 1));
     close(go[1]);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const int status = waitForChild(child, "the other process writing the group's defaults");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(0, WEXITSTATUS(status));
 
