@@ -91,6 +91,8 @@ bool binaryTextHoldsNul(std::string_view bytes)
 constexpr double kEarliestDate = -63113904000.0;   // 0001-01-01 00:00:00 UTC
 constexpr double kLatestDate = 252423993599.0;     // 9999-12-31 23:59:59 UTC
 
+bool inDateRange(double seconds) { return seconds >= kEarliestDate && seconds < kLatestDate + 1; }
+
 constexpr uint8_t kDateMarker = 0x33;   // a binary property list's date: a big-endian double follows
 
 struct BinaryFree {
@@ -179,8 +181,11 @@ Value fromNode(plist_t node, std::string& damage)
     }
     case PLIST_DATE: {
         const auto seconds = dateSeconds(node);
-        // No writer of property lists writes a date that is not a number or infinite.
+        // No writer of property lists writes a date that is not a number or infinite; one outside the
+        // years both forms keep could be read but never written again, so every later save of the file
+        // would fail: it is damage as well.
         if (!seconds || !std::isfinite(*seconds)) damage = "a date is not a point in time";
+        else if (!inDateRange(*seconds)) damage = "a date lies outside the years 1 to 9999";
         return Value(NSDate{seconds.value_or(0)});
     }
     case PLIST_UID: {
@@ -241,7 +246,7 @@ PlistPtr toNode(const Value& value, std::string& reason, bool wholeSeconds)
     }
     case Value::Type::Date: {
         const double t = value.asDate()->timeIntervalSinceReferenceDate();
-        if (!(t >= kEarliestDate && t < kLatestDate + 1)) {
+        if (!inDateRange(t)) {
             reason = NSString::format("the date %@ is out of the property list's range", value.description());
             return nullptr;
         }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <fstream>
@@ -80,17 +81,37 @@ TEST_F(PropertyListTest, DatesKeepFractionsInBinaryAndWholeSecondsInXML)
     }
 }
 
-TEST_F(PropertyListTest, ADateThatIsNotANumberIsDamage)
+// A binary list of one date whose seconds no writer writes (not a number, infinite, or outside the years
+// both forms keep, so that the file could never be saved again) is damage; just inside the years, and a
+// finite number in the date's place, are read.
+TEST_F(PropertyListTest, ADateNoWriterWritesIsDamage)
 {
-    // A binary list of one date whose double is NaN: no writer makes it.
-    std::string bytes = std::string("bplist00\x33", 9) + std::string("\x7F\xF8\x00\x00\x00\x00\x00\x00", 8) + "\x08" +
-                        std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x01" + std::string(15, '\0') + "\x11";
-    ASSERT_EQ(bytes.size(), 50u);
-    NSError error;
-    EXPECT_FALSE(PropertyList::fromData(std::string_view(bytes), &error));
-    EXPECT_EQ(NSPropertyListReadCorruptError, error.code);
-    bytes[9] = '\x41';   // the same list holding a number: read
-    EXPECT_TRUE(PropertyList::fromData(std::string_view(bytes)));
+    const auto listOfOne = [](uint8_t marker, double seconds) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        std::string bytes = std::string("bplist00", 8) + char(marker);
+        for (int shift = 56; shift >= 0; shift -= 8) bytes += char((bits >> shift) & 0xFF);
+        bytes += "\x08" + std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x01" + std::string(15, '\0') + "\x11";
+        return bytes;
+    };
+    const std::pair<double, bool> cases[] = {
+        {std::nan(""), false}, {std::numeric_limits<double>::infinity(), false},
+        {252423993600.0, false}, {-63113904000.5, false}, {-1e300, false},   // past 9999, before the year 1
+        {252423993599.75, true}, {-63113904000.0, true},
+    };
+    for (const auto& [seconds, read] : cases) {
+        const std::string bytes = listOfOne(0x33, seconds);
+        ASSERT_EQ(bytes.size(), 50u);
+        NSError error;
+        const auto value = PropertyList::fromData(std::string_view(bytes), &error);
+        EXPECT_EQ(value.has_value(), read) << std::fixed << seconds;
+        if (!read) {
+            EXPECT_EQ(NSPropertyListReadCorruptError, error.code) << std::fixed << seconds;
+        }
+        if (std::isfinite(seconds)) {
+            EXPECT_TRUE(PropertyList::fromData(std::string_view(listOfOne(0x23, seconds)))) << "as a number: " << seconds;
+        }
+    }
 }
 
 TEST_F(PropertyListTest, ArchiveReferencesTravelAsCFUIDDictionaries)
