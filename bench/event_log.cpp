@@ -9,8 +9,8 @@
 
 #include "bench/BenchFolder.h"
 #include "crashreporting/BBXAnalyticsEvent.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEventFile.h"
 #include "crashreporting/BBXGzipFile.h"
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEventFile.h"
 #include "platform/foundation/Environment.h"
 
 namespace {

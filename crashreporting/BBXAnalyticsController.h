@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "crashreporting/BBXAnalyticsViewControllerTrackingDelegate.h"
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEventFile.h"
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogSessionRepository.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEventFile.h"
+#include "crashreporting/BBXEventLog/BBXEventLogSessionRepository.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSError.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEvent.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEvent.h"
 
 class UIViewController;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEvent.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEvent.h"
 
 class BBXAnalyticsMetadataEvent : public BBXEventLogEvent {
 public:

@@ -9,7 +9,7 @@
 //     keys, device state, the loaded images, the exception record). Every change after set-up runs on the
 //     context queue (BBXContextQueue); the crash handler reads it without locks.
 //
-// BBXContextInitialize builds both once per process (Environment::resetAll() forgets them: tests, restart).
+// BBXContextInitialize (BBXContextSetup.h) builds both once per process (Environment::resetAll() forgets them: tests, restart).
 // Until it has finished, BBXContextIsInitialized() is false and the accessors answer their empty values.
 // The facts that read the kernel's process files and the executable's file come in on the context queue
 // after it has returned: their readers wait for them (BBXContextWaitForFacts), and so does a crash
@@ -22,38 +22,6 @@
 #include <functional>
 
 #include "platform/foundation/Dispatch.h"
-
-// How the application was built, as the start-up hands it on.
-struct BBXBuildEnvironment {
-    int32_t os_min = 0;
-    int32_t os_max = 0;
-    const char* config = "unknown";
-    bool arc = false;
-    const char* compiler = "unknown";
-    bool debug = false;
-};
-
-// What the start-up gives BBXContextInitialize; read only during the call.
-struct BBXContextInitData {
-    const char* apiKey = nullptr;
-    const char* sessionIdentifier = nullptr;
-    // <crash file directory>/<compact session identifier>.bbxrecord
-    const char* recordPath = nullptr;
-    const char* crashMarkerPath = nullptr;
-    // Bit 1: device identifier and font token; bit 4: vendor identifier. The start-up passes 15.
-    uint32_t identityMask = 0;
-    // <crash file directory>/session.bbxlog
-    const char* sessionLogPath = nullptr;
-    // The record path with extension "bbxlog".
-    const char* crashLogPath = nullptr;
-    // The application's identifier for conversion tracking (the record's advertising identifier).
-    const char* conversionIdentifier = nullptr;
-    const BBXBuildEnvironment* buildEnvironment = nullptr;
-    // Run every hour, only when conversion tracking is on.
-    std::function<void()> hourlyBlock;
-    // Exceptions the application wants as Unix signals (BBXMachExceptionMaskForSignal).
-    uint32_t excludedMachExceptionMask = 0;
-};
 
 struct BBXHostInfo {
     const char* machine = nullptr;     // "hw.machine"
@@ -266,15 +234,6 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int32_t>
 
 // The generator the record names.
 inline constexpr const char* kBBXGenerator = "Blackbox iOS SDK/2.2.5";
-
-// Builds the context from `data` (once per process; a second call while a context exists does nothing):
-// installs the signal and exception handlers first, then gathers on the caller's thread what is cheap to
-// read (the host's facts, the process's identifiers, the executable's bundle facts, the session log and
-// the timebase) and leaves to the context queue, first, the process's names and traced flag and the
-// executable's image facts, then the list of loaded images. The context is write-protected once those
-// facts are in, unless that took more than 5 s (on the clock's line). Initialised on return: the setters
-// work at once.
-void BBXContextInitialize(const BBXContextInitData* data);
 
 // Waits until the facts set-up left to the context queue are in the context, at most until 5 s after
 // set-up (on the clock's line); true when they are in. False without a context. Any thread (on the

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "crashreporting/BBXClientDelegate.h"
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXContextSetup.h"
 #include "crashreporting/BBXSDKControllerDelegate.h"
 #include "crashreporting/BlackboxDelegate.h"
 #include "crashreporting/KitHost.h"

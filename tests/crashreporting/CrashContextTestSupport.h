@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXContextSetup.h"
 #include "crashreporting/BBXSDKController.h"
 #include "crashreporting/BBXSettingsClient.h"
 #include "crashreporting/Blackbox.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXContextSetup.h"
 #include "crashreporting/BBXIdentity.h"
 
 struct CrashFilePaths {

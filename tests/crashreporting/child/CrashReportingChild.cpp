@@ -29,7 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXContextSetup.h"
 #include "crashreporting/BBXIdentity.h"
 #include "crashreporting/BBXCustomKeys.h"
 #include "platform/foundation/Clock.h"

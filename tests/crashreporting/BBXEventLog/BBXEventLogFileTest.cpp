@@ -1,4 +1,4 @@
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEventFile.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEventFile.h"
 
 #include <gtest/gtest.h>
 

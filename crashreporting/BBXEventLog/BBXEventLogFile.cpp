@@ -1,4 +1,4 @@
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogFile.h"
+#include "crashreporting/BBXEventLog/BBXEventLogFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEventFile.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEventFile.h"
 
 std::unique_ptr<BBXEventLogEventFile> BBXEventLogEventFile::fileWithURL(const std::filesystem::path& url)
 {

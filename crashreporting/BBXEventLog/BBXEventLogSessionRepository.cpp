@@ -1,4 +1,4 @@
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogSessionRepository.h"
+#include "crashreporting/BBXEventLog/BBXEventLogSessionRepository.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEvent.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEvent.h"
 
 #include <functional>
 #include <string_view>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogEvent.h"
-#include "crashreporting/Blackbox/BBXEventLog/BBXEventLogFile.h"
+#include "crashreporting/BBXEventLog/BBXEventLogEvent.h"
+#include "crashreporting/BBXEventLog/BBXEventLogFile.h"
 
 class BBXEventLogEventFile : public BBXEventLogFile {
 public:
