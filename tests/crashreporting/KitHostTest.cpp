@@ -1,6 +1,8 @@
 #include "crashreporting/KitHost.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,14 +94,23 @@ TEST_F(KitHostTest, WithoutTheCrashKitBlackboxStartsWithoutCrashReporting)
 // Two entries of the kit start it once; a second launch call is ignored.
 TEST_F(KitHostTest, TheCrashKitStartsOncePerProcess)
 {
-    std::vector<std::string> lines;
-    const NSLogSink previous = NSLogSetSink([&lines](const std::string& line) { lines.push_back(line); });
+    // The kit's workers log too (its settings request), while this thread reads what was logged.
+    std::mutex linesMutex;
+    std::vector<std::string> logged;
+    const NSLogSink previous = NSLogSetSink([&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        logged.push_back(line);
+    });
     Blackbox::setDebugMode(true);
     auto kit = Blackbox::sharedInstance();
     KitHost::with({kit, kit});
     const BBXContext* context = BBXContextGet();
     KitHost::with({Blackbox::sharedInstance()});
     EXPECT_EQ(BBXContextGet(), context);
+    const std::vector<std::string> lines = [&] {
+        std::lock_guard lock(linesMutex);
+        return logged;
+    }();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Blackbox] Welcome to Blackbox 2.2.5"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "[Blackbox] startWithAPIKey: called more than once. startWithAPIKey: should only be called once, at app "

@@ -101,6 +101,7 @@ mkdir -p "$data"
 mkfifo "$work/lines"
 ASAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:detect_leaks=0" \
 UBSAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_abort=0:halt_on_error=1" \
+TSAN_OPTIONS="${TSAN_OPTIONS:-}${TSAN_OPTIONS:+:}handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1" \
 TREVANOLIX_DATA_DIR="$data" "$prefix/bin/trevanolix" --headless --now "2014-03-03 10:00" --script "$work/lines" \
   > "$work/crash.out" 2> "$work/crash.err" &
 crashing=$!
@@ -120,13 +121,14 @@ exec 4>&-
 record=$(find "$data" -name '*.bbxrecord' | head -n 1)
 [ -n "$record" ] || fail "the crash left no crash record"
 "$names" "$record" > "$work/names.txt" || fail "the crash record cannot be read"
-# runHeadless is local to the front end: only the program's symbol table names it.
-grep -q 'runHeadless' "$work/names.txt" || fail "the debug file named no local function of the program: $(cat "$work/names.txt")"
+# runHeadless and runFrontend are local to the front end: only the program's symbol table names them (an
+# optimised build may fold the one into the other).
+grep -qE 'runHeadless|runFrontend' "$work/names.txt" || fail "the debug file named no local function of the program: $(cat "$work/names.txt")"
 grep -q 'ScriptDriver' "$work/names.txt" || fail "the program's functions are not named: $(cat "$work/names.txt")"
 mv "$prefix/lib/debug" "$work/debug-away"
 "$names" "$record" > "$work/names-without.txt"
 mv "$work/debug-away" "$prefix/lib/debug"
-if grep -q 'runHeadless' "$work/names-without.txt"; then fail "without the debug file the local function was named all the same"; fi
+if grep -qE 'runHeadless|runFrontend' "$work/names-without.txt"; then fail "without the debug file the local function was named all the same"; fi
 uninstall_and_check with-database "$PATH"
 
 # --- 3. Without update-desktop-database
