@@ -39,7 +39,7 @@ static char scriptPath[PATH_MAX];
 static int scriptFd = -1;
 static long long clockShift;   /* seconds added to the real-time clock */
 
-static void *next(const char* name);
+static int realClock(clockid_t id, struct timespec* time);
 
 __attribute__((constructor)) static void setUp(void)
 {
@@ -52,11 +52,8 @@ __attribute__((constructor)) static void setUp(void)
     if (script && !realpath(script, scriptPath)) scriptPath[0] = '\0';
     trace = tracing && strcmp(tracing, "1") == 0;
     const char* clock = getenv("TRX_KILL_SYSTEM_CLOCK");
-    if (clock) {
-        typedef int (*ClockFn)(clockid_t, struct timespec*);
-        struct timespec now;
-        if (((ClockFn)next("clock_gettime"))(CLOCK_REALTIME, &now) == 0) clockShift = atoll(clock) - (long long)now.tv_sec;
-    }
+    struct timespec now;
+    if (clock && realClock(CLOCK_REALTIME, &now) == 0) clockShift = atoll(clock) - (long long)now.tv_sec;
 }
 
 static void *next(const char* name)
@@ -234,12 +231,18 @@ ssize_t read(int fd, void* buffer, size_t count)
     return real(fd, buffer, count);
 }
 
+/* The C library's clock, unshifted. */
+static int realClock(clockid_t id, struct timespec* time)
+{
+    typedef int (*ClockFn)(clockid_t, struct timespec*);
+    static ClockFn real;
+    if (!real) real = (ClockFn)next("clock_gettime");
+    return real(id, time);
+}
+
 /* The real-time clock, shifted where the test set it. */
 int clock_gettime(clockid_t id, struct timespec* time)
 {
-    typedef int (*ClockFn)(clockid_t, struct timespec*);
-    static ClockFn realClock;
-    if (!realClock) realClock = (ClockFn)next("clock_gettime");
     int rc = realClock(id, time);
     if (rc == 0 && (id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE)) time->tv_sec += clockShift;
     return rc;
