@@ -30,6 +30,25 @@ function(trx_library name folder)
   endif()
 endfunction()
 
+# trx_crash_time_check(<library> [BELOW ...]): after each build of <library>, scripts/check-crash-time.sh
+# checks that its objects, and the objects of the BELOW libraries they call into, call nothing that
+# allocates or locks; the build stops naming each offending object and call.
+function(trx_crash_time_check library)
+  cmake_parse_arguments(ARG "" "" "BELOW" ${ARGN})
+  set(archives $<TARGET_FILE:${library}>)
+  foreach(below ${ARG_BELOW})
+    list(APPEND archives $<TARGET_FILE:${below}>)
+  endforeach()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${library}.crash-time-checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E env NM=${CMAKE_NM} sh ${CMAKE_SOURCE_DIR}/scripts/check-crash-time.sh ${archives}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${library} ${ARG_BELOW} ${CMAKE_SOURCE_DIR}/scripts/check-crash-time.sh
+    COMMENT "Checking that ${library} calls nothing that allocates or locks"
+    VERBATIM)
+  add_custom_target(${library}_crash_time_check ALL DEPENDS ${stamp})
+endfunction()
+
 # trx_test(<name> <folder> DEPS ...): one GoogleTest program of every .cpp file in tests/<folder>.
 # Tests find the bundle in the source tree's resources/ and get a fresh data folder from the fixture.
 # A program runs as a few ctest shards (GoogleTest's own sharding) rather than one process per case:

@@ -5,7 +5,7 @@
 #include <new>
 #include <sys/mman.h>
 
-#include "crashreporting/BBXSafeLog.h"
+#include "crashreporting/BBXCrashHandler/BBXSafeLog.h"
 #include "platform/kernel/TaskMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXContextQueue.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 #include "crashreporting/BBXIdentity.h"
 #include "crashreporting/BBXMachO.h"
 #include "platform/foundation/NSBundle.h"

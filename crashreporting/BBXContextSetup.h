@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 
 // How the application was built, as the start-up hands it on.
 struct BBXBuildEnvironment {

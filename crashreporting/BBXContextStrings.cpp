@@ -5,7 +5,7 @@
 
 #include "crashreporting/BBXAllocator.h"
 #include "crashreporting/BBXContextInternal.h"
-#include "crashreporting/BBXSafeLog.h"
+#include "crashreporting/BBXCrashHandler/BBXSafeLog.h"
 #include "platform/kernel/SystemValues.h"
 
 const char* BBXContextCopyString(const char* text)

@@ -9,10 +9,11 @@
 
 #include "crashreporting/BBXDebugMode.h"
 #include "crashreporting/BBXDebugSymbols.h"
-#include "crashreporting/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
+#include "crashreporting/BBXFileRead.h"
 #include "crashreporting/BBXIdentity.h"
 #include "crashreporting/BBXSessionBuilder.h"
-#include "crashreporting/BBXUTF8.h"
+#include "crashreporting/BBXCrashHandler/BBXUTF8.h"
 #include "platform/foundation/NSString.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXContextQueue.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 #include "crashreporting/BBXContextStrings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 
 // Sets one custom key (a byte-wise equal key gets the new value). With the table full, the oldest entries
 // are replaced in turn. Values longer than 1024 bytes keep their first 1024 bytes, cut before a percent

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <dlfcn.h>
 
-#include "crashreporting/BBXSignalHandler.h"
+#include "crashreporting/BBXContextQueue.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalHandler.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalNames.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUncaughtExceptionHandler.h"
@@ -12,6 +14,27 @@
 namespace {
 
 char* copyOf(const std::optional<std::string>& text) { return text ? strdup(text->c_str()) : nullptr; }
+
+// Logs (whatever the debug flag) each handled signal whose handler is no longer ours or cannot be read.
+void signalHandlerWarningsCheck()
+{
+    const int* signals = BBXHandledSignals();
+    for (int i = 0; i < kBBXHandledSignalCount; ++i) {
+        const int signal = signals[i];
+        struct sigaction current{};
+        if (sigaction(signal, nullptr, &current) != 0) {
+            NSLog("[Blackbox] Warning: Missing sig%s handler", BBXSignalShortName(signal));
+            continue;
+        }
+        if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == BBXSignalHandler) continue;
+        const void* handler = (current.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<const void*>(current.sa_sigaction)
+                                                                   : reinterpret_cast<const void*>(current.sa_handler);
+        Dl_info where{};
+        const bool named = handler != nullptr && dladdr(handler, &where) != 0;
+        NSLog("[Blackbox] Warning: sig%s handler is '%s' in '%s'", BBXSignalShortName(signal),
+              named && where.dli_sname ? where.dli_sname : "unknown", named && where.dli_fname ? where.dli_fname : "unknown");
+    }
+}
 
 }  // namespace
 
@@ -109,5 +132,5 @@ void BBXHandlerWarningsCheck()
         NSLog("[Blackbox] Warning: NSUncaughtExceptionHandler is '%s' in '%s'", named && where.dli_sname ? where.dli_sname : "unknown",
               named && where.dli_fname ? where.dli_fname : "unknown");
     }
-    BBXSignalHandlerWarningsCheck();
+    signalHandlerWarningsCheck();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 #include "crashreporting/BBXStackFrame.h"
 #include "platform/foundation/NSException.h"
 

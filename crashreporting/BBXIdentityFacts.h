@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 
 void BBXHostInfoInit(BBXContext* context);
 // The process's and its parent's identifiers and the loader's insert variable.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXBinaryImages.h"
+#include "crashreporting/BBXContextQueue.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/kernel/LoadedImages.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"

@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "crashreporting/BBXFile.h"
-#include "crashreporting/BBXSafeLog.h"
-#include "crashreporting/BBXUnwind.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXSafeLog.h"
+#include "crashreporting/BBXCrashHandler/BBXUnwind.h"
+#include "crashreporting/BBXFileRead.h"
 #include "tests/crashreporting/CrashChild.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXBinaryImages.h"
+#include "crashreporting/BBXContextQueue.h"
 #include "crashreporting/BBXCrashFile.h"
 #include "crashreporting/BBXSession.pb-c.h"
 #include "tests/crashreporting/CrashChild.h"

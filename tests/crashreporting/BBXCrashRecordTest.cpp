@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "crashreporting/BBXCrashRecord.h"
-#include "crashreporting/BBXFile.h"
-#include "crashreporting/BBXLiveCrashSource.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashRecord.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXLiveCrashSource.h"
+#include "crashreporting/BBXFileRead.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
 #include "tests/crashreporting/CrashRecordFixture.h"
 #include "tests/support/GoldenFile.h"

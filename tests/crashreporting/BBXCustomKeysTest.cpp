@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crashreporting/BBXContextQueue.h"
 #include "crashreporting/BBXCustomKeys.h"
 #include "crashreporting/BBXExceptionHandler.h"
 #include "platform/foundation/NSUncaughtExceptionHandler.h"

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "crashreporting/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
+#include "crashreporting/BBXFileRead.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
 
 namespace {

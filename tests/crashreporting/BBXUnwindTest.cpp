@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "crashreporting/BBXBinaryImages.h"
-#include "crashreporting/BBXUnwind.h"
+#include "crashreporting/BBXCrashHandler/BBXUnwind.h"
 #include "platform/kernel/LoadedImages.h"
 
 namespace {

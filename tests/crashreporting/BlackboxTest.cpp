@@ -1,3 +1,4 @@
+#include "crashreporting/BBXContextQueue.h"
 #include "crashreporting/Blackbox.h"
 
 #include <csignal>
@@ -13,7 +14,7 @@
 #include "crashreporting/BBXBetaController.h"
 #include "crashreporting/BBXContextFacts.h"
 #include "crashreporting/BBXCrashFile.h"
-#include "crashreporting/BBXMachException.h"
+#include "crashreporting/BBXCrashHandler/BBXMachException.h"
 #include "crashreporting/BBXSDKController.h"
 #include "crashreporting/BBXSettings.h"
 #include "crashreporting/BBXSettingsClient.h"

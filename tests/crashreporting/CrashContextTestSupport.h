@@ -16,7 +16,7 @@
 #include "crashreporting/BBXSDKController.h"
 #include "crashreporting/BBXSettingsClient.h"
 #include "crashreporting/Blackbox.h"
-#include "crashreporting/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
 #include "crashreporting/BBXIdentity.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/PropertyList.h"

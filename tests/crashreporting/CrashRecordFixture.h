@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "crashreporting/BBXContext.h"
-#include "crashreporting/BBXCrashRecord.h"
-#include "crashreporting/BBXCrashSource.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashRecord.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashSource.h"
 
 class FixedCrashSource final : public BBXCrashSource {
 public:

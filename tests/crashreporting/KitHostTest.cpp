@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 #include "crashreporting/BBXDebugMode.h"
 #include "crashreporting/BBXSDKController.h"
 #include "crashreporting/BBXSettingsClient.h"

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "crashreporting/BBXContextQueue.h"
 #include "crashreporting/BBXContextSetup.h"
 #include "crashreporting/BBXIdentity.h"
 #include "crashreporting/BBXCustomKeys.h"

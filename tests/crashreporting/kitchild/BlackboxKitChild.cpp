@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 #include "crashreporting/Blackbox.h"
 #include "crashreporting/KitHost.h"
 #include "platform/foundation/Clock.h"

@@ -1,8 +1,8 @@
-#include "crashreporting/BBXMachException.h"
+#include "crashreporting/BBXCrashHandler/BBXMachException.h"
 
 #include <csignal>
 
-#include "crashreporting/BBXSignalNames.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalNames.h"
 
 uint32_t BBXMachExceptionMaskForSignal(int signal)
 {

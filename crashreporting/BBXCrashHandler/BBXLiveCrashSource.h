@@ -15,7 +15,7 @@
 #include <sys/types.h>
 #include <sys/ucontext.h>
 
-#include "crashreporting/BBXCrashSource.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashSource.h"
 #include "platform/kernel/ThreadStopper.h"
 
 class BBXLiveCrashSource final : public BBXCrashSource {

@@ -1,4 +1,4 @@
-#include "crashreporting/BBXSignalNames.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalNames.h"
 
 #include <csignal>
 

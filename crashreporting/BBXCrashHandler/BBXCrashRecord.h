@@ -1,6 +1,6 @@
 #pragma once
 // The crash record: 21 lines, each one object with a single key, written when the process crashes and
-// read back at the next launch (BBXFile.h has the line format, BBXFileReadRecord the reading):
+// read back at the next launch (BBXFile.h has the line format, BBXFileRead.h the reading):
 //
 //    1 schema          8 host               15 thread_names
 //    2 mach_exception  9 executable         16 dispatch_queue_names
@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <sys/ucontext.h>
 
-#include "crashreporting/BBXContext.h"
-#include "crashreporting/BBXCrashSource.h"
-#include "crashreporting/BBXMachException.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashSource.h"
+#include "crashreporting/BBXCrashHandler/BBXMachException.h"
 
 inline constexpr uint64_t kBBXRecordLineCount = 21;
 

@@ -1,14 +1,12 @@
-#include "crashreporting/BBXSignalHandler.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalHandler.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include "crashreporting/BBXCrashRecord.h"
-#include "crashreporting/BBXSafeLog.h"
-#include "crashreporting/BBXSignalNames.h"
-#include "platform/foundation/NSLog.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashRecord.h"
+#include "crashreporting/BBXCrashHandler/BBXSafeLog.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalNames.h"
 
 namespace {
 
@@ -124,23 +122,5 @@ void BBXSignalHandler(int signal, siginfo_t* info, void* userContext)
     if (raise(signal) != 0) {
         BBXSafeLog("Unable to re-raise signal %d");
         _exit(128 + signal);
-    }
-}
-
-void BBXSignalHandlerWarningsCheck()
-{
-    for (int signal : kSignals) {
-        struct sigaction current{};
-        if (sigaction(signal, nullptr, &current) != 0) {
-            NSLog("[Blackbox] Warning: Missing sig%s handler", BBXSignalShortName(signal));
-            continue;
-        }
-        if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == BBXSignalHandler) continue;
-        const void* handler = (current.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<const void*>(current.sa_sigaction)
-                                                                   : reinterpret_cast<const void*>(current.sa_handler);
-        Dl_info where{};
-        const bool named = handler != nullptr && dladdr(handler, &where) != 0;
-        NSLog("[Blackbox] Warning: sig%s handler is '%s' in '%s'", BBXSignalShortName(signal),
-              named && where.dli_sname ? where.dli_sname : "unknown", named && where.dli_fname ? where.dli_fname : "unknown");
     }
 }

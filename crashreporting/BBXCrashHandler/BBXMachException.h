@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "crashreporting/BBXContext.h"
-#include "crashreporting/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
 
 // The details of a Mach exception for the record (never filled here: no exception reaches a server).
 struct BBXMachExceptionDetails {

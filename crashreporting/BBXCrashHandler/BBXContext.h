@@ -7,7 +7,7 @@
 //     executable, the installed handlers' saved state. Read-only once set-up is over.
 //   - BBXContextState, in the writable region: what changes while the process runs (user fields, custom
 //     keys, device state, the loaded images, the exception record). Every change after set-up runs on the
-//     context queue (BBXContextQueue); the crash handler reads it without locks.
+//     context queue (BBXContextQueue.h); the crash handler reads it without locks.
 //
 // BBXContextInitialize (BBXContextSetup.h) builds both once per process (Environment::resetAll() forgets them: tests, restart).
 // Until it has finished, BBXContextIsInitialized() is false and the accessors answer their empty values.
@@ -15,13 +15,14 @@
 // after it has returned: their readers wait for them (BBXContextWaitForFacts), and so does a crash
 // handler, for a bounded time (BBXContextAwaitFactsInHandler).
 // Plain data only in the two records: the crash handler reads them (`// Runs in a signal handler.`).
+//
+// This folder (BBXCrashHandler/) holds the code a crash runs and what it reads: its library may call
+// nothing that allocates or locks, and the build checks that (scripts/check-crash-time.sh). Set-up, the
+// context queue and everything else that runs while the process is well lie in crashreporting/ above it.
 
 #include <atomic>
 #include <csignal>
 #include <cstdint>
-#include <functional>
-
-#include "platform/foundation/Dispatch.h"
 
 struct BBXHostInfo {
     const char* machine = nullptr;     // "hw.machine"
@@ -235,11 +236,6 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int32_t>
 // The generator the record names.
 inline constexpr const char* kBBXGenerator = "Blackbox iOS SDK/2.2.5";
 
-// Waits until the facts set-up left to the context queue are in the context, at most until 5 s after
-// set-up (on the clock's line); true when they are in. False without a context. Any thread (on the
-// context queue they are in already: set-up queues them first).
-bool BBXContextWaitForFacts();
-
 // Waits until those facts are in, at most until 5 s after set-up on the system's monotonic clock, sleeping
 // a millisecond at a time: a crash right after set-up still records them, and a crash that keeps them
 // from coming in (a lock the crashed thread holds) still ends; a crash while gathering them does not wait.
@@ -252,18 +248,3 @@ bool BBXContextIsInitialized();
 // The context and its state; null without a context. Runs in a signal handler.
 const BBXContext* BBXContextGet();
 BBXContextState* BBXContextStateGet();
-
-// The serial queue every change of the state runs on; null without a context.
-dispatch_queue_t BBXContextQueue();
-
-// Runs `change` on the context queue, waiting for it; does nothing without a context. Not from the context
-// queue itself.
-void BBXContextStateUpdate(const std::function<void(BBXContextState& state)>& change);
-// Queues `change` on the context queue without waiting (it runs after whatever is queued there, the image
-// list of set-up included); does nothing without a context.
-void BBXContextStateUpdateLater(std::function<void(BBXContextState& state)> change);
-
-// For tests: runs at the start of the facts block set-up leaves to the context queue, on its thread.
-void BBXContextSetWorkerHookForTesting(std::function<void()> hook);
-// For tests: runs on the context queue before the loaded images are listed.
-void BBXContextSetImageListHookForTesting(std::function<void()> hook);

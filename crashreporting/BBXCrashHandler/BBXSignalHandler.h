@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 
 // The handled signals in the order of the saved slots: SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS,
 // SIGTRAP (the host's numbers).
@@ -32,6 +32,3 @@ bool BBXSignalHandlersRestore(const BBXSignalState* state);
 // For forgetting the context (tests, restart): restores as above, and when no earlier alternate stack was
 // saved and the calling thread still runs on ours, switches it off.
 void BBXSignalHandlersUninstall(const BBXSignalState* state);
-
-// Logs (whatever the debug flag) each of the seven whose handler is no longer ours or cannot be read.
-void BBXSignalHandlerWarningsCheck();

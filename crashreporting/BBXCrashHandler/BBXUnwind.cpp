@@ -1,6 +1,6 @@
-#include "crashreporting/BBXUnwind.h"
+#include "crashreporting/BBXCrashHandler/BBXUnwind.h"
 
-#include "crashreporting/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
 #include "platform/kernel/FramePointerStep.h"
 
 namespace {

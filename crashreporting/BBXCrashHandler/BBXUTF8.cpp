@@ -1,4 +1,4 @@
-#include "crashreporting/BBXUTF8.h"
+#include "crashreporting/BBXCrashHandler/BBXUTF8.h"
 
 #include <cstdint>
 

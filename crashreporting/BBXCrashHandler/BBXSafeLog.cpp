@@ -1,4 +1,4 @@
-#include "crashreporting/BBXSafeLog.h"
+#include "crashreporting/BBXCrashHandler/BBXSafeLog.h"
 
 #include <cstdint>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crashreporting/BBXContext.h"
-#include "crashreporting/BBXUnwind.h"
+#include "crashreporting/BBXCrashHandler/BBXContext.h"
+#include "crashreporting/BBXCrashHandler/BBXUnwind.h"
 #include "platform/kernel/TaskMemory.h"
 
 // Line 14 of the record: what could be obtained; a group whose flag is false is left out.
@@ -31,8 +31,6 @@ struct BBXProcessStats {
 
 class BBXCrashSource {
 public:
-    virtual ~BBXCrashSource() = default;
-
     // Seconds since 1970 now; false when the time cannot be read.
     virtual bool now(int64_t* seconds) = 0;
 
@@ -55,4 +53,9 @@ public:
     virtual bool storage(const char* path, uint64_t* freeBytes, uint64_t* totalBytes) = 0;
     // The first loaded image of the sorted list; its nodes are read through memory().
     virtual const BBXBinaryImageDetails* binaryImages() = 0;
+
+protected:
+    // Never destroyed through this interface: a virtual destructor would bring the deleting one, and with it
+    // operator delete, into the crash handler's code.
+    ~BBXCrashSource() = default;
 };

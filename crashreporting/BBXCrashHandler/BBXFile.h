@@ -8,13 +8,10 @@
 // written as "(null)".
 //
 // The writer (every BBXFileWrite... function) runs in a signal handler: write() on the descriptor and
-// nothing else; no allocation, no lock. The reader is ordinary code.
+// nothing else; no allocation, no lock. The reader is ordinary code (BBXFileRead.h).
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-
-#include "platform/foundation/Value.h"
 
 struct BBXFile {
     int fd = -1;
@@ -50,14 +47,3 @@ void BBXFileWriteHashEntryString(BBXFile* file, const char* key, const char* val
 void BBXFileWriteHashEntryBytes(BBXFile* file, const char* key, const char* value, size_t length);
 void BBXFileWriteHashEntryBoolean(BBXFile* file, const char* key, bool value);
 void BBXFileWriteArrayEntryString(BBXFile* file, const char* value);
-
-// Reads the next line's object: whatever could be read of it, empty when the input holds no object there.
-// At least one byte (the line feed) must separate two objects. `complete` (may be null) says whether the
-// object ended with its closing brace.
-std::optional<Value> BBXFileReadSection(BBXFile* file, bool* complete = nullptr);
-
-// A whole record: up to 22 lines merged into one dictionary (a later line's keys replace earlier ones),
-// with "file_lines" set to the number of lines that arrived whole; reading stops at the first line that
-// did not (what could be read of it is merged all the same). A file that cannot be opened gives only
-// "file_lines" = 0.
-Value::Dictionary BBXFileReadRecord(const char* path);

@@ -1,4 +1,4 @@
-#include "crashreporting/BBXLiveCrashSource.h"
+#include "crashreporting/BBXCrashHandler/BBXLiveCrashSource.h"
 
 #include <cstring>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "crashreporting/BBXBinaryImages.h"
+#include "crashreporting/BBXCrashHandler/BBXBinaryImageList.h"
 #include "platform/kernel/ThreadList.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "crashreporting/BBXCrashRecord.h"
+#include "crashreporting/BBXCrashHandler/BBXCrashRecord.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "crashreporting/BBXFile.h"
-#include "crashreporting/BBXLiveCrashSource.h"
-#include "crashreporting/BBXSafeLog.h"
-#include "crashreporting/BBXSignalNames.h"
-#include "crashreporting/BBXBinaryImages.h"
+#include "crashreporting/BBXCrashHandler/BBXFile.h"
+#include "crashreporting/BBXCrashHandler/BBXLiveCrashSource.h"
+#include "crashreporting/BBXCrashHandler/BBXSafeLog.h"
+#include "crashreporting/BBXCrashHandler/BBXSignalNames.h"
+#include "crashreporting/BBXCrashHandler/BBXBinaryImageList.h"
 
 namespace {
 
