@@ -131,11 +131,13 @@ private:
     bool saturatedLocked() const { return running_ - blocked_ >= int(width_); }
 
     // True when the caller must start one thread (counted as starting from now on): tasks wait that no
-    // idle thread will take, fewer workers than the width run unblocked, and no thread is on its way,
-    // which would look again itself once it runs.
+    // idle thread will take, fewer workers than the width run unblocked or are about to (an idle worker
+    // woken for a task counts as idle until it runs), and no thread is on its way, which would look again
+    // itself once it runs.
     bool reserveStartLocked()
     {
-        if (starting_ > 0 || tasks_.size() <= size_t(idle_) || threads_ >= kMaxThreads || saturatedLocked()) return false;
+        if (starting_ > 0 || tasks_.size() <= size_t(idle_) || threads_ >= kMaxThreads) return false;
+        if (running_ - blocked_ + idle_ >= int(width_)) return false;
         ++starting_;
         ++threads_;
         return true;

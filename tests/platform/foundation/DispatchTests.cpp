@@ -23,6 +23,7 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -317,18 +318,41 @@ TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheR
 TEST_F(DispatchTest, BlocksThatDoNotWaitRunOnNoMoreThreadsThanTheProcessHasProcessors)
 {
     // A fresh process: no thread of an earlier case is idle in its pool. Blocks that never wait start a
-    // thread only while fewer than the width run.
+    // worker only while fewer than the width run. The process runs untraced: a tracer's stops would look
+    // to the pool's watcher like workers asleep, for which the pool rightly grows.
     constexpr int kCount = 64;
-    const TracedRun run = traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount), "free"}, false);
-    ASSERT_GT(run.process, 0);
-    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
-    std::istringstream lines(run.output);
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        execl(TRX_DISPATCH_BURST_CHILD, TRX_DISPATCH_BURST_CHILD, std::to_string(kCount).c_str(), "free", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+    close(out[0]);
+    const int status = waitForChild(child, "the burst of free blocks");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    std::istringstream lines(output);
     size_t blocks = 0;
-    std::set<pid_t> blockThreads;
-    for (long thread; lines >> thread; ++blocks) blockThreads.insert(pid_t(thread));
+    std::set<long> blockThreads;
+    std::string word;
+    while (lines >> word && word != "threads") {
+        blockThreads.insert(std::stol(word));
+        ++blocks;
+    }
     EXPECT_EQ(size_t(kCount), blocks);
     EXPECT_GE(DispatchPool::width(), blockThreads.size());
-    EXPECT_GE(DispatchPool::width(), run.startedBy.size()) << "threads the program started";
+    // Every thread the program started is a worker, but the pool's watcher, which runs no block.
+    std::vector<std::string> workers;
+    for (std::string name; lines >> word >> name;)
+        if (name != "dispatch-watch") workers.push_back(word + " " + name);
+    EXPECT_GE(DispatchPool::width(), workers.size()) << "workers: " << ::testing::PrintToString(workers);
 }
 
 TEST_F(DispatchTest, AThreadCarriesTheLabelOfTheQueueWhoseBlockItRuns)
