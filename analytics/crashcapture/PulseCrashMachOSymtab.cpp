@@ -41,12 +41,16 @@ struct Nearest {
     pulsecrash_macho_symtab_entry best;
 };
 
-// Keeps the candidate nearest at or below pc; on equal values the earlier one. Runs in a signal handler.
+// Keeps the candidate nearest at or below pc (an address of the process); on equal values the earlier
+// one. A symbol whose value and the image's slide add up to no address of the process (past either end of
+// it) is none. Runs in a signal handler.
 void searchTable(const pulsecrash_macho_symtab_reader* reader, const uint8_t* table, uint32_t count, uint64_t pc, Nearest* nearest)
 {
+    const int64_t slide = reader->image->vmaddr_slide;
     for (uint32_t i = 0; i < count; ++i) {
         const pulsecrash_macho_symtab_entry entry = pulsecrash_macho_symtab_reader_read(reader, table, i);
-        if (!isCandidate(entry) || entry.n_value > pc) continue;
+        uint64_t address = 0;
+        if (!isCandidate(entry) || __builtin_add_overflow(entry.n_value, slide, &address) || address > pc) continue;
         if (nearest->found && entry.n_value <= nearest->best.n_value) continue;
         nearest->found = true;
         nearest->best = entry;
@@ -235,13 +239,12 @@ pulsecrash_async_error pulsecrash_macho_find_symbol_by_pc_cached(const pulsecras
     const pulsecrash_async_error error = pulsecrash_macho_symtab_reader_init(&reader, image);
     if (error != PULSECRASH_ESUCCESS) return error;
 
-    const uint64_t linkPC = pc - static_cast<uint64_t>(image->vmaddr_slide);
     Nearest nearest;
     if (reader.symtab_global != nullptr) {
-        searchTable(&reader, reader.symtab_global, reader.nsyms_global, linkPC, &nearest);
-        searchTable(&reader, reader.symtab_local, reader.nsyms_local, linkPC, &nearest);
+        searchTable(&reader, reader.symtab_global, reader.nsyms_global, pc, &nearest);
+        searchTable(&reader, reader.symtab_local, reader.nsyms_local, pc, &nearest);
     } else {
-        searchTable(&reader, reader.symtab, reader.nsyms, linkPC, &nearest);
+        searchTable(&reader, reader.symtab, reader.nsyms, pc, &nearest);
     }
     pulsecrash_async_error result = PULSECRASH_ENOTFOUND;
     if (nearest.found) {

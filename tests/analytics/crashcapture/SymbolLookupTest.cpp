@@ -95,6 +95,28 @@ TEST(SymbolLookup, TheNearestSymbolAtOrBelowThePc)
     }
 }
 
+TEST(SymbolLookup, ASymbolThatAddsUpToNoAddressOfTheProcessIsNeverNamed)
+{
+    // The image lies below its link address (a negative slide): a symbol valued below the slide's size
+    // would lie below address 0. It is not named, whatever pc is looked up (it was named for a pc in
+    // the image, at an address far above that pc).
+    MachOFixtureBuilder builder(true, false, Kernel::kMachCPUTypeARM64, 0);
+    const int text = builder.addSection("__TEXT", "__text");
+    builder.appendZeros(text, 0x100);
+    builder.addRawSymbol("_below_zero", kDefinedExternal, 1, 0, 0x10);
+    constexpr int64_t kSlide = -0x100000;
+    const MachOFixture fixture = builder.build(kSlide);
+    pulsecrash_macho_image image;
+    ASSERT_EQ(pulsecrash_macho_image_init(&image, fixture.task(), "outside", fixture.headerAddress()), PULSECRASH_ESUCCESS);
+    ASSERT_EQ(image.vmaddr_slide, kSlide);
+    for (const uint64_t pc : {fixture.sectionAddress(text, 0x0f), fixture.headerAddress(), ~uint64_t(0)}) {
+        Found found;
+        EXPECT_EQ(pulsecrash_macho_find_symbol_by_pc(&image, pc, keep, &found), PULSECRASH_ENOTFOUND) << "pc " << pc;
+        EXPECT_EQ(found.calls, 0) << "named " << found.name << " at " << found.address << " for pc " << pc;
+    }
+    pulsecrash_macho_image_free(&image);
+}
+
 TEST(SymbolLookup, BrokenSymbolTablesGiveCodes)
 {
     struct Case {
