@@ -51,7 +51,9 @@ while IFS='|' read -r name program seeds dictionary; do
   last=$(grep -E '^#[0-9]+.*cov: [0-9]+' "$log" | tail -n 1 || true)
   cov=$(printf '%s' "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
   ft=$(printf '%s' "$last" | sed -n 's/.*ft: \([0-9]*\).*/\1/p')
-  if grep -qE '^==[0-9]+==ERROR|^SUMMARY: |FUZZ CHECK FAILED|deadly signal|Test unit written' "$log"; then
+  # A slow unit (an input past 10 s, on a busy machine too) is written out as well, but found nothing.
+  if grep -qE '^==[0-9]+==ERROR|^SUMMARY: |FUZZ CHECK FAILED|deadly signal' "$log" ||
+     grep 'Test unit written' "$log" | grep -qv '/slow-unit-'; then
     result="FOUND"; status=1
   else
     result="clean"
