@@ -222,23 +222,50 @@ struct TracedRun {
     std::map<pid_t, pid_t> startedBy;
 };
 
-TracedRun traceThreadStarts(const std::vector<std::string>& words, bool hold)
+// Starts the program `words` with its standard output on a pipe whose reading end goes to `output`;
+// `traced`, it stops for this process's trace before it runs the program. -1 when it cannot start.
+pid_t startProgram(const std::vector<std::string>& words, bool traced, int* output)
 {
-    TracedRun run;
     int out[2];
-    if (pipe(out) != 0) return run;
+    if (pipe(out) != 0) return -1;
     std::vector<char*> argv;
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    run.process = fork();
-    if (run.process == 0) {
+    const pid_t process = fork();
+    if (process == 0) {
         dup2(out[1], STDOUT_FILENO);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
+        if (traced) {
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            raise(SIGSTOP);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
+    if (process < 0) {
+        close(out[0]);
+        return -1;
+    }
+    *output = out[0];
+    return process;
+}
+
+// Everything left to read from `fd`, which it closes.
+std::string readToEnd(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(fd);
+    return text;
+}
+
+TracedRun traceThreadStarts(const std::vector<std::string>& words, bool hold)
+{
+    TracedRun run;
+    int output = -1;
+    run.process = startProgram(words, true, &output);
+    if (run.process < 0) return run;
     int status = 0;
     waitpid(run.process, &status, 0);   // stopped before it runs the program
     ptrace(PTRACE_SETOPTIONS, run.process, nullptr, PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
@@ -282,9 +309,7 @@ TracedRun traceThreadStarts(const std::vector<std::string>& words, bool hold)
         }
         ptrace(PTRACE_CONT, thread, nullptr, signal);
     }
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
-    close(out[0]);
+    run.output = readToEnd(output);
     return run;
 }
 
@@ -321,20 +346,10 @@ TEST_F(DispatchTest, BlocksThatDoNotWaitRunOnNoMoreThreadsThanTheProcessHasProce
     // worker only while fewer than the width run. The process runs untraced: a tracer's stops would look
     // to the pool's watcher like workers asleep, for which the pool rightly grows.
     constexpr int kCount = 64;
-    int out[2];
-    ASSERT_EQ(0, pipe(out));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        execl(TRX_DISPATCH_BURST_CHILD, TRX_DISPATCH_BURST_CHILD, std::to_string(kCount).c_str(), "free", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
-    close(out[0]);
+    int out = -1;
+    const pid_t child = startProgram({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount), "free"}, false, &out);
+    ASSERT_GT(child, 0);
+    const std::string output = readToEnd(out);
     const int status = waitForChild(child, "the burst of free blocks");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
