@@ -2,7 +2,10 @@
 
 #include <gio/gio.h>
 
-#include <thread>
+#include <optional>
+#include <system_error>
+
+#include "platform/desktop/GLibLoopThread.h"
 
 namespace {
 
@@ -22,8 +25,7 @@ std::string messageOf(GError* error)
 // The connection and the thread whose main context receives the service's signals.
 struct DesktopNotifier::Bus {
     GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    std::thread thread;
+    std::optional<GLibLoopThread> loop;
     GDBusConnection* connection = nullptr;
     guint actionSubscription = 0;
     guint closedSubscription = 0;
@@ -35,11 +37,7 @@ struct DesktopNotifier::Bus {
             if (closedSubscription) g_dbus_connection_signal_unsubscribe(connection, closedSubscription);
             g_dbus_connection_close_sync(connection, nullptr, nullptr);
         }
-        if (loop) {
-            g_main_loop_quit(loop);
-            if (thread.joinable()) thread.join();
-            g_main_loop_unref(loop);
-        }
+        loop.reset();
         if (connection) g_object_unref(connection);
         if (context) g_main_context_unref(context);
     }
@@ -112,14 +110,12 @@ bool DesktopNotifier::connect(std::string& why)
         return false;
     }
     g_variant_unref(reply);
-    bus->loop = g_main_loop_new(bus->context, FALSE);
-    GMainContext* context = bus->context;
-    GMainLoop* loop = bus->loop;
-    bus->thread = std::thread([context, loop] {
-        g_main_context_push_thread_default(context);
-        g_main_loop_run(loop);
-        g_main_context_pop_thread_default(context);
-    });
+    try {
+        bus->loop.emplace(bus->context, "notifier bus");
+    } catch (const std::system_error&) {
+        why = "no thread to receive the notification service's answers";
+        return false;
+    }
     bus_ = std::move(bus);
     return true;
 }

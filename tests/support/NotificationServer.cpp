@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
+#include <optional>
+
+#include "platform/desktop/GLibLoopThread.h"
 
 // ---------------------------------------------------------------------------------------------------
 // The bus
@@ -92,12 +94,11 @@ struct NotificationServerAccess {
 struct NotificationServer::Impl {
     NotificationServer* owner = nullptr;
     GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
+    std::optional<GLibLoopThread> loop;
     GDBusConnection* connection = nullptr;
     GDBusNodeInfo* node = nullptr;
     guint registration = 0;
     uint32_t nextId = 1;
-    std::thread thread;
 
     void emit(const char* signal, GVariant* parameters)
     {
@@ -180,23 +181,14 @@ NotificationServer::NotificationServer(const std::string& address) : impl_(std::
         }
     }
     g_main_context_pop_thread_default(impl_->context);
-    impl_->loop = g_main_loop_new(impl_->context, FALSE);
-    GMainContext* context = impl_->context;
-    GMainLoop* loop = impl_->loop;
-    impl_->thread = std::thread([context, loop] {
-        g_main_context_push_thread_default(context);
-        g_main_loop_run(loop);
-        g_main_context_pop_thread_default(context);
-    });
+    impl_->loop.emplace(impl_->context, "notify service");
 }
 
 NotificationServer::~NotificationServer()
 {
     if (impl_->connection && impl_->registration) g_dbus_connection_unregister_object(impl_->connection, impl_->registration);
     if (impl_->connection) g_dbus_connection_close_sync(impl_->connection, nullptr, nullptr);
-    g_main_loop_quit(impl_->loop);
-    impl_->thread.join();
-    g_main_loop_unref(impl_->loop);
+    impl_->loop.reset();
     if (impl_->node) g_dbus_node_info_unref(impl_->node);
     if (impl_->connection) g_object_unref(impl_->connection);
     g_main_context_unref(impl_->context);

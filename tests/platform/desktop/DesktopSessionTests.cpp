@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/DesktopSession.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
@@ -73,7 +78,6 @@ protected:
         std::lock_guard lock(logMutex_);
         return log_;
     }
-
     // The application launched with the postponement category and sent to the background.
     std::shared_ptr<RecordingDelegate> launchInBackground()
     {
@@ -336,6 +340,45 @@ TEST_F(DesktopNotificationTest, InFrontOrWithoutTheServiceNothingIsShownAndDeliv
     NSRunLoop::mainRunLoop()->runFor(181);
     EXPECT_EQ(delegate->opened, 1);
     EXPECT_TRUE(server.shown().empty());
+}
+
+// A notifier may go as soon as it connected, before its bus thread entered its loop: the quit must
+// reach that loop all the same, or the destructor waits for the thread for ever. Many rounds make the
+// early quit likely; a round that does not end within the hang guard fails the test with its number.
+TEST_F(DesktopNotificationTest, ANotifierDestroyedAsSoonAsItConnectedEnds)
+{
+    startServer();
+    constexpr int kRounds = 300;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int completed = 0;
+    bool done = false;
+    std::string failure;
+    std::thread rounds([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            DesktopNotifier notifier({});
+            std::string why;
+            const bool connected = notifier.connect(why);
+            std::lock_guard lock(mutex);
+            if (!connected) {
+                failure = "round " + std::to_string(i) + " did not connect: " + why;
+                break;
+            }
+            completed = i + 1;
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, kHangGuard, [&] { return done; })) {
+        // The rounds' thread cannot be joined: say which round hangs and end here.
+        std::fprintf(stderr, "still waiting for notifier %d of %d to end after %lld s\n", completed + 1, kRounds, static_cast<long long>(kHangGuard.count()));
+        std::abort();
+    }
+    lock.unlock();
+    rounds.join();
+    EXPECT_EQ(failure, "");
 }
 
 // --- Timers
