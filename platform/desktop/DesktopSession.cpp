@@ -86,6 +86,20 @@ bool plainAddress(const std::string& address)
     return true;
 }
 
+// What a desktop tool said, a log line each, after the program's own line about it.
+void logSaid(const std::string& tool, const std::string& said)
+{
+    size_t start = 0;
+    while (start < said.size()) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        std::string line = said.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) NSLog("Desktop: %@ said: %@", tool, line);
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 DesktopSession::DesktopSession(Settings settings) : settings_(std::move(settings))
@@ -110,16 +124,14 @@ bool DesktopSession::openExternalURL(const std::string& url)
     if (!target) return false;
     if (settings_.recordLinks) return true;
     if (!settings_.links) return false;
-    const auto status = DesktopCommand::run({"xdg-open", *target});
-    if (!status) {
+    const auto opened = DesktopCommand::run({"xdg-open", *target});
+    if (!opened.status) {
         NSLog("Desktop: cannot open %@: xdg-open is missing (install xdg-utils)", *target);
         return false;
     }
-    if (*status != 0) {
-        NSLog("Desktop: xdg-open could not open %@ (status %d)", *target, *status);
-        return false;
-    }
-    return true;
+    if (*opened.status != 0) NSLog("Desktop: xdg-open could not open %@ (status %d)", *target, *opened.status);
+    logSaid("xdg-open", opened.said);
+    return *opened.status == 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -309,11 +321,15 @@ void DesktopSession::applyTimers()
     }
     argv.push_back(settings_.program);
     argv.push_back("--deliver-notifications");
-    const auto status = DesktopCommand::run(argv);
-    if ((!status || *status != 0) && !timerWarningGiven_) {
+    const auto handed = DesktopCommand::run(argv);
+    if (handed.status && *handed.status == 0) {
+        logSaid("systemd-run", handed.said);
+    } else if (!timerWarningGiven_) {
+        // Said once: every later change would fail the same way.
         timerWarningGiven_ = true;
         NSLog("Desktop: no user service manager takes the reminders (%@); they appear at the next start",
-              status ? "systemd-run failed" : "systemd-run is missing");
+              handed.status ? "systemd-run failed" : "systemd-run is missing");
+        logSaid("systemd-run", handed.said);
     }
 }
 
@@ -349,10 +365,11 @@ bool DesktopSession::sendMail(const Mail& mail)
         }
         argv.push_back(address);
     }
-    const auto status = DesktopCommand::run(argv);
-    if (!status || *status != 0) {
-        NSLog("Desktop: xdg-email did not take the mail (%@)", status ? "status " + std::to_string(*status) : std::string("missing"));
-        return false;
-    }
-    return true;
+    const auto handed = DesktopCommand::run(argv);
+    const bool taken = handed.status && *handed.status == 0;
+    if (!taken)
+        NSLog("Desktop: xdg-email did not take the mail (%@)",
+              handed.status ? "status " + std::to_string(*handed.status) : std::string("missing"));
+    logSaid("xdg-email", handed.said);
+    return taken;
 }

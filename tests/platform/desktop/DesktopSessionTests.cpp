@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +80,32 @@ protected:
         std::lock_guard lock(logMutex_);
         return log_;
     }
+    void clearLog()
+    {
+        std::lock_guard lock(logMutex_);
+        log_.clear();
+    }
+    // What `run` writes to this process's output and error streams (the terminal), both in one.
+    static std::string capturedTerminal(const std::function<void()>& run)
+    {
+        std::fflush(nullptr);
+        FILE* file = std::tmpfile();
+        const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(file), STDOUT_FILENO);
+        ::dup2(::fileno(file), STDERR_FILENO);
+        run();
+        std::fflush(nullptr);
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::dup2(savedErr, STDERR_FILENO);
+        ::close(savedOut);
+        ::close(savedErr);
+        std::string written;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) written += char(c);
+        std::fclose(file);
+        return written;
+    }
+
     // The application launched with the postponement category and sent to the background.
     std::shared_ptr<RecordingDelegate> launchInBackground()
     {
@@ -431,6 +459,56 @@ TEST_F(DesktopTest, WithoutAServiceManagerOneLineSaysRemindersWaitForTheNextStar
     const auto log = logLines();
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("appear at the next start") != std::string::npos; }), 1)
         << ::testing::PrintToString(log);
+}
+
+// The desktop's tools talk on their output and error streams, failing or not (a session without a
+// user service manager, a broken opener). None of it reaches the program's terminal: each line goes to
+// the log after the program's own line about the tool.
+TEST_F(DesktopTest, WhatTheDesktopsToolsSayGoesToTheLogNeverToTheTerminal)
+{
+    struct Case {
+        std::string tool;
+        int status;
+        std::function<void(DesktopSession&)> use;
+        std::string programLine;   // the program's own line, before the tool's (empty: none)
+    };
+    const Case cases[] = {
+        {"systemd-run", 1,
+         [](DesktopSession& desktop) {
+             desktop.scheduleChanged({NSDate::dateWithTimeIntervalSinceReferenceDate(8e8)}, true);
+         },
+         "Desktop: no user service manager takes the reminders (systemd-run failed); they appear at the next start"},
+        {"xdg-open", 4, [](DesktopSession& desktop) { EXPECT_FALSE(desktop.openExternalURL("https://a.example/x")); },
+         "Desktop: xdg-open could not open https://a.example/x (status 4)"},
+        {"xdg-open", 0, [](DesktopSession& desktop) { EXPECT_TRUE(desktop.openExternalURL("https://a.example/x")); }, ""},
+        {"xdg-email", 2,
+         [](DesktopSession& desktop) { EXPECT_FALSE(desktop.sendMail({{"friend@example.com"}, {}, {}, "Day 1", "100", {}})); },
+         "Desktop: xdg-email did not take the mail (status 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + c.tool + " ending with " + std::to_string(c.status));
+        const auto bin = dataFolder() / ("bin-" + c.tool + std::to_string(c.status));
+        RecordingTools path(bin, {}, false);
+        {
+            std::ofstream script(bin / c.tool);
+            script << "#!/bin/sh\necho 'Opening in a window of its own'\necho 'Failed to reach the service: no such name' >&2\nexit "
+                   << c.status << "\n";
+        }
+        ::chmod((bin / c.tool).c_str(), 0755);
+        auto desktop = install(true, false, true, true);
+        captureLog();
+        const std::string terminal = capturedTerminal([&] { c.use(*desktop); });
+        EXPECT_EQ(terminal, "");
+        std::vector<std::string> expected;
+        if (!c.programLine.empty()) expected.push_back(c.programLine);
+        expected.push_back("Desktop: " + c.tool + " said: Opening in a window of its own");
+        expected.push_back("Desktop: " + c.tool + " said: Failed to reach the service: no such name");
+        auto log = logLines();
+        // The timer's stop before the hand-over says nothing (its tool is missing here).
+        EXPECT_EQ(log, expected);
+        NSLogSetSink(nullptr);
+        clearLog();
+    }
 }
 
 // --- Mail
