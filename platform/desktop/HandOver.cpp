@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/foundation/NSLog.h"
@@ -21,6 +23,7 @@ constexpr const char* kSocketName = "trevanolix.sock";
 constexpr const char* kLockName = "trevanolix.lock";
 constexpr const char* kActivate = "activate";
 constexpr const char* kOpenURL = "open-url ";
+constexpr const char* kEnv = "env ";
 // How long a peer may take to send its message, and a sender to wait for the answer.
 constexpr int kIOTimeoutSeconds = 2;
 
@@ -84,19 +87,25 @@ bool validScheme(std::string_view url)
 
 namespace HandOverMessage {
 
-std::optional<Message> parse(std::string_view bytes, std::string& why)
+namespace {
+
+bool isDisplayVariable(std::string_view name)
 {
-    if (bytes.size() > kMaxMessage) {
-        why = "the message is longer than " + std::to_string(kMaxMessage) + " bytes";
-        return std::nullopt;
+    for (const char* known : kDisplayVariables) {
+        if (name == known) return true;
     }
-    if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
-    if (bytes == kActivate) return Message{};
-    if (bytes.substr(0, std::strlen(kOpenURL)) != kOpenURL) {
+    return false;
+}
+
+// The first line: what the start asks for.
+std::optional<Message> parseRequest(std::string_view line, std::string& why)
+{
+    if (line == kActivate) return Message{};
+    if (line.substr(0, std::strlen(kOpenURL)) != kOpenURL) {
         why = "not a message of this program";
         return std::nullopt;
     }
-    const std::string_view url = bytes.substr(std::strlen(kOpenURL));
+    const std::string_view url = line.substr(std::strlen(kOpenURL));
     for (unsigned char c : url) {
         if (c <= 0x20 || c >= 0x7f) {
             why = "the URL holds a blank, a control character or a byte outside ASCII";
@@ -107,12 +116,72 @@ std::optional<Message> parse(std::string_view bytes, std::string& why)
         why = "not a URL";
         return std::nullopt;
     }
-    return Message{Message::Kind::OpenURL, std::string(url)};
+    return Message{Message::Kind::OpenURL, std::string(url), {}};
+}
+
+// A later line: "env NAME=VALUE", one of the display's variables, each at most once.
+bool parseVariable(std::string_view line, Message& message, std::string& why)
+{
+    const size_t equals = line.find('=');
+    if (line.substr(0, std::strlen(kEnv)) != kEnv || equals == std::string_view::npos) {
+        why = "not a message of this program";
+        return false;
+    }
+    const std::string name(line.substr(std::strlen(kEnv), equals - std::strlen(kEnv)));
+    const std::string_view value = line.substr(equals + 1);
+    if (!isDisplayVariable(name)) {
+        why = "the variable " + name + " is not one a window needs";
+        return false;
+    }
+    if (value.empty() || message.display.count(name)) {
+        why = "the variable " + name + " is empty or given twice";
+        return false;
+    }
+    for (unsigned char c : value) {
+        if (c < 0x20 || c == 0x7f) {
+            why = "the variable " + name + " holds a control character";
+            return false;
+        }
+    }
+    message.display.emplace(name, std::string(value));
+    return true;
+}
+
+}  // namespace
+
+std::optional<Message> parse(std::string_view bytes, std::string& why)
+{
+    if (bytes.size() > kMaxMessage) {
+        why = "the message is longer than " + std::to_string(kMaxMessage) + " bytes";
+        return std::nullopt;
+    }
+    if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
+    const size_t firstEnd = std::min(bytes.find('\n'), bytes.size());
+    auto message = parseRequest(bytes.substr(0, firstEnd), why);
+    if (!message) return std::nullopt;
+    for (size_t start = firstEnd + 1; start <= bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        if (!parseVariable(bytes.substr(start, end - start), *message, why)) return std::nullopt;
+        start = end + 1;
+    }
+    return message;
 }
 
 std::string encode(const Message& message)
 {
-    return message.kind == Message::Kind::Activate ? std::string(kActivate) + "\n" : kOpenURL + message.url + "\n";
+    std::string bytes = message.kind == Message::Kind::Activate ? std::string(kActivate) + "\n" : kOpenURL + message.url + "\n";
+    for (const auto& [name, value] : message.display) bytes += kEnv + name + "=" + value + "\n";
+    return bytes;
+}
+
+std::map<std::string, std::string> displayOfThisProcess()
+{
+    std::map<std::string, std::string> display;
+    for (const char* name : kDisplayVariables) {
+        const char* value = std::getenv(name);
+        if (value && *value) display.emplace(name, value);
+    }
+    return display;
 }
 
 }  // namespace HandOverMessage
@@ -120,10 +189,11 @@ std::string encode(const Message& message)
 fs::path HandOverServer::socketPath(const fs::path& folder) { return folder / kSocketName; }
 
 HandOverServer::Outcome HandOverServer::start(const fs::path& folder, Receive receive, std::unique_ptr<HandOverServer>& server,
-                                              std::string& why)
+                                              std::string& why, Decline decline)
 {
     std::unique_ptr<HandOverServer> s(new HandOverServer());
     s->receive_ = std::move(receive);
+    s->decline_ = std::move(decline);
     s->socketPath_ = socketPath(folder);
     s->lockFd_ = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (s->lockFd_ < 0) {
@@ -201,6 +271,11 @@ void HandOverServer::answer(int connection)
     if (!message) {
         NSLog("Hand-over: refused a message: %@", why);
         writeAll(connection, "refused: " + why + "\n");
+        return;
+    }
+    if (const std::string reason = decline_ ? decline_(*message) : std::string(); !reason.empty()) {
+        NSLog("Hand-over: declined a later start: %@", reason);
+        writeAll(connection, "refused: " + reason + "\n");
         return;
     }
     writeAll(connection, "ok\n");

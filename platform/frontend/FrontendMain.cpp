@@ -1,5 +1,6 @@
 #include "platform/frontend/FrontendMain.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -116,9 +117,11 @@ private:
 
 // The program of the data folder: listens for later starts, whose messages go to the inbox's handler on
 // the main run loop. Answers an exit status when this process is such a later start (it handed its URL,
-// or its wish to come to the front, to the running program and ends) or may not run.
+// or its wish to come to the front, to the running program and ends) or may not run. `windowDisplay`:
+// whether a window could open here (a display, or one a later start handed over); a delivery declines a
+// later start that would need a window when neither it nor the start has a display.
 std::optional<int> becomeOnlyProgram(const FrontendOptions& options, std::unique_ptr<HandOverServer>& server,
-                                     std::shared_ptr<HandOverInbox> inbox)
+                                     std::shared_ptr<HandOverInbox> inbox, std::shared_ptr<std::atomic<bool>> windowDisplay)
 {
     Environment::libraryFolder();   // makes the data folder, owner-only
     const auto folder = Environment::dataFolder();
@@ -133,7 +136,14 @@ std::optional<int> becomeOnlyProgram(const FrontendOptions& options, std::unique
             }
         });
     };
-    switch (HandOverServer::start(folder, receive, server, why)) {
+    HandOverServer::Decline decline;
+    if (options.deliverNotifications) {
+        decline = [windowDisplay](const HandOverMessage::Message& message) {
+            if (windowDisplay->load() || message.carriesDisplay()) return std::string();
+            return std::string("no display to open a window on");
+        };
+    }
+    switch (HandOverServer::start(folder, receive, server, why, decline)) {
     case HandOverServer::Outcome::Listening:
         return std::nullopt;
     case HandOverServer::Outcome::Failed:
@@ -149,13 +159,28 @@ std::optional<int> becomeOnlyProgram(const FrontendOptions& options, std::unique
         return 2;
     }
     HandOverMessage::Message message;
-    if (options.url) message = {HandOverMessage::Message::Kind::OpenURL, *options.url};
+    if (options.url) message = {HandOverMessage::Message::Kind::OpenURL, *options.url, {}};
+    // A running program that turns into the window opens it where this start was made.
+    message.display = HandOverMessage::displayOfThisProcess();
     std::string answer;
     if (!HandOverServer::handOver(folder, message, answer)) {
         std::cerr << "trevanolix: the running program did not take it: " << answer << "\n";
         return 1;
     }
     return 0;
+}
+
+// The window a delivery turns into opens on the display of the start that asked for it (the menu's),
+// which may be another than the one the delivery was started with, or the only one. Its variables
+// replace the delivery's own; a start without a display leaves them as they are.
+void takeDisplayOf(const HandOverMessage::Message& message)
+{
+    if (!message.carriesDisplay()) return;
+    for (const char* name : HandOverMessage::kDisplayVariables) {
+        const auto it = message.display.find(name);
+        if (it != message.display.end()) setenv(name, it->second.c_str(), 1);
+        else unsetenv(name);
+    }
 }
 
 // A URL the program was started with opens after the launch, as another application's would.
@@ -287,7 +312,9 @@ std::optional<HandOverMessage::Message> runDelivery(ApplicationHost& host, const
         }
         return true;
     };
-    inbox->handler = [&window](const HandOverMessage::Message& message) { window = message; };
+    inbox->handler = [&window](const HandOverMessage::Message& message) {
+        if (!window) window = message;
+    };
     DesktopServices::install(desktop);
     auto application = UIApplication::sharedApplication();
     auto loop = NSRunLoop::mainRunLoop();
@@ -356,13 +383,16 @@ int runFrontend(int argc, char* argv[], ApplicationHost::MakeDelegate makeDelega
     try {
         std::unique_ptr<HandOverServer> server;
         auto inbox = std::make_shared<HandOverInbox>();
-        if (auto status = becomeOnlyProgram(*options, server, inbox)) return *status;
+        auto windowDisplay = std::make_shared<std::atomic<bool>>(hasDisplay());
+        if (auto status = becomeOnlyProgram(*options, server, inbox, windowDisplay)) return *status;
         if (options->deliverNotifications) {
             // The window's session from the start: the delivery may turn into the window, which keeps
             // the notifications shown (links and mail are only asked for by screens).
             auto desktop = std::make_shared<DesktopSession>(desktopSettings(true, true, true, true));
             const auto window = runDelivery(host, desktop, inbox);
             if (!window) return 0;
+            takeDisplayOf(*window);
+            if (window->carriesDisplay()) windowDisplay->store(true);
             FrontendOptions windowOptions;
             if (window->kind == HandOverMessage::Message::Kind::OpenURL) windowOptions.url = window->url;
             return runWindow(windowOptions, host, program, inbox, desktop);

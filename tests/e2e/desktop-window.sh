@@ -11,7 +11,9 @@
 #     and takes a later start as the running program;
 #  4. --deliver-notifications with the reminder left waiting, then a start from the menu: the waiting
 #     process opens the window (a frame is drawn) and takes later starts; a click on the waiting
-#     reminder goes to that window, and no second program starts.
+#     reminder goes to that window, and no second program starts;
+#  5. the same with a delivery started where there was no display: a start without a display is
+#     declined with the reason, a start from the menu opens the window on the menu's display.
 #
 #   desktop-window.sh PROGRAM NOTIFICATION_SERVER FAKE_SN_SERVER WORKFOLDER WINDOW_DRAWN
 set -eu
@@ -219,3 +221,25 @@ kill -0 "$window_pid" 2>/dev/null || fail "the click ended the window: $(cat "$w
 "$program" || fail "after the click, the window did not take a later start"
 close_delivered_window
 echo "4. a start from the menu while a reminder waited opened the window; the click went to it"
+
+# --- 5. A delivery started without a display (nor the X server's credentials), then the menu
+start_service -
+start_window nodisplay "2020-01-06 10:00"
+for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30"; do send "$line"; done
+end_window
+export TREVANOLIX_DATA_DIR="$work/nodisplay"
+: > "$work/shown.txt"
+env -u DISPLAY -u XAUTHORITY "$program" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
+window_pid=$!
+until_true "grep -q Push-ups '$work/shown.txt'" || fail "--deliver-notifications without a display showed no reminder"
+# Neither the waiting delivery nor this start can show a window: the start says so and fails.
+if env -u DISPLAY -u XAUTHORITY "$program" > "$work/declined.out" 2> "$work/declined.err"; then
+  fail "a start without a display was taken by a delivery without one"
+fi
+grep -q 'no display to open a window on' "$work/declined.err" || fail "the decline did not say why: $(cat "$work/declined.err")"
+kill -0 "$window_pid" 2>/dev/null || fail "the declined start ended the waiting delivery: $(cat "$work/window.err")"
+# The menu's start carries its display: the waiting process opens the window there.
+"$program" || fail "the waiting delivery did not take the menu's start"
+until_true "'$window_drawn' Trevanolix >/dev/null" || fail "the menu's start opened no window on its display: $(cat "$work/window.err")"
+close_delivered_window
+echo "5. a delivery without a display declined a start without one and opened the menu's window on its display"

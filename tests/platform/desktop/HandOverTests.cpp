@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,13 +17,26 @@ using HandOverMessage::Message;
 
 TEST_F(HandOverTest, MessagesAreReadStrictly)
 {
+    using Display = std::map<std::string, std::string>;
     struct Case {
         std::string bytes;
         bool taken;
         std::string url;   // when taken as an open-url
+        Display display = {};
     };
     const std::string login = "sn4871203://authorize#access_token=abc&expires_in=0&user_id=7";
     const Case cases[] = {
+        // The starter's display comes along, a line a variable.
+        {"activate\nenv DISPLAY=:0\nenv XAUTHORITY=/home/a b/.Xauthority\n", true, "",
+         {{"DISPLAY", ":0"}, {"XAUTHORITY", "/home/a b/.Xauthority"}}},
+        {"open-url " + login + "\nenv WAYLAND_DISPLAY=wayland-0", true, login, {{"WAYLAND_DISPLAY", "wayland-0"}}},
+        {"activate\nenv LD_PRELOAD=/tmp/x.so\n", false, ""},
+        {"activate\nenv DISPLAY=\n", false, ""},
+        {"activate\nenv DISPLAY=:0\nenv DISPLAY=:1\n", false, ""},
+        {"activate\nenv DISPLAY=:0\x1b[2J\n", false, ""},
+        {"activate\nDISPLAY=:0\n", false, ""},
+        {"activate\nenv DISPLAY\n", false, ""},
+        {"activate\n\nenv DISPLAY=:0\n", false, ""},
         {"activate", true, ""},
         {"activate\n", true, ""},
         {"open-url " + login + "\n", true, login},
@@ -49,9 +63,13 @@ TEST_F(HandOverTest, MessagesAreReadStrictly)
         }
         EXPECT_EQ(message->kind == Message::Kind::OpenURL, !c.url.empty());
         EXPECT_EQ(message->url, c.url);
+        EXPECT_EQ(message->display, c.display) << "case " << c.bytes.substr(0, 60);
         // What a later start writes is read back as it was.
         std::string again;
-        EXPECT_EQ(HandOverMessage::parse(HandOverMessage::encode(*message), again)->url, c.url);
+        const auto readBack = HandOverMessage::parse(HandOverMessage::encode(*message), again);
+        ASSERT_TRUE(readBack) << again;
+        EXPECT_EQ(readBack->url, c.url);
+        EXPECT_EQ(readBack->display, c.display);
     }
 }
 
@@ -118,7 +136,7 @@ TEST_F(HandOverTest, OneProgramPerFolderTakesALaterStartsURLAndRefusesBadMessage
     }
     const std::string login = "sn4871203://authorize#access_token=abc";
     std::string answer;
-    EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{Message::Kind::OpenURL, login}, answer)) << answer;
+    EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{Message::Kind::OpenURL, login, {}}, answer)) << answer;
     EXPECT_EQ(received.urls(), std::vector<std::string>{login}) << "handed on by the time the later start is answered";
     EXPECT_TRUE(HandOverServer::handOver(dataFolder(), Message{}, answer)) << answer;
     EXPECT_EQ(received.urls(), (std::vector<std::string>{login, "(activate)"}));
@@ -128,6 +146,33 @@ TEST_F(HandOverTest, OneProgramPerFolderTakesALaterStartsURLAndRefusesBadMessage
     EXPECT_FALSE(std::filesystem::exists(HandOverServer::socketPath(dataFolder())));
     EXPECT_EQ(HandOverServer::sendRaw(dataFolder(), "activate"), "");
     EXPECT_EQ(HandOverServer::start(dataFolder(), {}, second, why), HandOverServer::Outcome::Listening);
+}
+
+// A running program that cannot do what a later start asks (a delivery without a display, asked for a
+// window by a start without one) says why to the starter and receives nothing; the same start with a
+// display is taken, its display with it.
+TEST_F(HandOverTest, AStartTheProgramCannotServeIsDeclinedWithItsReason)
+{
+    std::mutex mutex;
+    std::vector<Message> received;
+    auto receive = [&](const Message& m) {
+        std::lock_guard lock(mutex);
+        received.push_back(m);
+    };
+    auto decline = [](const Message& m) { return m.carriesDisplay() ? std::string() : std::string("no display to open a window on"); };
+    std::unique_ptr<HandOverServer> server;
+    std::string why;
+    ASSERT_EQ(HandOverServer::start(dataFolder(), receive, server, why, decline), HandOverServer::Outcome::Listening) << why;
+
+    std::string answer;
+    EXPECT_FALSE(HandOverServer::handOver(dataFolder(), Message{}, answer));
+    EXPECT_EQ(answer, "refused: no display to open a window on");
+    Message withDisplay;
+    withDisplay.display = {{"DISPLAY", ":7"}, {"XAUTHORITY", "/run/user/1000/xauth"}};
+    EXPECT_TRUE(HandOverServer::handOver(dataFolder(), withDisplay, answer)) << answer;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].display, withDisplay.display);
 }
 
 }  // namespace
