@@ -138,6 +138,8 @@ TEST_F(Controls, APickerSelectsRowsByDragAndByTapAndTellsItsDelegate)
     input->drag({80, 208}, {80, 208 - 10 * 32});   // stops at the last week
     EXPECT_EQ(picker->selectedRowInComponent(0), 5);
     EXPECT_EQ(picker->rowsTurnedInComponent(0), 1);   // as far as it could go, not as far as the finger
+    input->tap({80, 208 + 2 * 32});   // below the last week, where no row is: no turn, no change
+    EXPECT_EQ(picker->rowsTurnedInComponent(0), 0);
     input->tap({80, 208});   // the selected row itself: no change
     EXPECT_EQ(source->selections, (std::vector<std::pair<int64_t, int64_t>>{{4, 0}, {2, 1}, {5, 0}}));
 
