@@ -121,15 +121,15 @@ void UIDatePicker::showDate()
 
 void UIDatePicker::picked(int64_t hoursTurned)
 {
-    const auto twelveHourClock = [](int64_t row, bool pm) { return (row + 1) % 12 + (pm ? 12 : 0); };
+    const auto hourOf = [](int64_t row, bool pm) { return (row + 1) % 12 + (pm ? 12 : 0); };
     const int64_t hourRow = picker_->selectedRowInComponent(0);
     if (twelveHours_ && hoursTurned != 0) {
         // The time moves by the hours turned; the AM/PM wheel follows it round the day.
-        const int64_t before = twelveHourClock(((hourRow - hoursTurned) % 12 + 12) % 12, picker_->selectedRowInComponent(2) == 1);
+        const int64_t before = hourOf(((hourRow - hoursTurned) % 12 + 12) % 12, picker_->selectedRowInComponent(2) == 1);
         const int64_t after = ((before + hoursTurned) % 24 + 24) % 24;
         picker_->selectRow(after >= 12 ? 1 : 0, 2, true);
     }
-    const int64_t hour = twelveHours_ ? twelveHourClock(hourRow, picker_->selectedRowInComponent(2) == 1) : hourRow;
+    const int64_t hour = twelveHours_ ? hourOf(hourRow, picker_->selectedRowInComponent(2) == 1) : hourRow;
     const int64_t minute = picker_->selectedRowInComponent(1) * minuteInterval_;
     NSDateComponents parts =
         calendar_->components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, date_);

@@ -4,9 +4,9 @@
 // picker first lays out and on every reload. A finger dragging a wheel and lifting selects the row that
 // ends up in the middle; a tap on a row above or below the middle selects that row; either way the
 // delegate hears of a new selection, and of a wheel that goes round coming back to its row after whole
-// turns (selectRow in code tells no one). Rows are labels, so listings name
-// the rows in sight. The picker keeps its drags from the recognizers of the views around it (a table
-// holding it does not scroll).
+// turns (selectRow in code tells no one). Rows are labels, so listings name the rows in sight. The
+// picker keeps its drags from the recognizers of the views around it (a table holding it does not
+// scroll).
 //
 // The data source and the delegate are not owned. Main thread only.
 
