@@ -434,6 +434,7 @@ ScriptDriver::Outcome ScriptDriver::pickTime(int64_t hour, int64_t minute)
     const auto minuteRow = rowTitled(*wheels, 1, minute);
     if (!hourRow) return failure("the hour wheel has no " + std::to_string(hourTitle));
     if (!minuteRow) return failure("the minute wheel has no " + std::to_string(minute));
+    // AM/PM last: the hour wheel turns it where the hour passes 11 and 12.
     for (auto [component, row] : {std::pair<int64_t, int64_t>{0, *hourRow}, {1, *minuteRow}, {2, hour >= 12 ? 1 : 0}}) {
         if (component == 2 && !twelveHours) break;
         const Outcome turned = turnWheel([this](CGPoint a, CGPoint b, int n) { return drag(a, b, n); }, *wheels, component, row);

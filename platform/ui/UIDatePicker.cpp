@@ -30,7 +30,10 @@ public:
         }
     }
 
-    void pickerViewDidSelectRowInComponent(UIPickerView*, int64_t, int64_t) override { owner->picked(); }
+    void pickerViewDidSelectRowInComponent(UIPickerView* picker, int64_t, int64_t component) override
+    {
+        owner->picked(component == 0 ? picker->rowsTurnedInComponent(0) : 0);
+    }
 
     UIDatePicker* owner;
     std::string am = "AM", pm = "PM";
@@ -71,11 +74,9 @@ UIDatePicker::UIDatePicker(CGRect frame)
     picker_ = std::make_shared<UIPickerView>(CGRectMake(0, 0, bounds().size.width, bounds().size.height));
     picker_->setDataSource(wheels_);
     picker_->setDelegate(wheels_);
-    // The hours and minutes of a day go round: 23 is followed by 00.
-    if (!twelveHours_) {
-        picker_->setWrapsComponent(0, true);
-        picker_->setWrapsComponent(1, true);
-    }
+    // The hours and minutes of a day go round: 23 is followed by 00, 12 by 1.
+    picker_->setWrapsComponent(0, true);
+    picker_->setWrapsComponent(1, true);
     addSubview(picker_);
     showDate();
 }
@@ -118,16 +119,26 @@ void UIDatePicker::showDate()
     picker_->selectRow(minute / minuteInterval_, 1, false);
 }
 
-void UIDatePicker::picked()
+void UIDatePicker::picked(int64_t hoursTurned)
 {
-    int64_t hour = picker_->selectedRowInComponent(0);
-    if (twelveHours_) hour = (hour + 1) % 12 + (picker_->selectedRowInComponent(2) == 1 ? 12 : 0);
+    const auto hourOf = [](int64_t row, bool pm) { return (row + 1) % 12 + (pm ? 12 : 0); };
+    const int64_t hourRow = picker_->selectedRowInComponent(0);
+    if (twelveHours_ && hoursTurned != 0) {
+        // The time moves by the hours turned; the AM/PM wheel follows it round the day.
+        const int64_t before = hourOf(((hourRow - hoursTurned) % 12 + 12) % 12, picker_->selectedRowInComponent(2) == 1);
+        const int64_t after = ((before + hoursTurned) % 24 + 24) % 24;
+        picker_->selectRow(after >= 12 ? 1 : 0, 2, true);
+    }
+    const int64_t hour = twelveHours_ ? hourOf(hourRow, picker_->selectedRowInComponent(2) == 1) : hourRow;
     const int64_t minute = picker_->selectedRowInComponent(1) * minuteInterval_;
     NSDateComponents parts =
         calendar_->components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, date_);
     parts.setHour(hour);
     parts.setMinute(minute);
     parts.setSecond(0);
-    if (auto picked = calendar_->dateFromComponents(parts)) date_ = *picked;
+    const auto picked = calendar_->dateFromComponents(parts);
+    // A whole turn of a wheel that brings the same time back changes nothing.
+    if (!picked || *picked == date_) return;
+    date_ = *picked;
     sendActionsForControlEvents(UIControlEventValueChanged);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // UIDatePicker: picks a time of day on wheels (hours, minutes in steps of minuteInterval, and AM/PM
-// where the locale writes times in 12 hours), in the current calendar and time zone. Picking a row
-// sets the date to the same day at the picked hour and minute (seconds 0) and sends value changed;
-// setDate in code sends nothing. Only the time mode is shown; the other modes are kept as a value.
-// The wheels of 24 hours and of minutes go round (23 is followed by 00).
+// where the locale writes times in 12 hours), in the current calendar and time zone. Turning a wheel
+// sets the date to the same day at the picked hour and minute (seconds 0) and, when that changed the
+// time, sends value changed; setDate in code sends nothing. Only the time mode is shown; the other
+// modes are kept as a value.
+// The hour and minute wheels go round (23 is followed by 00, 12 by 1). The hour wheel moves the time by
+// as many hours as it turned, so in 12 hours AM/PM turns with it where the hour passes 11 and 12:
+// 11 AM one row on is 12 PM, 12 AM one row back is 11 PM, and a whole turn of 12 rows flips it.
 
 #include <memory>
 
@@ -44,7 +47,8 @@ private:
     class Wheels;
     friend class Wheels;
     void showDate();
-    void picked();
+    // After a wheel turned; `hoursTurned` is how far the hour wheel did (0 for the others).
+    void picked(int64_t hoursTurned);
 
     std::shared_ptr<Wheels> wheels_;
     std::shared_ptr<UIPickerView> picker_;

@@ -115,6 +115,7 @@ void UIPickerView::load(int64_t index)
         if (auto h = d->pickerViewRowHeightForComponent(this, index); h && *h > 0) c.rowHeight = *h;
     }
     c.selected = c.rows == 0 ? 0 : std::clamp<int64_t>(c.selected, 0, c.rows - 1);
+    c.turned = 0;
     c.dragOffset = 0;
     while (int64_t(c.labels.size()) > c.rows) {
         c.labels.back()->removeFromSuperview();
@@ -141,6 +142,7 @@ void UIPickerView::selectRow(int64_t row, int64_t component, bool)
     Component& c = components_[size_t(component)];
     if (c.rows == 0) return;
     c.selected = std::clamp<int64_t>(row, 0, c.rows - 1);
+    c.turned = 0;
     c.dragOffset = 0;
     placeRows(c);
 }
@@ -151,6 +153,12 @@ int64_t UIPickerView::selectedRowInComponent(int64_t component) const
     if (component < 0 || component >= int64_t(components_.size())) return -1;
     const Component& c = components_[size_t(component)];
     return c.rows == 0 ? -1 : c.selected;
+}
+
+int64_t UIPickerView::rowsTurnedInComponent(int64_t component) const
+{
+    if (component < 0 || component >= int64_t(components_.size())) return 0;
+    return components_[size_t(component)].turned;
 }
 
 CGSize UIPickerView::rowSizeForComponent(int64_t component) const
@@ -274,19 +282,20 @@ void UIPickerView::finishTouch(CGPoint point, bool tap)
     touch_.reset();
     const int64_t index = touchComponent_;
     Component& c = components_[size_t(index)];
-    int64_t row;
+    int64_t turned;
     if (tap) {
         const CGFloat middle = bounds().origin.y + bounds().size.height / 2;
-        row = c.selected + int64_t(std::lround((point.y - middle) / c.rowHeight));
+        turned = int64_t(std::lround((point.y - middle) / c.rowHeight));
     } else {
-        row = c.selected - int64_t(std::lround(c.dragOffset / c.rowHeight));
+        turned = -int64_t(std::lround(c.dragOffset / c.rowHeight));
     }
-    row = c.wraps ? (row % c.rows + c.rows) % c.rows : std::clamp<int64_t>(row, 0, c.rows - 1);
+    if (!c.wraps) turned = std::clamp<int64_t>(c.selected + turned, 0, c.rows - 1) - c.selected;
+    const int64_t row = ((c.selected + turned) % c.rows + c.rows) % c.rows;
     c.dragOffset = 0;
-    const bool changed = row != c.selected;
     c.selected = row;
+    c.turned = turned;
     placeRows(c);
-    if (!changed) return;
+    if (turned == 0) return;
     auto keep = sharedView();
     if (auto d = delegate()) d->pickerViewDidSelectRowInComponent(this, row, index);
 }

@@ -3,9 +3,10 @@
 // middle between two lines. Counts come from the data source and titles from the delegate when the
 // picker first lays out and on every reload. A finger dragging a wheel and lifting selects the row that
 // ends up in the middle; a tap on a row above or below the middle selects that row; either way the
-// delegate hears of a new selection (selectRow in code tells no one). Rows are labels, so listings name
-// the rows in sight. The picker keeps its drags from the recognizers of the views around it (a table
-// holding it does not scroll).
+// delegate hears of a new selection, and of a wheel that goes round coming back to its row after whole
+// turns (selectRow in code tells no one). Rows are labels, so listings name the rows in sight. The
+// picker keeps its drags from the recognizers of the views around it (a table holding it does not
+// scroll).
 //
 // The data source and the delegate are not owned. Main thread only.
 
@@ -70,6 +71,11 @@ public:
     void selectRow(int64_t row, int64_t component, bool animated);
     // -1 for a component without rows (or no such component).
     int64_t selectedRowInComponent(int64_t component) const;
+    // How many rows the last touch on the wheel turned it: positive towards later rows, with the whole
+    // turns of a wheel that goes round (a drag of one whole turn gives its row count). 0 before any
+    // touch, after selectRow and reloads, and for no such component. The date picker reads it while it
+    // hears of a selection: its 12-hour wheel moves the time by as many hours as it turned.
+    int64_t rowsTurnedInComponent(int64_t component) const;
     CGSize rowSizeForComponent(int64_t component) const;
     bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
     void setShowsSelectionIndicator(bool shows);
@@ -91,6 +97,7 @@ private:
         bool wraps = false;
         int64_t rows = 0;
         int64_t selected = 0;
+        int64_t turned = 0;
         CGFloat rowHeight = 32;
         CGFloat dragOffset = 0;
         std::shared_ptr<UIView> column;

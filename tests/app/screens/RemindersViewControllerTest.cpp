@@ -5,10 +5,13 @@
 #include "app/screens/ReminderCell.h"
 #include "app/screens/RemindersViewController.h"
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSString.h"
 #include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UILocalNotification.h"
+#include "platform/ui/UIPickerView.h"
 #include "platform/ui/UISwitch.h"
+#include "platform/ui/UITouchInput.h"
 #include "tests/app/screens/ScreenTestSupport.h"
 
 namespace {
@@ -193,11 +196,14 @@ TEST_F(RemindersScreenTest, PickingATimeSwitchesTheReminderOnAndItFiresThen)
     EXPECT_EQ(picker->tag(), RemindersViewController::PickerViewTag);
     EXPECT_EQ(picker->date(), startPlus(-10));   // today at the reminder's 00:00
 
-    // 11 o'clock, then 11:03.
+    // The 11 above 12 AM is 11 PM; then 11 AM, and 11:03.
     tapText("11");
+    EXPECT_EQ(stored(2), Reminder(2, 23, 0, 1));
+    EXPECT_EQ(rowOf("Tue")->labelTime()->text(), "11:00 PM");
+    EXPECT_TRUE(rowOf("Tue")->switcher()->isOn());
+    tapText("AM");
     EXPECT_EQ(stored(2), Reminder(2, 11, 0, 1));
     EXPECT_EQ(rowOf("Tue")->labelTime()->text(), "11:00 AM");
-    EXPECT_TRUE(rowOf("Tue")->switcher()->isOn());
     tapText("03");
     EXPECT_EQ(stored(2), Reminder(2, 11, 3, 1));
     EXPECT_EQ(rowOf("Tue")->labelTime()->text(), "11:03 AM");
@@ -210,6 +216,64 @@ TEST_F(RemindersScreenTest, PickingATimeSwitchesTheReminderOnAndItFiresThen)
     EXPECT_FALSE(IncrementBadge::existsNotificationForTraining(kSquats));
     run(4 * 60);
     EXPECT_TRUE(IncrementBadge::existsNotificationForTraining(kSquats));
+}
+
+// The hour wheel goes round in every language, and in 12 hours AM/PM turns with it; after every turn
+// the row shows the time that is stored.
+TEST_F(RemindersScreenTest, TheHourWheelGoesRoundAndTheRowShowsTheStoredTime)
+{
+    enum Way { Drag, Tap };
+    struct Step {
+        Way way;
+        int rows;   // positive: towards later hours
+        int hour;   // the time after it, 0 to 23
+    };
+    // From 11:00, over 11 to 12 and 12 to 1 both ways, twice round the day.
+    const Step steps[] = {
+        {Drag, 1, 12}, {Tap, 1, 13},  {Drag, -1, 12}, {Tap, -1, 11}, {Drag, 12, 23},  {Tap, 1, 0},
+        {Drag, 1, 1},  {Tap, -1, 0},  {Drag, -1, 23}, {Tap, -1, 22}, {Drag, -12, 10},
+    };
+    struct Language {
+        const char* lang;
+        bool twelveHours;
+    };
+    const Language languages[] = {{"en_US.UTF-8", true}, {"de_DE.UTF-8", false}, {"ru_RU.UTF-8", false}};
+    const auto written = [](int hour, bool twelveHours) {
+        if (!twelveHours) return NSString::format("%02d:00", hour);
+        return NSString::format("%d:00 %s", hour % 12 == 0 ? 12 : hour % 12, hour < 12 ? "AM" : "PM");
+    };
+
+    open();   // makes the rows
+    for (const Language& language : languages) {
+        setenv("LANG", language.lang, 1);
+        ASSERT_TRUE(DataController::instance().updateReminder(Reminder(1, 11, 0, 0), kSquats));
+        open();
+        tapView(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+        auto picker = shownPicker();
+        ASSERT_TRUE(picker) << language.lang;
+        // The hour wheel is the wheels' first column.
+        std::shared_ptr<UIPickerView> wheels;
+        for (const auto& sub : picker->subviews())
+            if (auto w = std::dynamic_pointer_cast<UIPickerView>(sub)) wheels = w;
+        ASSERT_TRUE(wheels && !wheels->subviews().empty()) << language.lang;
+        const CGRect hours = wheels->subviews().front()->convertRectToView(wheels->subviews().front()->bounds(), nullptr);
+        const CGPoint middle = CGPointMake(CGRectGetMidX(hours), CGRectGetMidY(hours));
+        const CGFloat row = wheels->rowSizeForComponent(0).height;
+
+        auto app = UIApplication::sharedApplication();
+        UITouchInput input(window, [app](UIEvent& event) { app->sendEvent(event); });
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
+            if (step.way == Tap) input.tap(CGPointMake(middle.x, middle.y + row * step.rows));
+            else input.drag(middle, CGPointMake(middle.x, middle.y - row * step.rows), 12);
+            run(0.5);
+            const std::string name = std::string(language.lang) + " step " + std::to_string(i);
+            EXPECT_EQ(stored(1), Reminder(1, step.hour, 0, 1)) << "case " << name;
+            auto monday = std::dynamic_pointer_cast<ReminderCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+            ASSERT_TRUE(monday) << "case " << name;
+            EXPECT_EQ(monday->labelTime()->text(), written(step.hour, language.twelveHours)) << "case " << name;
+        }
+    }
 }
 
 TEST_F(RemindersScreenTest, ThePickerOpensUnderTheTappedRowClosesOnASecondTapAndMoves)
@@ -249,7 +313,7 @@ TEST_F(RemindersScreenTest, SwitchingOffTheReminderAboveTheOpenPickerClosesIt)
 {
     open();
     tapText("Tue");
-    tapText("10");
+    tapText("10");   // two rows above 12 AM: 10 PM
     ASSERT_TRUE(stored(2).enable());
 
     // Another row's switch leaves the picker where it is.
@@ -260,7 +324,7 @@ TEST_F(RemindersScreenTest, SwitchingOffTheReminderAboveTheOpenPickerClosesIt)
     tapSwitchOf("Tue");
     EXPECT_FALSE(screen->pickerIndexPath());
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 7);
-    EXPECT_EQ(stored(2), Reminder(2, 10, 0, 0));   // the time is kept
+    EXPECT_EQ(stored(2), Reminder(2, 22, 0, 0));   // the time is kept
     EXPECT_EQ(notificationCount(), 0u);
 }
 

@@ -137,6 +137,9 @@ TEST_F(Controls, APickerSelectsRowsByDragAndByTapAndTellsItsDelegate)
     EXPECT_EQ(picker->selectedRowInComponent(1), 2);
     input->drag({80, 208}, {80, 208 - 10 * 32});   // stops at the last week
     EXPECT_EQ(picker->selectedRowInComponent(0), 5);
+    EXPECT_EQ(picker->rowsTurnedInComponent(0), 1);   // as far as it could go, not as far as the finger
+    input->tap({80, 208 + 2 * 32});   // below the last week, where no row is: no turn, no change
+    EXPECT_EQ(picker->rowsTurnedInComponent(0), 0);
     input->tap({80, 208});   // the selected row itself: no change
     EXPECT_EQ(source->selections, (std::vector<std::pair<int64_t, int64_t>>{{4, 0}, {2, 1}, {5, 0}}));
 
@@ -171,15 +174,15 @@ TEST_F(Controls, ADatePickerPicksATimeOfTheSameDay)
     EXPECT_EQ(calendar->component(NSCalendarUnitMinute, picker->date()), 31);
     input->tap({270, 208 + 32});   // PM
     EXPECT_EQ(calendar->component(NSCalendarUnitHour, picker->date()), 19);
-    input->drag({55, 208}, {55, 208 - 5 * 32});   // five hours on: 12 PM is noon
-    EXPECT_EQ(calendar->component(NSCalendarUnitHour, picker->date()), 12);
+    input->drag({55, 208}, {55, 208 - 5 * 32});   // five hours on from 7 PM: midnight, of the same day
+    EXPECT_EQ(calendar->component(NSCalendarUnitHour, picker->date()), 0);
     EXPECT_EQ(calendar->component(NSCalendarUnitDay, picker->date()), parts.day());
     EXPECT_EQ(*changes, 3);
 
     picker->setMinuteInterval(15);
     picker->setMinuteInterval(7);   // not a divisor of 60: ignored
     EXPECT_EQ(picker->minuteInterval(), 15);
-    input->tap({160, 208 + 32});   // from 12:30 (row 2 of 0, 15, 30, 45) to 12:45
+    input->tap({160, 208 + 32});   // from 0:30 (row 2 of 0, 15, 30, 45) to 0:45
     EXPECT_EQ(calendar->component(NSCalendarUnitMinute, picker->date()), 45);
     EXPECT_EQ(calendar->component(NSCalendarUnitSecond, picker->date()), 0);
 }
@@ -210,6 +213,65 @@ TEST_F(Controls, ADatePickerOf24HoursWrapsItsWheels)
     input->drag({80, 208}, {80, 208 + 3 * 32});   // three hours back from 00
     EXPECT_EQ(time(), "21:59");
     EXPECT_EQ(calendar->component(NSCalendarUnitDay, picker->date()), parts.day());
+
+    // A whole turn brings the same time back: nothing changed, nothing is sent.
+    auto changes = countChanges(*picker);
+    input->drag({80, 208}, {80, 208 - 24 * 32}, 24);
+    input->drag({240, 208}, {240, 208 + 60 * 32}, 60);
+    EXPECT_EQ(time(), "21:59");
+    EXPECT_EQ(*changes, 0);
+}
+
+// In 12 hours the hour wheel goes round too, and moves the time by as many hours as it turned: AM/PM
+// turns where the hour passes 11 and 12, as on a clock, and a whole turn flips it.
+TEST_F(Controls, ADatePickerOf12HoursTurnsAMAndPMWithItsHourWheel)
+{
+    auto calendar = NSCalendar::currentCalendar();
+    NSDateComponents parts = calendar->components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, NSDate::date());
+    parts.setHour(11);
+    parts.setMinute(0);
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 100, 320, 216));
+    picker->setDate(*calendar->dateFromComponents(parts), false);
+    window->addSubview(picker);
+    auto changes = countChanges(*picker);
+    std::shared_ptr<UIPickerView> wheels;
+    for (const auto& sub : picker->subviews())
+        if (auto w = std::dynamic_pointer_cast<UIPickerView>(sub)) wheels = w;
+    ASSERT_TRUE(wheels);
+
+    // The hour wheel is the left one of three; the middle row is at y 208, a row 32 high.
+    enum Way { Drag, Tap };
+    struct Step {
+        const char* name;
+        Way way;
+        int rows;   // positive: towards later hours
+        int hour;   // the time after it, 0 to 23
+    };
+    const Step steps[] = {
+        {"11 AM one row on", Drag, 1, 12},
+        {"12 PM one row on", Tap, 1, 13},
+        {"1 PM one row back", Drag, -1, 12},
+        {"12 PM one row back", Tap, -1, 11},
+        {"11 AM a whole turn on", Drag, 12, 23},
+        {"11 PM one row on", Tap, 1, 0},
+        {"12 AM one row on", Drag, 1, 1},
+        {"1 AM one row back", Tap, -1, 0},
+        {"12 AM one row back", Drag, -1, 23},
+        {"11 PM three rows on", Tap, 3, 2},
+        {"2 AM a whole turn back", Drag, -12, 14},
+    };
+    int sent = 0;
+    for (const Step& step : steps) {
+        if (step.way == Tap) input->tap({55, CGFloat(208 + 32 * step.rows)});
+        else input->drag({55, 208}, {55, CGFloat(208 - 32 * step.rows)}, 12);
+        EXPECT_EQ(calendar->component(NSCalendarUnitHour, picker->date()), step.hour) << "case " << step.name;
+        EXPECT_EQ(calendar->component(NSCalendarUnitMinute, picker->date()), 0) << "case " << step.name;
+        EXPECT_EQ(calendar->component(NSCalendarUnitDay, picker->date()), parts.day()) << "case " << step.name;
+        // The wheels show that time.
+        EXPECT_EQ(wheels->selectedRowInComponent(0), (step.hour + 11) % 12) << "case " << step.name;
+        EXPECT_EQ(wheels->selectedRowInComponent(2), step.hour >= 12 ? 1 : 0) << "case " << step.name;
+        EXPECT_EQ(*changes, ++sent) << "case " << step.name;
+    }
 }
 
 class DigitsOnly : public UITextFieldDelegate {
