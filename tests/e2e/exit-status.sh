@@ -2,7 +2,8 @@
 # The program's exit status and messages: a failing script command names its line and ends with 1;
 # wrong options end with 2 and the usage; without a display the window mode says how to run headless.
 # A start with nothing wrong says nothing on the terminal: what the components say goes to the log in
-# the data folder, and to standard error as well with --verbose.
+# the data folder, and to standard error as well with --verbose. So does what the desktop's tools say
+# (here a service manager that is not there, as in a session without one).
 #
 #   exit-status.sh PROGRAM WORKFOLDER
 set -u
@@ -43,5 +44,26 @@ if [ "$status" -ne 0 ] || [ -n "$err" ]; then echo "quiet start: status $status,
 if ! grep -q 'Pulse: Starting session' "$log"; then echo "quiet start: the log holds no word of the agents:"; cat "$log"; failed=1; fi
 err=$(printf 'dump\nquit\n' | "$program" --headless --verbose 2>&1 >/dev/null)
 check "verbose start" 0 'trevanolix\[[0-9]*\] Pulse: Starting session' $? "$err"
+
+# A reminder set, then a delivery whose hand-over of the next timer fails loudly.
+printf 'tap Push-ups\ntap Reminders\ntap Mon\npick-time 10:30\nquit\n' | "$program" --headless >/dev/null 2>&1
+mkdir -p "$work/bin"
+cat > "$work/bin/systemd-run" <<'TOOL'
+#!/bin/sh
+echo "Running timer as unit: nothing"
+echo "Failed to start transient timer unit: Process org.freedesktop.systemd1 exited with status 1" >&2
+exit 1
+TOOL
+chmod +x "$work/bin/systemd-run"
+rm -f "$log"
+err=$(env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" "$program" --deliver-notifications 2>&1)
+status=$?
+if [ "$status" -ne 0 ] || [ -n "$err" ]; then echo "failing service manager: status $status, the terminal was told:"; printf '%s\n' "$err"; failed=1; fi
+for line in 'Desktop: no user service manager takes the reminders' 'Desktop: systemd-run said: Running timer as unit: nothing' \
+    'Desktop: systemd-run said: Failed to start transient timer unit'; do
+  grep -q "$line" "$log" || { echo "failing service manager: no \"$line\" in the log:"; cat "$log"; failed=1; }
+done
+err=$(env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" "$program" --deliver-notifications --verbose 2>&1)
+check "failing service manager, verbose" 0 'Desktop: systemd-run said: Failed to start transient timer unit' $? "$err"
 
 exit $failed
