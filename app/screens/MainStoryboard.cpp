@@ -2,6 +2,7 @@
 
 #include "app/model/Utils.h"
 #include "app/screens/MainStoryboardScenes.h"
+#include "platform/graphics/CALayer.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIStoryboard.h"
 
@@ -46,6 +47,23 @@ std::shared_ptr<UIButton> makeImageButton(CGRect frame, const std::string& image
 {
     auto button = std::make_shared<UIButton>(frame);
     button->setImage(UIImage::imageNamed(imageName), UIControlStateNormal);
+    return button;
+}
+
+std::shared_ptr<UIButton> makeOutlinedButton(CGRect frame)
+{
+    auto button = makeTextButton(frame, "", 20);
+    button->layer()->setCornerRadius(frame.size.height / 2);
+    button->layer()->setBorderWidth(1.5);
+    button->layer()->setBorderColor(UIColor::whiteColor()->CGColor());
+    return button;
+}
+
+std::shared_ptr<UIButton> makeCheckButton(CGRect frame)
+{
+    auto button = makeOutlinedButton(frame);
+    button->setImage(UIImage::imageNamed("check"), UIControlStateNormal);
+    button->setTitleEdgeInsets(UIEdgeInsetsMake(0, 8, 0, 0));
     return button;
 }
 

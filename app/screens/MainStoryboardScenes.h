@@ -35,6 +35,10 @@ std::shared_ptr<UIView> makeRootView();
 std::shared_ptr<UIButton> makeTextButton(CGRect frame, const std::string& title, CGFloat fontSize);
 // A custom button showing the bundle image.
 std::shared_ptr<UIButton> makeImageButton(CGRect frame, const std::string& imageName);
+// The workout's pill under the ring: a text button outlined in white with round ends.
+std::shared_ptr<UIButton> makeOutlinedButton(CGRect frame);
+// The workout's OK button: the outlined pill with the check mark, its title (none at first) beside it.
+std::shared_ptr<UIButton> makeCheckButton(CGRect frame);
 
 // Wires the control's events to an action of the controller, as a storyboard connection does. The
 // control does not keep the controller alive.

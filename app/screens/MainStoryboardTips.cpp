@@ -95,6 +95,12 @@ std::shared_ptr<UIView> buildTips234View(Tips234ViewController& controller)
     view->addSubview(plus);
     controller.setPlusButton(plus);
 
+    // As on the workout screen: minus and plus beside the ring's middle, the check mark under it (it
+    // shares the room with the 30-second buttons, which another page shows).
+    auto ok = makeCheckButton(CGRectMake(85, 332, 150, 48));
+    view->addSubview(ok);
+    controller.setOkButton(ok);
+
     auto minus30 = makeTextButton(CGRectMake(16, 336, 130, 40), "", 18);
     view->addSubview(minus30);
     controller.setMinus30SecButton(minus30);

@@ -58,21 +58,12 @@ std::shared_ptr<UIView> buildTrainingView(TrainingViewController& controller)
     wire(plus, controller, &TrainingViewController::plusButtonPressed);
 
     // OK and stop share the place under the ring, in one outlined look; one of them shows at a time.
-    auto outline = [](UIButton& button) {
-        button.layer()->setCornerRadius(24);
-        button.layer()->setBorderWidth(1.5);
-        button.layer()->setBorderColor(UIColor::whiteColor()->CGColor());
-    };
-    auto ok = makeTextButton(CGRectMake(85, 296, 150, 48), "", 20);
-    ok->setImage(UIImage::imageNamed("check"), UIControlStateNormal);
-    ok->setTitleEdgeInsets(UIEdgeInsetsMake(0, 8, 0, 0));
-    outline(*ok);
+    auto ok = makeCheckButton(CGRectMake(85, 296, 150, 48));
     view->addSubview(ok);
     controller.setOkButton(ok);
     wire(ok, controller, &TrainingViewController::okButtonPressed);
 
-    auto stop = makeTextButton(CGRectMake(85, 296, 150, 48), "", 20);
-    outline(*stop);
+    auto stop = makeOutlinedButton(CGRectMake(85, 296, 150, 48));
     view->addSubview(stop);
     controller.setStopButton(stop);
     wire(stop, controller, &TrainingViewController::stopButtonPressed);

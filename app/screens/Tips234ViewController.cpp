@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/CALayer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageRendering.h"
 #include "platform/ui/UITextView.h"
@@ -31,6 +32,10 @@ void Tips234ViewController::viewDidLoad()
     if (auto info = infoLabel()) info->setText(infoText());
     tintImage(minusButton(), colorTraining());
     tintImage(plusButton(), colorTraining());
+    if (auto ok = okButton()) {
+        tintImage(ok, colorTraining());
+        ok->layer()->setBorderColor(colorTraining()->CGColor());
+    }
     const std::string plus30 = NSLocalizedString("sec30");
     if (auto plus = plus30SecButton()) {
         plus->setTitleColor(colorTraining(), UIControlStateNormal);
@@ -48,9 +53,10 @@ void Tips234ViewController::viewDidLoad()
     }
 
     switch (pageIndex()) {
-    case 1:   // the count of a set: minus and plus
+    case 1:   // the count of a set: minus and plus, and the check mark that confirms it
         show(minusButton(), true);
         show(plusButton(), true);
+        show(okButton(), true);
         show(minus30SecButton(), false);
         show(plus30SecButton(), false);
         if (counter) counter->setText("");
@@ -58,12 +64,14 @@ void Tips234ViewController::viewDidLoad()
     case 2:   // the rest: the ring with the scene's figure
         show(minusButton(), false);
         show(plusButton(), false);
+        show(okButton(), false);
         show(minus30SecButton(), false);
         show(plus30SecButton(), false);
         break;
     default:   // more or less rest: the 30-second buttons
         show(minusButton(), false);
         show(plusButton(), false);
+        show(okButton(), false);
         show(minus30SecButton(), true);
         show(plus30SecButton(), true);
         if (counter) counter->setText("");

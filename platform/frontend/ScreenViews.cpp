@@ -49,6 +49,34 @@ std::optional<Entry> frontmostShowing(const std::string& text)
     return exact ? exact : containing;
 }
 
+std::optional<Cover> coverOf(const Entry& entry)
+{
+    const CGPoint point = entry.screenCenter();
+    UIWindow* window = windowAtPoint(point);
+    if (!window) return std::nullopt;
+    const CGPoint inWindow = CGPointMake(point.x - window->frame().origin.x, point.y - window->frame().origin.y);
+    UIView* target = entry.view.view;
+    UIView* hit = window->hitTest(inWindow, nullptr);
+    // The view's own window taking no touches at all covers nothing.
+    if (!hit && target->isDescendantOfView(window)) return std::nullopt;
+    if (hit && (hit->isDescendantOfView(target) || target->isDescendantOfView(hit))) return std::nullopt;
+
+    // The outermost view of what covers it: up from the hit view while the next one up is none of the
+    // target's ancestors; in a window above the target's, up to the window's own subview.
+    UIView* cover = hit ? hit : window;
+    while (UIView* up = cover->superview()) {
+        if (target->isDescendantOfView(up) || up == window) break;
+        cover = up;
+    }
+    Cover found{cover, {}};
+    for (const Entry& e : visibleViews())
+        if (!e.view.text.empty() && e.view.view->isDescendantOfView(cover)) {
+            found.text = e.view.text;
+            break;
+        }
+    return found;
+}
+
 std::string describe()
 {
     std::string text;

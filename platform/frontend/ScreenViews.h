@@ -39,6 +39,18 @@ bool shows(const Entry& entry, const std::string& text);
 // The front-most visible view whose whole text is `text`; failing that, the front-most that contains it.
 std::optional<Entry> frontmostShowing(const std::string& text);
 
+// What lies over the middle of a view (Entry::screenCenter) and takes a touch there in its place.
+struct Cover {
+    UIView* view;       // the outermost view of what covers it, below the views the two share (an
+                        // alert's dimming view, a presented screen's view); in a window above the
+                        // view's, that window's subview, or the window when nothing in it takes touches
+    std::string text;   // the first text it shows, in drawing order (an alert's title); empty if none
+};
+// Decided by the hit test a touch takes there: nothing covers the view when the touch reaches the view,
+// a view inside it, or one of its ancestors (that takes touches for a view that does not, as a cell
+// for its label or a button for its title). Nothing covers it either when no shown window lies there.
+std::optional<Cover> coverOf(const Entry& entry);
+
 // The front-most visible view of class T (or a subclass); null when none.
 template <class T>
 T* frontmost()

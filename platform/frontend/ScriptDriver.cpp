@@ -270,6 +270,11 @@ ScriptDriver::Outcome ScriptDriver::tap(const std::string& text)
     settle(false);
     const auto found = ScreenViews::frontmostShowing(text);
     if (!found) return failure("no visible view shows " + quoted(text));
+    // A tap there would reach what lies over the view, and the script would go on as if it had not
+    // missed: it stops here, saying what is in front.
+    if (const auto cover = ScreenViews::coverOf(*found))
+        return failure(quoted(text) + " lies under " + cover->view->className() +
+                       (cover->text.empty() ? "" : " showing " + quoted(cover->text)));
     if (!input_->tap(found->screenCenter())) return failure("no window takes touches at " + quoted(text));
     settle(true);
     return {};

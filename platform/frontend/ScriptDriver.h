@@ -4,7 +4,9 @@
 // of the line; double quotes around it are dropped (to keep blanks at its ends).
 //
 //   tap TEXT            tap the middle of the front-most visible view showing TEXT (its whole text
-//                       preferred, else a text containing it)
+//                       preferred, else a text containing it). Fails when that middle lies under
+//                       another view that would take the touch (an alert's dimming, a sheet, a window
+//                       above), naming the text that one shows (ScreenViews::coverOf)
 //   tap-at X Y          tap a screen point
 //   swipe DIRECTION     a finger drags across the middle of the screen: left, right (160 points), up or
 //                       down (240 points), in a sixth of a second (pages turn, lists scroll)

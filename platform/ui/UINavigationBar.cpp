@@ -141,6 +141,12 @@ void UINavigationBar::backTapped()
     popNavigationItemAnimated(true);
 }
 
+std::shared_ptr<UIButton> UINavigationBar::buttonForItem(const UIBarButtonItem* item) const
+{
+    auto it = buttons_.find(item);
+    return it == buttons_.end() ? nullptr : std::dynamic_pointer_cast<UIBarButton>(it->second);
+}
+
 std::shared_ptr<UIView> UINavigationBar::viewFor(const std::shared_ptr<UIBarButtonItem>& item)
 {
     item->setHostView(this);

@@ -67,6 +67,9 @@ public:
     // The views that show the top item: its back button (hidden when none is shown) and title.
     const std::shared_ptr<UIButton>& backButton() const { return backButton_; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
+    // The button that shows one of the top item's bar button items; null when the bar does not show
+    // the item, or shows it as the item's custom view. The bar makes it as it lays out.
+    std::shared_ptr<UIButton> buttonForItem(const UIBarButtonItem* item) const;
 
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;

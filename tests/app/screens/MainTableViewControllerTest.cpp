@@ -20,6 +20,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/app/screens/ScreenTestSupport.h"
+#include "widgets/CircularProgressLabel.h"
 
 namespace {
 
@@ -229,15 +230,63 @@ TEST_F(ExerciseListTest, TheMiddleTipsPagesShowTheControlsTheyTalkAbout)
     EXPECT_EQ(page()->pageIndex(), 1u);
     EXPECT_FALSE(page()->minusButton()->isHidden());
     EXPECT_FALSE(page()->plusButton()->isHidden());
+    ASSERT_TRUE(page()->okButton());
+    EXPECT_FALSE(page()->okButton()->isHidden());
     EXPECT_FALSE(showsText("+30 sec"));
     swipeToNextPage();
     EXPECT_TRUE(page()->minusButton()->isHidden());
+    EXPECT_TRUE(page()->okButton()->isHidden());
     EXPECT_TRUE(showsText("60"));
     EXPECT_FALSE(showsText("+30 sec"));
     swipeToNextPage();
     EXPECT_TRUE(page()->plusButton()->isHidden());
+    EXPECT_TRUE(page()->okButton()->isHidden());
     EXPECT_TRUE(showsText("+30 sec"));
     EXPECT_TRUE(showsText("-30 sec"));
+}
+
+// The second tip's text sends the user to the check mark under the ring and to minus and plus: its
+// picture places them round the ring as the workout screen does.
+TEST_F(ExerciseListTest, TheSecondTipPlacesTheSetsControlsAsTheWorkoutScreenDoes)
+{
+    start();
+    startExercise("150 Dips");
+    auto tips = topController<TipsPageViewController>();
+    ASSERT_TRUE(tips);
+    swipeToNextPage();
+    auto page = std::dynamic_pointer_cast<Tips234ViewController>(tips->pageViewController()->viewControllers().at(0));
+    ASSERT_TRUE(page);
+    auto workout = std::dynamic_pointer_cast<TrainingViewController>(storyboard->instantiateViewControllerWithIdentifier("TrainingViewController"));
+    ASSERT_TRUE(workout);
+    workout->view();
+
+    struct Screen {
+        const char* name;
+        std::shared_ptr<UIView> ring;
+        std::shared_ptr<UIButton> minus, plus, ok;
+    };
+    const Screen screens[] = {
+        {"workout screen", workout->pLabel(), workout->minusButton(), workout->plusButton(), workout->okButton()},
+        {"second tip", page->counterLabel(), page->minusButton(), page->plusButton(), page->okButton()},
+    };
+    const CGSize check = UIImage::imageNamed("check")->size();
+    for (const Screen& s : screens) {
+        ASSERT_TRUE(s.ring && s.minus && s.plus && s.ok) << s.name;
+        const CGRect ring = s.ring->frame(), minus = s.minus->frame(), plus = s.plus->frame(), ok = s.ok->frame();
+        EXPECT_LE(CGRectGetMaxX(minus), CGRectGetMinX(ring)) << s.name << ": minus left of the ring";
+        EXPECT_GE(CGRectGetMinX(plus), CGRectGetMaxX(ring)) << s.name << ": plus right of the ring";
+        EXPECT_NEAR(CGRectGetMidY(minus), CGRectGetMidY(ring), 1) << s.name << ": minus beside the ring's middle";
+        EXPECT_NEAR(CGRectGetMidY(plus), CGRectGetMidY(ring), 1) << s.name << ": plus beside the ring's middle";
+        EXPECT_GE(CGRectGetMinY(ok), CGRectGetMaxY(ring)) << s.name << ": the check mark under the ring";
+        EXPECT_NEAR(CGRectGetMidX(ok), CGRectGetMidX(ring), 1) << s.name << ": the check mark centred under it";
+        ASSERT_TRUE(s.ok->imageForState(UIControlStateNormal)) << s.name;
+        EXPECT_EQ(s.ok->imageForState(UIControlStateNormal)->size(), check) << s.name << ": the check mark";
+    }
+    // And the second tip shows them: the ring, minus, plus and the check mark.
+    const Screen& tip = screens[1];
+    for (const UIView* view : {tip.ring.get(), static_cast<UIView*>(tip.minus.get()), static_cast<UIView*>(tip.plus.get()),
+                               static_cast<UIView*>(tip.ok.get())})
+        EXPECT_TRUE(!view->isHidden() && view->alpha() > 0.01 && view->window()) << view->className();
 }
 
 TEST_F(ExerciseListTest, AFinishedProgrammeAsksWhereToGoOn)

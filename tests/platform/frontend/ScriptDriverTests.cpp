@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/desktop/DesktopSession.h"
 #include "platform/foundation/Clock.h"
@@ -9,7 +10,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/frontend/ScreenViews.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UILocalNotification.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWindowSnapshot.h"
@@ -106,6 +109,56 @@ TEST_F(ScriptDriverTest, TapAtTapsWhatLiesAtTheScreenPoint)
     EXPECT_EQ(p.y, 64 + 80 + 15);   // below the status and navigation bars
     const auto r = runScript("tap-at 240 159\ntap-at 240.5 159\nexpect Taps: 2\ntap-at 10 500\nexpect Taps: 2");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A tap on a view that lies under another (an alert's dimming, a sheet, a window above) would reach
+// that one: the command fails, naming the text in front, and taps nothing. Once it has gone the tap
+// reaches the button (the front-most "Count" is the button's title label, which its button takes the
+// touch for).
+TEST_F(ScriptDriverTest, ATapOnAViewLyingUnderAnotherFailsNamingWhatIsInFront)
+{
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>()> cover;   // puts it up; answers what takes it down
+        const char* script;
+        const char* message;
+        const char* after;   // with the cover down
+    };
+    const Case cases[] = {
+        {"alert",
+         [] {
+             auto alert = std::make_shared<UIAlertView>("Data damaged", "Some days were lost.", std::weak_ptr<UIAlertViewDelegate>(), "OK");
+             alert->show();
+             return [] {};
+         },
+         "tap Count", "line 1: tap Count: \"Count\" lies under UIDimmingView showing \"Data damaged\"", "tap OK\ntap Count"},
+        {"sheet", [] { return std::function<void()>([] {}); }, "tap Sheet\ntap Count",
+         "line 2: tap Count: \"Count\" lies under UIView showing \"Sheet text\"", "tap Close\ntap Count"},
+        {"window above",
+         [] {
+             auto banner = std::make_shared<UIWindow>(CGRectMake(0, 120, 320, 80));
+             auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 300, 30));
+             label->setText("Update ready");
+             banner->addSubview(label);
+             banner->setHidden(false);
+             return std::function<void()>([banner] { banner->setHidden(true); });
+         },
+         "tap Count", "line 1: tap Count: \"Count\" lies under UIWindow showing \"Update ready\"", "tap Count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto taps = [] { return NSUserDefaults::standardUserDefaults()->integerForKey("demo_taps"); };
+        const int64_t before = taps();
+        auto takeDown = c.cover();
+        auto r = runScript(c.script);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(taps(), before);
+        takeDown();
+        r = runScript(c.after);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(taps(), before + 1);
+    }
 }
 
 TEST_F(ScriptDriverTest, WaitRunsTheClockWithItsTimersAndEachMoveTakesHalfASecond)

@@ -6,6 +6,7 @@
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/SLComposeViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWindowSnapshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UIDriver.h"
 
@@ -156,6 +157,60 @@ TEST_F(ComposeSheetTest, TheSheetsFollowTheUsersLanguageAndTheirButtonsShareOneS
         screen->presentViewController(mail, false);
         NSRunLoop::mainRunLoop()->runFor(0.5);
         EXPECT_TRUE(UIDriver::showsText(*window, c.attachment)) << "case " << c.lang;
+        screen->dismissViewControllerAnimated(false);
+    }
+}
+
+// The sheet's bar is a navigation bar and gives way to a long language as one: the title is drawn
+// smaller first, down to 0.7 of its size; only then do the two buttons give up room, in one size.
+// Before, German drew "Abbrechen" smaller than "Senden" while "Neue Nachricht" kept its full size.
+TEST_F(ComposeSheetTest, TheMailSheetsBarGivesWayAsANavigationBarDoes)
+{
+    struct Case {
+        const char* lang;
+        const char* title;
+        const char* cancel;
+        const char* send;
+        bool buttonsGiveWay;   // the title at its smallest is still too wide for the room they leave
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "Neue Nachricht", "Abbrechen", "Senden", false},
+        {"ru_RU.UTF-8", "Новое сообщение", "Отменить", "Отправить", true},
+    };
+    auto drawnSize = [](const UILabel& label) { return label.fontFittingWidth(label.bounds().size.width)->pointSize(); };
+    for (const Case& c : cases) {
+        setenv("LANG", c.lang, 1);
+        auto mail = std::make_shared<MFMailComposeViewController>();
+        screen->presentViewController(mail, false);
+        NSRunLoop::mainRunLoop()->runFor(0.5);
+        window->layoutAndDisplayIfNeeded();
+        auto view = std::dynamic_pointer_cast<ComposeSheetView>(mail->view());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->cancelButton(), nullptr) << "case " << c.lang;
+        ASSERT_NE(view->sendButton(), nullptr) << "case " << c.lang;
+        const UILabel* shownTitle = nullptr;
+        for (const auto& v : UIWindowSnapshot::visibleViews(*window))
+            if (auto* label = dynamic_cast<const UILabel*>(v.view); label && label->text() == c.title) shownTitle = label;
+        ASSERT_NE(shownTitle, nullptr) << "case " << c.lang;
+        const UILabel& title = *shownTitle;
+        const UILabel& cancel = *view->cancelButton()->titleLabel();
+        const UILabel& send = *view->sendButton()->titleLabel();
+        EXPECT_EQ(cancel.text(), c.cancel) << "case " << c.lang;
+        EXPECT_EQ(send.text(), c.send) << "case " << c.lang;
+        for (const UILabel* label : {&title, &cancel, &send})
+            EXPECT_TRUE(label->textShowsWhole()) << "case " << c.lang << ": " << label->text();
+        EXPECT_EQ(drawnSize(cancel), drawnSize(send)) << "case " << c.lang;
+        if (c.buttonsGiveWay) {
+            EXPECT_NEAR(drawnSize(title), 17 * 0.7, 0.01) << "case " << c.lang;
+            EXPECT_LT(drawnSize(cancel), 17) << "case " << c.lang;
+        } else {
+            EXPECT_LT(drawnSize(title), 17) << "case " << c.lang;
+            EXPECT_EQ(drawnSize(cancel), 17) << "case " << c.lang;
+        }
+        // Side by side, none under another.
+        const CGRect left = view->cancelButton()->frame(), middle = title.frame(), right = view->sendButton()->frame();
+        EXPECT_LE(CGRectGetMaxX(left), CGRectGetMinX(middle)) << "case " << c.lang;
+        EXPECT_LE(CGRectGetMaxX(middle), CGRectGetMinX(right)) << "case " << c.lang;
         screen->dismissViewControllerAnimated(false);
     }
 }
