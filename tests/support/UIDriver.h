@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NSRunLoop.h"
@@ -15,14 +16,21 @@
 
 namespace UIDriver {
 
+// The topmost visible view showing exactly `text`; empty when none.
+inline std::optional<UIWindowSnapshot::VisibleView> viewOfText(UIWindow& window, const std::string& text)
+{
+    std::optional<UIWindowSnapshot::VisibleView> found;
+    for (const auto& v : UIWindowSnapshot::visibleViews(window)) {
+        if (v.text == text) found = v;
+    }
+    return found;
+}
+
 // The frame (window coordinates) of the topmost visible view showing exactly `text`; empty when none.
 inline std::optional<CGRect> frameOfText(UIWindow& window, const std::string& text)
 {
-    std::optional<CGRect> found;
-    for (const auto& v : UIWindowSnapshot::visibleViews(window)) {
-        if (v.text == text) found = v.visibleFrame;
-    }
-    return found;
+    const auto view = viewOfText(window, text);
+    return view ? std::optional<CGRect>(view->visibleFrame) : std::nullopt;
 }
 
 inline bool showsText(UIWindow& window, const std::string& text)
@@ -31,15 +39,21 @@ inline bool showsText(UIWindow& window, const std::string& text)
 }
 
 // Taps the middle of the view showing `text`, then runs the main run loop for half a second (so that
-// the next tap is no double tap and short transitions finish). Fails the test when no view shows it.
+// the next tap is no double tap and short transitions finish). Fails the test when no view shows it, or
+// when another view lies over its middle and would take the tap (an alert's dimming, a sheet).
 inline void tapText(const std::shared_ptr<UIWindow>& window, const std::string& text)
 {
-    const auto frame = frameOfText(*window, text);
-    ASSERT_TRUE(frame.has_value()) << "no visible view shows \"" << text << "\"\n"
-                                   << UIWindowSnapshot::describeVisibleViews(*window);
+    const auto view = viewOfText(*window, text);
+    ASSERT_TRUE(view.has_value()) << "no visible view shows \"" << text << "\"\n"
+                                  << UIWindowSnapshot::describeVisibleViews(*window);
+    const CGPoint middle = CGPointMake(CGRectGetMidX(view->visibleFrame), CGRectGetMidY(view->visibleFrame));
+    UIView* hit = window->hitTest(middle, nullptr);
+    ASSERT_TRUE(!hit || hit->isDescendantOfView(view->view) || view->view->isDescendantOfView(hit))
+        << "\"" << text << "\" lies under " << hit->className() << "\n"
+        << UIWindowSnapshot::describeVisibleViews(*window);
     auto app = UIApplication::sharedApplication();
     UITouchInput input(window, [app](UIEvent& event) { app->sendEvent(event); });
-    input.tap(CGPointMake(CGRectGetMidX(*frame), CGRectGetMidY(*frame)));
+    input.tap(middle);
     NSRunLoop::mainRunLoop()->runFor(0.5);
 }
 
