@@ -1,5 +1,7 @@
 #include "framework/Source/ChartLineStyle.h"
 
+#include <algorithm>
+
 #include "framework/Source/ChartColor.h"
 #include "framework/Source/ChartFill.h"
 #include "framework/Source/ChartGradient.h"
@@ -12,6 +14,36 @@
 namespace {
 
 const NSCodingRegistrar<ChartLineStyle> registrar("ChartLineStyle");
+
+// Device pixels per user-space unit, as the gradient's passes measure them: the height of the unit
+// rectangle in device space.
+CGFloat deviceScale(const CGContextRef& context)
+{
+    return CGContextConvertRectToDeviceSpace(context, CGRectMake(0, 0, 1, 1)).size.height;
+}
+
+// The widest line, in user-space units, that the context can show. No surface is more than 32767
+// pixels a side, so a stroke twice as wide as that surface's diagonal covers all of it from any point
+// on it; wider strokes cost more and show nothing more (cairo's pen for round joins and caps grows
+// with the width: one stroke 10^13 pixels wide took seconds). The widest extent of the unit square
+// counts, so that no direction of a skewed or rotated space draws wider.
+CGFloat widestLineWidth(const CGContextRef& context)
+{
+    constexpr CGFloat kWidestDevicePixels = 131072;
+    const CGRect unit = CGContextConvertRectToDeviceSpace(context, CGRectMake(0, 0, 1, 1));
+    return kWidestDevicePixels / std::max(unit.size.width, unit.size.height);
+}
+
+// A dash pattern whose dashes and gaps together are shorter than a device pixel shows no dashes, and
+// dashing it cuts the path into ever more pieces, each drawn on its own (the outline a line fill is laid
+// in is dashed piece by piece: lengths of 10^-7 over a short path never ended). Such a pattern strokes
+// solid.
+bool dashesShow(const std::vector<CGFloat>& lengths, const CGContextRef& context)
+{
+    CGFloat period = 0;
+    for (CGFloat length : lengths) period += std::max<CGFloat>(length, 0);
+    return !(period * deviceScale(context) < 1.0);
+}
 
 }  // namespace
 
@@ -73,15 +105,17 @@ void ChartLineStyle::setLineStyleInContext(const CGContextRef& context) const
     CGContextSetLineCap(context, lineCap_);
     CGContextSetLineJoin(context, lineJoin_);
     CGContextSetMiterLimit(context, miterLimit_);
-    CGContextSetLineWidth(context, lineWidth_);
-    if (dashPattern_ && !dashPattern_->empty()) {
-        std::vector<CGFloat> lengths;
+    // A NaN width stays NaN (and strokes nothing); wider than the context can show draws as the widest.
+    CGContextSetLineWidth(context, std::min(lineWidth_, widestLineWidth(context)));
+    std::vector<CGFloat> lengths;
+    if (dashPattern_) {
         lengths.reserve(dashPattern_->size());
         for (const auto& length : *dashPattern_) lengths.push_back(length ? ChartExtensions::cgFloatValue(*length) : 0.0);
-        CGContextSetLineDash(context, patternPhase_, lengths.data(), lengths.size());
-    } else {
-        CGContextSetLineDash(context, 0.0, nullptr, 0);
     }
+    if (!lengths.empty() && dashesShow(lengths, context))
+        CGContextSetLineDash(context, patternPhase_, lengths.data(), lengths.size());
+    else
+        CGContextSetLineDash(context, 0.0, nullptr, 0);
     CGContextSetStrokeColorWithColor(context, lineColor_ ? lineColor_->cgColor() : nullptr);
 }
 
@@ -117,13 +151,16 @@ void ChartLineStyle::strokePathWithGradient(const std::shared_ptr<ChartGradient>
                                             const CGContextRef& context) const
 {
     if (!gradient) return;
-    // Two device pixels per pass, whatever the context's scale.
-    const CGFloat deviceScale = CGContextConvertRectToDeviceSpace(context, CGRectMake(0, 0, 1, 1)).size.height;
-    const CGFloat step = 2.0 / deviceScale;
+    // Two device pixels per pass, whatever the context's scale, for lines up to kMostPasses * 2 device
+    // pixels wide (far wider than a chart draws them); a wider line takes wider steps, so that it ends
+    // after kMostPasses passes whatever was decoded. A width beyond what the context can show draws as
+    // the widest it can show. (A power of two divides the width exactly.)
+    constexpr CGFloat kMostPasses = 256;
+    const CGFloat width = std::min(lineWidth_, widestLineWidth(context));
+    const CGFloat step = std::max(2.0 / deviceScale(context), width / kMostPasses);
 
     CGPathRef path = CGContextCopyPath(context);
     CGContextBeginPath(context);
-    const CGFloat width = lineWidth_;
     for (CGFloat w = width; w > 0.0; w -= step) {
         CGContextSetLineWidth(context, w);
         CGColorRef color = gradient->newColorAtPosition(1.0 - w / width);
