@@ -1,6 +1,7 @@
 #include "framework/Source/ChartLineStyle.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/Source/ChartColor.h"
 #include "framework/Source/ChartFill.h"
@@ -34,15 +35,66 @@ CGFloat widestLineWidth(const CGContextRef& context)
     return kWidestDevicePixels / std::max(unit.size.width, unit.size.height);
 }
 
-// A dash pattern whose dashes and gaps together are shorter than a device pixel shows no dashes, and
-// dashing it cuts the path into ever more pieces, each drawn on its own (the outline a line fill is laid
-// in is dashed piece by piece: lengths of 10^-7 over a short path never ended). Such a pattern strokes
-// solid.
-bool dashesShow(const std::vector<CGFloat>& lengths, const CGContextRef& context)
+std::vector<CGFloat> lengthsOf(const ChartLineStyle::DashPattern& pattern)
 {
+    std::vector<CGFloat> lengths;
+    if (!pattern) return lengths;
+    lengths.reserve(pattern->size());
+    for (const auto& length : *pattern) lengths.push_back(length ? ChartExtensions::cgFloatValue(*length) : 0.0);
+    return lengths;
+}
+
+// At least as long as the path: its lines and the legs of its curves' control polygons, in user space.
+CGFloat lengthAtLeast(const CGPathRef& path)
+{
+    CGFloat length = 0;
+    CGPoint current{0, 0}, start{0, 0};
+    auto leg = [&](CGPoint to) {
+        length += std::hypot(to.x - current.x, to.y - current.y);
+        current = to;
+    };
+    for (const CGPath::Element& e : path->elements()) {
+        switch (e.type) {
+        case kCGPathElementMoveToPoint: current = start = e.points[0]; break;
+        case kCGPathElementAddLineToPoint: leg(e.points[0]); break;
+        case kCGPathElementAddQuadCurveToPoint: leg(e.points[0]); leg(e.points[1]); break;
+        case kCGPathElementAddCurveToPoint: leg(e.points[0]); leg(e.points[1]); leg(e.points[2]); break;
+        case kCGPathElementCloseSubpath: leg(start); break;
+        }
+    }
+    return length;
+}
+
+// A dashed stroke is drawn dash by dash along the whole path, seen or not: dashes of 1e-7 over a short
+// path, or a line cap 10^6 points wide dashed every point, never ended. So a stroke that would cut a
+// path of `length` into more than `most` dashes over its `passes` strokes it solid: more dashes than
+// that are far finer or far longer than anything a chart draws. cairo draws a dash in tens of
+// nanoseconds; the outline a line fill is laid in is built dash by dash in our own code, at some
+// microseconds each, and gets a sixteenth as many.
+constexpr double kMostDashes = 1 << 20;
+constexpr double kMostOutlineDashes = kMostDashes / 16;
+
+bool tooManyDashes(const std::vector<CGFloat>& lengths, CGFloat length, double passes, double most)
+{
+    if (lengths.empty()) return false;
     CGFloat period = 0;
-    for (CGFloat length : lengths) period += std::max<CGFloat>(length, 0);
-    return !(period * deviceScale(context) < 1.0);
+    for (CGFloat l : lengths) period += std::max<CGFloat>(l, 0);
+    return length / period * double(lengths.size()) * passes > most;
+}
+
+// Runs `stroke` with the context's dash turned off when the style's dashes would be too many; the
+// context's state is as it was afterwards.
+template <class Stroke>
+void strokeWithDashesBounded(bool solid, const CGContextRef& context, Stroke stroke)
+{
+    if (!solid) {
+        stroke();
+        return;
+    }
+    CGContextSaveGState(context);
+    CGContextSetLineDash(context, 0.0, nullptr, 0);
+    stroke();
+    CGContextRestoreGState(context);
 }
 
 }  // namespace
@@ -107,12 +159,8 @@ void ChartLineStyle::setLineStyleInContext(const CGContextRef& context) const
     CGContextSetMiterLimit(context, miterLimit_);
     // A NaN width stays NaN (and strokes nothing); wider than the context can show draws as the widest.
     CGContextSetLineWidth(context, std::min(lineWidth_, widestLineWidth(context)));
-    std::vector<CGFloat> lengths;
-    if (dashPattern_) {
-        lengths.reserve(dashPattern_->size());
-        for (const auto& length : *dashPattern_) lengths.push_back(length ? ChartExtensions::cgFloatValue(*length) : 0.0);
-    }
-    if (!lengths.empty() && dashesShow(lengths, context))
+    const std::vector<CGFloat> lengths = lengthsOf(dashPattern_);
+    if (!lengths.empty())
         CGContextSetLineDash(context, patternPhase_, lengths.data(), lengths.size());
     else
         CGContextSetLineDash(context, 0.0, nullptr, 0);
@@ -123,11 +171,17 @@ void ChartLineStyle::strokePathInContext(const CGContextRef& context) const
 {
     if (lineGradient_) {
         strokePathWithGradient(lineGradient_, context);
-    } else if (lineFill_) {
-        CGContextReplacePathWithStrokedPath(context);
-        lineFill_->fillPathInContext(context);
+        return;
+    }
+    const CGFloat length = lengthAtLeast(CGContextCopyPath(context));
+    if (lineFill_) {
+        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostOutlineDashes), context, [&] {
+            CGContextReplacePathWithStrokedPath(context);
+            lineFill_->fillPathInContext(context);
+        });
     } else {
-        CGContextStrokePath(context);
+        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostDashes), context,
+                                [&] { CGContextStrokePath(context); });
     }
 }
 
@@ -137,13 +191,19 @@ void ChartLineStyle::strokeRect(CGRect rect, const CGContextRef& context) const
         CGContextBeginPath(context);
         CGContextAddRect(context, rect);
         strokePathWithGradient(lineGradient_, context);
-    } else if (lineFill_) {
+        return;
+    }
+    const CGFloat length = 2.0 * (std::fabs(rect.size.width) + std::fabs(rect.size.height));
+    if (lineFill_) {
         CGContextBeginPath(context);
         CGContextAddRect(context, rect);
-        CGContextReplacePathWithStrokedPath(context);
-        lineFill_->fillPathInContext(context);
+        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostOutlineDashes), context, [&] {
+            CGContextReplacePathWithStrokedPath(context);
+            lineFill_->fillPathInContext(context);
+        });
     } else {
-        CGContextStrokeRect(context, rect);
+        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostDashes), context,
+                                [&] { CGContextStrokeRect(context, rect); });
     }
 }
 
@@ -161,14 +221,17 @@ void ChartLineStyle::strokePathWithGradient(const std::shared_ptr<ChartGradient>
 
     CGPathRef path = CGContextCopyPath(context);
     CGContextBeginPath(context);
-    for (CGFloat w = width; w > 0.0; w -= step) {
-        CGContextSetLineWidth(context, w);
-        CGColorRef color = gradient->newColorAtPosition(1.0 - w / width);
-        CGContextSetStrokeColorWithColor(context, color);
-        CGContextAddPath(context, path);
-        CGContextStrokePath(context);
-        if (!(w - step < w)) break;   // a width or scale so extreme that the passes would not narrow
-    }
+    const double passes = std::ceil(width / step);
+    strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), lengthAtLeast(path), passes, kMostDashes), context, [&] {
+        for (CGFloat w = width; w > 0.0; w -= step) {
+            CGContextSetLineWidth(context, w);
+            CGColorRef color = gradient->newColorAtPosition(1.0 - w / width);
+            CGContextSetStrokeColorWithColor(context, color);
+            CGContextAddPath(context, path);
+            CGContextStrokePath(context);
+            if (!(w - step < w)) break;   // a width or scale so extreme that the passes would not narrow
+        }
+    });
 }
 
 void ChartLineStyle::encodeWithCoder(NSCoder& coder) const

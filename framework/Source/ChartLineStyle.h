@@ -60,11 +60,13 @@ public:
 
     // Sets the context's line cap, join, miter limit, width, dash and stroke colour for a later stroke.
     // The fill colour is left alone. A width wider than any surface can show (2^17 device pixels, at the
-    // context's current transform) is set as that widest one, and a dash pattern whose dashes and gaps
-    // add up to less than a device pixel is set as a solid line: neither can be seen, and both would make
-    // the stroke take ever longer.
+    // context's current transform) is set as that widest one: it shows nothing more, and cairo's pen
+    // takes ever longer the wider the line.
     void setLineStyleInContext(const CGContextRef& context) const;
-    // Strokes the context's current path (consumed) with the colour, the fill or the gradient.
+    // Strokes the context's current path (consumed) with the colour, the fill or the gradient. Dashes
+    // are drawn one by one along the whole path, so a stroke whose dash pattern would cut the path into
+    // more than 2^20 dashes (over all its gradient passes; 2^16 for a line fill, whose outline is built
+    // dash by dash) is stroked solid; the context's dash is left as it was.
     void strokePathInContext(const CGContextRef& context) const;
     // Strokes a rectangle the same way; the context's current path is replaced.
     void strokeRect(CGRect rect, const CGContextRef& context) const;

@@ -309,39 +309,69 @@ TEST_F(ChartLineStyleTest, LinesWiderThanAnySurfaceShowsDrawAsTheWidestAndEnd)
     EXPECT_EQ(document(42949922816.0), document(kWidestDevicePixels));
 }
 
-TEST_F(ChartLineStyleTest, DashPatternsFinerThanADevicePixelStrokeSolid)
+TEST_F(ChartLineStyleTest, StrokesThatWouldCutTheirPathIntoTooManyDashesStrokeSolid)
 {
+    // A line 4 wide at scale 2 (four gradient passes), dashed every half unit (a device pixel), along a
+    // straight path or a rectangle 10 high that run from the bitmap far out to the right: a path `length`
+    // long is cut into 2 * length dashes a pass.
     struct {
         const char* name;
         std::function<void(ChartMutableLineStyle&)> paint;
+        double mostPerPass;
     } kinds[] = {
-        {"colour", [](auto& s) { s.setLineColor(ChartColor::blueColor()); }},
-        // The fill is laid in the dashed outline: lengths of 1e-7 never came to an end.
-        {"fill", [](auto& s) { s.setLineFill(ChartFill::fillWithColor(ChartColor::greenColor())); }},
-        {"gradient", [this](auto& s) { s.setLineGradient(redToBlue()); }},
+        {"colour", [](auto& s) { s.setLineColor(ChartColor::blueColor()); }, 1 << 20},
+        {"fill", [](auto& s) { s.setLineFill(ChartFill::fillWithColor(ChartColor::greenColor())); }, 1 << 16},
+        {"gradient", [this](auto& s) { s.setLineGradient(redToBlue()); }, (1 << 20) / 4},
     };
-    struct {
-        CGFloat dash, gap;
-        bool dashed;   // at scale 2: half a unit is one device pixel
-    } patterns[] = {{1e-7, 1e-7, false}, {0.2, 0.2, false}, {0.4, 0.0999, false}, {0.25, 0.25, true}, {0.4, 0.1, true}};
     for (const auto& kind : kinds) {
-        auto style = ChartMutableLineStyle::lineStyle();
-        kind.paint(*style);
-        style->setLineWidth(3);
-        auto draw = [&] {
-            CGContextRef context = bitmap(60, 40, 2);
-            style->setLineStyleInContext(context);
-            addZigzag(context, {8, 10});
-            style->strokePathInContext(context);
-            return context;
-        };
-        CGContextRef solid = draw();
-        for (const auto& p : patterns) {
-            style->setDashPattern(pattern({p.dash, p.gap}));
-            EXPECT_EQ(!samePixels(draw(), solid), p.dashed) << kind.name << " dashed " << p.dash << ", " << p.gap;
+        for (bool rectangle : {false, true}) {
+            auto style = ChartMutableLineStyle::lineStyle();
+            kind.paint(*style);
+            style->setLineWidth(4);
+            auto draw = [&](CGFloat length) {
+                CGContextRef context = bitmap(60, 30, 2);
+                style->setLineStyleInContext(context);
+                if (rectangle) {
+                    style->strokeRect(CGRectMake(5, 10, length / 2 - 10, 10), context);
+                } else {
+                    CGContextBeginPath(context);
+                    CGContextMoveToPoint(context, 5, 15);
+                    CGContextAddLineToPoint(context, 5 + length, 15);
+                    style->strokePathInContext(context);
+                }
+                return context;
+            };
+            const CGFloat atMost = kind.mostPerPass / 2;
+            for (CGFloat length : {CGFloat(100), atMost, atMost + 1}) {
+                const bool dashed = length <= atMost;
+                style->setDashPattern(std::nullopt);
+                CGContextRef solid = draw(length);
+                style->setDashPattern(pattern({0.5, 0.5}));
+                EXPECT_EQ(!samePixels(draw(length), solid), dashed)
+                    << kind.name << (rectangle ? " rectangle " : " line ") << length << " long";
+            }
+            // Dashes far finer than a pixel (1e-7 made a filled line never end).
+            style->setDashPattern(std::nullopt);
+            CGContextRef solid = draw(100);
+            style->setDashPattern(pattern({1e-7, 1e-7}));
+            EXPECT_TRUE(samePixels(draw(100), solid)) << kind.name << (rectangle ? " rectangle" : " line") << " of 1e-7 dashes";
         }
-        style->setDashPattern(std::nullopt);
     }
+
+    // The context's dash is left as the style set it, for the next path.
+    auto style = ChartMutableLineStyle::lineStyle();
+    style->setLineWidth(4);
+    style->setDashPattern(pattern({0.5, 0.5}));
+    CGContextRef context = bitmap(60, 30, 2);
+    style->setLineStyleInContext(context);
+    strokeLine(*style, context, 5, 1e6, 25);
+    EXPECT_TRUE(nearPixel(devicePixel(context, 20, 50), pixelOf(0, 0, 0))) << "solid";
+    EXPECT_TRUE(nearPixel(devicePixel(context, 21, 50), pixelOf(0, 0, 0))) << "solid";
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, 5, 10);
+    CGContextAddLineToPoint(context, 55, 10);
+    CGContextStrokePath(context);
+    EXPECT_NE(devicePixel(context, 20, 20), devicePixel(context, 21, 20)) << "dashed every device pixel";
 }
 
 TEST_F(ChartLineStyleTest, ApplyingAStyleSetsTheStrokeButNotTheFillColour)
