@@ -74,12 +74,15 @@ CGFloat lengthAtLeast(const CGPathRef& path)
 constexpr double kMostDashes = 1 << 20;
 constexpr double kMostOutlineDashes = kMostDashes / 16;
 
-bool tooManyDashes(const std::vector<CGFloat>& lengths, CGFloat length, double passes, double most)
+// `pathLength` is asked only of a dashed style.
+template <class PathLength>
+bool tooManyDashes(const ChartLineStyle::DashPattern& pattern, PathLength pathLength, double passes, double most)
 {
+    const std::vector<CGFloat> lengths = lengthsOf(pattern);
     if (lengths.empty()) return false;
     CGFloat period = 0;
     for (CGFloat l : lengths) period += std::max<CGFloat>(l, 0);
-    return length / period * double(lengths.size()) * passes > most;
+    return pathLength() / period * double(lengths.size()) * passes > most;
 }
 
 // Runs `stroke` with the context's dash turned off when the style's dashes would be too many; the
@@ -173,14 +176,14 @@ void ChartLineStyle::strokePathInContext(const CGContextRef& context) const
         strokePathWithGradient(lineGradient_, context);
         return;
     }
-    const CGFloat length = lengthAtLeast(CGContextCopyPath(context));
+    auto length = [&] { return lengthAtLeast(CGContextCopyPath(context)); };
     if (lineFill_) {
-        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostOutlineDashes), context, [&] {
+        strokeWithDashesBounded(tooManyDashes(dashPattern_, length, 1, kMostOutlineDashes), context, [&] {
             CGContextReplacePathWithStrokedPath(context);
             lineFill_->fillPathInContext(context);
         });
     } else {
-        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostDashes), context,
+        strokeWithDashesBounded(tooManyDashes(dashPattern_, length, 1, kMostDashes), context,
                                 [&] { CGContextStrokePath(context); });
     }
 }
@@ -193,16 +196,16 @@ void ChartLineStyle::strokeRect(CGRect rect, const CGContextRef& context) const
         strokePathWithGradient(lineGradient_, context);
         return;
     }
-    const CGFloat length = 2.0 * (std::fabs(rect.size.width) + std::fabs(rect.size.height));
+    auto perimeter = [&] { return 2.0 * (std::fabs(rect.size.width) + std::fabs(rect.size.height)); };
     if (lineFill_) {
         CGContextBeginPath(context);
         CGContextAddRect(context, rect);
-        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostOutlineDashes), context, [&] {
+        strokeWithDashesBounded(tooManyDashes(dashPattern_, perimeter, 1, kMostOutlineDashes), context, [&] {
             CGContextReplacePathWithStrokedPath(context);
             lineFill_->fillPathInContext(context);
         });
     } else {
-        strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), length, 1, kMostDashes), context,
+        strokeWithDashesBounded(tooManyDashes(dashPattern_, perimeter, 1, kMostDashes), context,
                                 [&] { CGContextStrokeRect(context, rect); });
     }
 }
@@ -222,7 +225,8 @@ void ChartLineStyle::strokePathWithGradient(const std::shared_ptr<ChartGradient>
     CGPathRef path = CGContextCopyPath(context);
     CGContextBeginPath(context);
     const double passes = std::ceil(width / step);
-    strokeWithDashesBounded(tooManyDashes(lengthsOf(dashPattern_), lengthAtLeast(path), passes, kMostDashes), context, [&] {
+    auto length = [&] { return lengthAtLeast(path); };
+    strokeWithDashesBounded(tooManyDashes(dashPattern_, length, passes, kMostDashes), context, [&] {
         for (CGFloat w = width; w > 0.0; w -= step) {
             CGContextSetLineWidth(context, w);
             CGColorRef color = gradient->newColorAtPosition(1.0 - w / width);
