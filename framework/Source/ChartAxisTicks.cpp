@@ -9,7 +9,9 @@
 #include "platform/foundation/NSLog.h"
 
 // Where an axis puts its ticks: the 1-2-5 steps, the locations each labeling policy makes (at most
-// kMaximumTickLocations of each kind) and the exclusion ranges that take locations out again.
+// kMaximumTickLocations of each kind; a loop over minor ticks ends when their set is full, and steps
+// through at most that many minors of one interval) and the exclusion ranges that take locations out
+// again.
 
 namespace {
 
@@ -39,6 +41,20 @@ bool addLocation(ChartTickLocationSet& locations, NSDecimal location)
     if (locations.size() >= ChartAxis::kMaximumTickLocations) return false;
     locations.insert(location);
     return true;
+}
+
+// The minor intervals of a major one: one more than its minor ticks (2^64 for the largest count).
+NSDecimal minorDivisions(uint64_t minorTicks)
+{
+    return ChartDecimalAdd(ChartDecimalFromUnsignedInteger(minorTicks), ChartDecimalFromInteger(1));
+}
+
+// How many of a major interval's minor ticks are computed: all of them, up to as many as an axis
+// keeps. A count from an archive (2^40, or -1 read as 2^64 - 1) once made every interval step through
+// all of its minors, kept or not, and never end.
+uint64_t minorStepsOf(uint64_t minorTicks)
+{
+    return std::min<uint64_t>(minorTicks, ChartAxis::kMaximumTickLocations);
 }
 
 void logTickLimit(const ChartAxis& axis)
@@ -98,22 +114,25 @@ void ChartAxis::generateFixedIntervalMajorTickLocations(ChartTickLocationSet& ne
     const NSDecimal rangeMin = range->minLimit();
     const NSDecimal rangeMax = range->maxLimit();
     const uint64_t n = minorTicksPerInterval_;
-    const NSDecimal minorInterval =
-        n > 0 ? ChartDecimalDivide(majorInterval, ChartDecimalFromUnsignedInteger(n + 1)) : decimalZero();
+    const NSDecimal minorInterval = n > 0 ? ChartDecimalDivide(majorInterval, minorDivisions(n)) : decimalZero();
+    const uint64_t minorSteps = minorStepsOf(n);
 
     const NSDecimal k = roundedDecimal(ChartDecimalDivide(ChartDecimalSubtract(rangeMin, labelingOrigin_), majorInterval), 0,
                                        NSRoundUp);
     NSDecimal location = ChartDecimalAdd(ChartDecimalMultiply(k, majorInterval), labelingOrigin_);
     if (NSDecimalIsNotANumber(&location)) return;
 
+    bool full = false;
     if (n > 0) {
         NSDecimal minor = ChartDecimalSubtract(location, minorInterval);
-        for (uint64_t i = 0; i < n && !ChartDecimalLessThan(minor, rangeMin); ++i) {
-            addLocation(newMinorLocations, minor);
+        for (uint64_t i = 0; i < minorSteps && !ChartDecimalLessThan(minor, rangeMin); ++i) {
+            if (!addLocation(newMinorLocations, minor)) {
+                full = true;
+                break;
+            }
             minor = ChartDecimalSubtract(minor, minorInterval);
         }
     }
-    bool full = false;
     while (ChartDecimalLessThanOrEqualTo(location, rangeMax)) {
         if (!addLocation(newMajorLocations, location)) {
             full = true;
@@ -121,8 +140,11 @@ void ChartAxis::generateFixedIntervalMajorTickLocations(ChartTickLocationSet& ne
         }
         if (n > 0) {
             NSDecimal minor = ChartDecimalAdd(location, minorInterval);
-            for (uint64_t i = 0; i < n && !ChartDecimalGreaterThan(minor, rangeMax); ++i) {
-                full = !addLocation(newMinorLocations, minor) || full;
+            for (uint64_t i = 0; i < minorSteps && !ChartDecimalGreaterThan(minor, rangeMax); ++i) {
+                if (!addLocation(newMinorLocations, minor)) {
+                    full = true;
+                    break;
+                }
                 minor = ChartDecimalAdd(minor, minorInterval);
             }
         }
@@ -143,7 +165,7 @@ void ChartAxis::autoGenerateMajorTickLocations(ChartTickLocationSet& newMajorLoc
     if (!(scaleType == ChartScaleTypeLinear || (logarithmic && range->minLimitDouble() > 0.0 && range->maxLimitDouble() > 0.0)))
         return;
     uint64_t numTicks = preferredNumberOfMajorTicks_;
-    const uint64_t minorTicks = minorTicksPerInterval_ + 1;
+    const uint64_t minorSteps = minorStepsOf(minorTicksPerInterval_);
     if (range->lengthDouble() == 0.0) return;
     // One tick cannot show an interval: two are made, on either scale.
     if (numTicks == 0) numTicks = 5;
@@ -156,8 +178,9 @@ void ChartAxis::autoGenerateMajorTickLocations(ChartTickLocationSet& newMajorLoc
                           : ChartNiceDecimal(ChartDecimalDivide(range->length(), ChartDecimalFromUnsignedInteger(numTicks - 1)));
         majorInterval = ChartDecimalAbs(majorInterval);
         if (NSDecimalIsNotANumber(&majorInterval) || ChartDecimalEquals(majorInterval, decimalZero())) return;
-        const NSDecimal minorInterval =
-            minorTicks >= 2 ? ChartDecimalDivide(majorInterval, ChartDecimalFromUnsignedInteger(minorTicks)) : decimalZero();
+        const NSDecimal minorInterval = minorTicksPerInterval_ > 0
+                                            ? ChartDecimalDivide(majorInterval, minorDivisions(minorTicksPerInterval_))
+                                            : decimalZero();
         const NSDecimal rangeMin = range->minLimit();
         const NSDecimal rangeMax = range->maxLimit();
         const NSDecimal first = roundedDecimal(ChartDecimalDivide(rangeMin, majorInterval), 0, NSRoundDown);
@@ -172,11 +195,12 @@ void ChartAxis::autoGenerateMajorTickLocations(ChartTickLocationSet& newMajorLoc
                 break;
             }
             const NSDecimal major = ChartDecimalMultiply(majorInterval, i);
-            if (minorTicks >= 2) {
-                for (uint64_t k = 1; k <= minorTicksPerInterval_; ++k) {
-                    const NSDecimal minor =
-                        ChartDecimalAdd(major, ChartDecimalMultiply(ChartDecimalFromUnsignedInteger(k), minorInterval));
-                    if (insideInclusive(minor, rangeMin, rangeMax)) full = !addLocation(newMinorLocations, minor) || full;
+            for (uint64_t k = 1; k <= minorSteps; ++k) {
+                const NSDecimal minor =
+                    ChartDecimalAdd(major, ChartDecimalMultiply(ChartDecimalFromUnsignedInteger(k), minorInterval));
+                if (insideInclusive(minor, rangeMin, rangeMax) && !addLocation(newMinorLocations, minor)) {
+                    full = true;
+                    break;
                 }
             }
             if (insideInclusive(major, rangeMin, rangeMax)) full = !addLocation(newMajorLocations, major) || full;
@@ -201,14 +225,15 @@ void ChartAxis::autoGenerateMajorTickLocations(ChartTickLocationSet& newMajorLoc
             return;
         }
         // The minor steps grow with each major; they start from the first major.
-        double minorInterval = step * 0.9 * std::pow(10.0, magnitude * double(first)) / double(minorTicks);
+        double minorInterval = step * 0.9 * std::pow(10.0, magnitude * double(first)) / (double(minorTicksPerInterval_) + 1.0);
         auto decimalOf = [](double value) { return NSNumber::numberWithDouble(value)->decimalValue(); };
         for (int64_t i = first; i <= last; ++i) {
             const double point = std::pow(10.0, interval * double(i));
-            if (minorTicks >= 2) {
-                for (uint64_t j = 1; j <= minorTicksPerInterval_; ++j) {
-                    const double minor = point + minorInterval * double(j);
-                    if (minor >= min && minor <= max) full = !addLocation(newMinorLocations, decimalOf(minor)) || full;
+            for (uint64_t j = 1; j <= minorSteps; ++j) {
+                const double minor = point + minorInterval * double(j);
+                if (minor >= min && minor <= max && !addLocation(newMinorLocations, decimalOf(minor))) {
+                    full = true;
+                    break;
                 }
             }
             if (point >= min && point <= max) full = !addLocation(newMajorLocations, decimalOf(point)) || full;
@@ -234,8 +259,8 @@ void ChartAxis::generateEqualMajorTickLocations(ChartTickLocationSet& newMajorLo
     }
     const NSDecimal majorInterval = ChartDecimalAbs(ChartDecimalDivide(range->length(), ChartDecimalFromUnsignedInteger(divisions)));
     const uint64_t m = minorTicksPerInterval_;
-    const NSDecimal minorInterval =
-        m > 0 ? ChartDecimalDivide(majorInterval, ChartDecimalFromUnsignedInteger(m + 1)) : decimalZero();
+    const NSDecimal minorInterval = m > 0 ? ChartDecimalDivide(majorInterval, minorDivisions(m)) : decimalZero();
+    const uint64_t minorSteps = minorStepsOf(m);
     const NSDecimal rangeMin = range->minLimit();
     const NSDecimal rangeMax = range->maxLimit();
     // Each location is computed from the start, and the last is the end itself: adding a rounded step
@@ -245,8 +270,11 @@ void ChartAxis::generateEqualMajorTickLocations(ChartTickLocationSet& newMajorLo
             i == divisions ? rangeMax : ChartDecimalAdd(rangeMin, ChartDecimalMultiply(majorInterval, ChartDecimalFromUnsignedInteger(i)));
         addLocation(newMajorLocations, location);
         NSDecimal minor = ChartDecimalAdd(location, minorInterval);
-        for (uint64_t k = 0; k < m && !ChartDecimalGreaterThan(minor, rangeMax); ++k) {
-            full = !addLocation(newMinorLocations, minor) || full;
+        for (uint64_t k = 0; k < minorSteps && !ChartDecimalGreaterThan(minor, rangeMax); ++k) {
+            if (!addLocation(newMinorLocations, minor)) {
+                full = true;
+                break;
+            }
             minor = ChartDecimalAdd(minor, minorInterval);
         }
     }

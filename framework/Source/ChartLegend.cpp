@@ -237,6 +237,10 @@ const std::vector<CGFloat>& ChartLegend::columnWidthsThatFit()
 std::pair<uint64_t, uint64_t> ChartLegend::gridSize(uint64_t entries, uint64_t fixedRows, uint64_t fixedColumns)
 {
     auto roundedUpQuotient = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
+    // A grid gets a height and a width for each of its rows and columns, and its cells are counted:
+    // a count from an archive (2^40, or -1 read as 2^64 - 1) asked for terabytes and overflowed.
+    fixedRows = std::min(fixedRows, kMostRowsOrColumns);
+    fixedColumns = std::min(fixedColumns, kMostRowsOrColumns);
     if (fixedRows > 0 && fixedColumns > 0) return {fixedRows, fixedColumns};
     if (fixedRows > 0) return {fixedRows, roundedUpQuotient(entries, fixedRows)};
     if (fixedColumns > 0) return {roundedUpQuotient(entries, fixedColumns), fixedColumns};

@@ -89,6 +89,8 @@ public:
     // The computed title height of each row and width of each column (computed first when missing).
     const std::vector<CGFloat>& rowHeightsThatFit();
     const std::vector<CGFloat>& columnWidthsThatFit();
+    // The most rows or columns a grid has: a larger fixed count is taken as this many.
+    static constexpr uint64_t kMostRowsOrColumns = 65536;
     // The rows and columns of the grid for `entries` entries and the fixed counts (0: automatic).
     static std::pair<uint64_t, uint64_t> gridSize(uint64_t entries, uint64_t fixedRows, uint64_t fixedColumns);
 

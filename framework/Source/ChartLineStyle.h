@@ -59,15 +59,22 @@ public:
     std::shared_ptr<ChartMutableLineStyle> mutableCopy() const;
 
     // Sets the context's line cap, join, miter limit, width, dash and stroke colour for a later stroke.
-    // The fill colour is left alone.
+    // The fill colour is left alone. A width wider than any surface can show (2^17 device pixels, at the
+    // context's current transform) is set as that widest one: it shows nothing more, and cairo's pen
+    // takes ever longer the wider the line.
     void setLineStyleInContext(const CGContextRef& context) const;
-    // Strokes the context's current path (consumed) with the colour, the fill or the gradient.
+    // Strokes the context's current path (consumed) with the colour, the fill or the gradient. Dashes
+    // are drawn one by one along the whole path, so a stroke whose dash pattern would cut the path into
+    // more than 2^20 dashes (over all its gradient passes; 2^16 for a line fill, whose outline is built
+    // dash by dash) is stroked solid; the context's dash is left as it was.
     void strokePathInContext(const CGContextRef& context) const;
     // Strokes a rectangle the same way; the context's current path is replaced.
     void strokeRect(CGRect rect, const CGContextRef& context) const;
     // Paints the current path (consumed) with the gradient across the line's width: passes from the
     // full width down in steps of two device pixels, each in the gradient's colour at 1 - pass width /
-    // line width. Does nothing without a gradient or with a width not above 0.
+    // line width. Does nothing without a gradient or with a width not above 0 (or NaN). A line wider
+    // than 512 device pixels narrows in 256 equal steps instead, and one wider than any surface can show
+    // is painted as the widest (as setLineStyleInContext sets it), so that any width ends in bounded time.
     void strokePathWithGradient(const std::shared_ptr<ChartGradient>& gradient, const CGContextRef& context) const;
 
     std::string classForCoder() const override { return "ChartLineStyle"; }

@@ -257,6 +257,16 @@ void ChartPlotSymbol::renderInContext(const CGContextRef& context, ChartPoint po
     if (!cachedLayer_ || cachedScale_ != scale) {
         const ChartSize room = sizeWithOutlineAndShadow();
         const CGSize layerSize{room.width * scale + 2.0, room.height * scale + 2.0};
+        // A stamp is made for symbols of the sizes charts use. A larger one (a size, outline or shadow
+        // from an archive) would be a layer of up to 32767 pixels a side, all of it drawn before a part
+        // of it is stamped: such a symbol is drawn as a vector, where only what the clip shows is drawn.
+        constexpr CGFloat kLargestStampPixels = 4096;
+        if (!(layerSize.width <= kLargestStampPixels && layerSize.height <= kLargestStampPixels)) {
+            setCachedLayer(nullptr);
+            cachedScale_ = 0.0;
+            renderAsVectorInContext(context, point, 1.0);
+            return;
+        }
         CGLayerRef layer = CGLayerCreateWithContext(context, layerSize, nullptr);
         if (layer) drawCenteredAt(CGLayerGetContext(layer), {layerSize.width / 2.0, layerSize.height / 2.0}, scale);
         setCachedLayer(std::move(layer));

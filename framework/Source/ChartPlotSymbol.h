@@ -95,7 +95,8 @@ public:
     void renderAsVectorInContext(const CGContextRef& context, ChartPoint point, CGFloat scale) const;
     // The same by stamping the cached layer: the layer is (re)rendered when missing or of another scale,
     // with room for the outline, the shadow and a pixel on each side. With alignToPixels the stamp's
-    // origin is rounded to whole device pixels of `scale`.
+    // origin is rounded to whole device pixels of `scale`. A symbol whose layer would be more than 4096
+    // pixels a side is drawn as a vector instead (at scale 1, not aligned), and no layer is kept.
     void renderInContext(const CGContextRef& context, ChartPoint point, CGFloat scale, bool alignToPixels) const;
     // The box that either way of drawing at `point` may paint into: the shape's box grown by the outline,
     // the shadow and a point on each side.

@@ -212,6 +212,53 @@ TEST_F(ChartAxisTest, TicksStopAtTenThousandOfEachKindAndSayIt)
     NSLogSetSink(previous);
 }
 
+TEST_F(ChartAxisTest, AHugeMinorTickCountStopsAtTenThousandMinorTicks)
+{
+    // Counts an archive may hold: every interval stepped through all its minors, kept or not, and a
+    // count of 2^64 - 1 divided by 0. (On a logarithmic axis, steps of 1e-19 in double precision add
+    // the same few values again and again, so its case has a count whose minors differ.)
+    std::vector<std::string> lines;
+    NSLogSink previous = NSLogSetSink([&](const std::string& line) { lines.push_back(line); });
+    const uint64_t huge = uint64_t(1) << 40, largest = ~uint64_t(0);
+    const struct {
+        const char* name;
+        ChartAxisLabelingPolicy policy;
+        ChartScaleType scale;
+        const char* location;
+        const char* length;
+        uint64_t preferred;
+        uint64_t minorCount;
+        size_t majors;
+    } cases[] = {
+        {"fixed", ChartAxisLabelingPolicyFixedInterval, ChartScaleTypeLinear, "0.5", "10", 0, huge, 10},
+        {"fixed, largest count", ChartAxisLabelingPolicyFixedInterval, ChartScaleTypeLinear, "0.5", "10", 0, largest, 10},
+        {"automatic", ChartAxisLabelingPolicyAutomatic, ChartScaleTypeLinear, "0.5", "10", 0, huge, 5},
+        {"automatic, largest count", ChartAxisLabelingPolicyAutomatic, ChartScaleTypeLinear, "0.5", "10", 0, largest, 5},
+        {"logarithmic", ChartAxisLabelingPolicyAutomatic, ChartScaleTypeLog, "1", "999", 0, huge, 4},
+        {"equal divisions", ChartAxisLabelingPolicyEqualDivisions, ChartScaleTypeLinear, "0.5", "10", 3, huge, 3},
+        {"equal divisions, largest count", ChartAxisLabelingPolicyEqualDivisions, ChartScaleTypeLinear, "0.5", "10", 3,
+         largest, 3},
+    };
+    for (const auto& c : cases) {
+        lines.clear();
+        axis->setLabelingPolicy(c.policy);
+        axis->setMajorIntervalLength(D("1"));
+        axis->setPreferredNumberOfMajorTicks(c.preferred);
+        axis->setMinorTicksPerInterval(c.minorCount);
+        space->scaleType = c.scale;
+        space->setRange(ChartCoordinateX, c.location, c.length);
+        axis->setNeedsRelabel();
+        axis->relabel();
+        const ChartTickLocationSet& minors = axis->minorTickLocations();
+        EXPECT_EQ(c.majors, axis->majorTickLocations().size()) << "case " << c.name;
+        ASSERT_EQ(ChartAxis::kMaximumTickLocations, minors.size()) << "case " << c.name;
+        EXPECT_TRUE(ChartDecimalGreaterThanOrEqualTo(*minors.begin(), D(c.location))) << "case " << c.name;
+        EXPECT_TRUE(ChartDecimalLessThan(*minors.rbegin(), ChartDecimalAdd(D(c.location), D(c.length)))) << "case " << c.name;
+        EXPECT_EQ(1u, lines.size()) << "case " << c.name;
+    }
+    NSLogSetSink(previous);
+}
+
 class RelabelDelegate : public ChartAxisDelegate {
 public:
     std::optional<bool> shouldRelabel;

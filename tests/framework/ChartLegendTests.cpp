@@ -68,6 +68,11 @@ TEST_F(ChartLegendTest, GridSizesFollowTheFixedCountsOrTheSquareRoot)
         {"five automatic", 5, 0, 0, 2, 3},  {"four automatic", 4, 0, 0, 2, 2}, {"none", 0, 0, 0, 0, 0},
         {"seven automatic", 7, 0, 0, 3, 3}, {"two rows fixed", 5, 2, 0, 2, 3}, {"two columns fixed", 5, 0, 2, 3, 2},
         {"both fixed", 5, 1, 2, 1, 2},
+        // Counts an archive may hold are taken as the most a grid has.
+        {"2^40 rows", 5, uint64_t(1) << 40, 0, ChartLegend::kMostRowsOrColumns, 1},
+        {"2^64 - 1 columns", 5, 0, ~uint64_t(0), 1, ChartLegend::kMostRowsOrColumns},
+        {"both huge", 5, ~uint64_t(0), uint64_t(1) << 40, ChartLegend::kMostRowsOrColumns, ChartLegend::kMostRowsOrColumns},
+        {"the most rows", 5, ChartLegend::kMostRowsOrColumns, 0, ChartLegend::kMostRowsOrColumns, 1},
     };
     for (const Case& c : cases) {
         const auto [rows, columns] = ChartLegend::gridSize(c.entries, c.fixedRows, c.fixedColumns);
@@ -135,6 +140,16 @@ TEST_F(ChartLegendTest, SizeIsPaddingsSwatchesTitlesAndMargins)
     auto empty = std::make_shared<ChartLegend>();
     empty->recalculateLayout();
     EXPECT_EQ(CGSizeMake(10, 10), empty->bounds().size) << "no entries: the paddings";
+
+    // A fixed grid of 2^40 rows by 2^64 - 1 columns (counts an archive may hold) is laid out as the
+    // largest grid; its entries keep their cells.
+    auto huge = ChartLegend::legendWithPlots({pair});
+    huge->setNumberOfRows(uint64_t(1) << 40);
+    huge->setNumberOfColumns(~uint64_t(0));
+    huge->recalculateLayout();
+    EXPECT_EQ(ChartLegend::kMostRowsOrColumns, huge->rowHeightsThatFit().size());
+    EXPECT_EQ(ChartLegend::kMostRowsOrColumns, huge->columnWidthsThatFit().size());
+    EXPECT_EQ((std::vector<std::string>{"x@0,0", "y@0,1"}), cells(*huge));
     EXPECT_EQ(CGSizeMake(18, 18), legend->swatchSize());
 }
 

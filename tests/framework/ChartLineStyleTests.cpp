@@ -1,7 +1,10 @@
 #include "framework/Source/ChartLineStyle.h"
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +29,60 @@ ChartLineStyle::DashPattern pattern(std::initializer_list<CGFloat> lengths)
     return numbers;
 }
 
+// Whether two bitmaps hold the same pixels, naming the first that differs.
+::testing::AssertionResult samePixels(const CGContextRef& actual, const CGContextRef& expected)
+{
+    CGImageRef a = imageOf(actual), b = imageOf(expected);
+    if (CGImageGetWidth(a) != CGImageGetWidth(b) || CGImageGetHeight(a) != CGImageGetHeight(b))
+        return ::testing::AssertionFailure() << "the sizes differ";
+    for (size_t y = 0; y < CGImageGetHeight(a); ++y)
+        for (size_t x = 0; x < CGImageGetWidth(a); ++x)
+            if (CGImageGetPixel(a, x, y) != CGImageGetPixel(b, x, y))
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") from the top is "
+                                                     << CGImageGetPixel(a, x, y) << ", not " << CGImageGetPixel(b, x, y);
+    return ::testing::AssertionSuccess();
+}
+
+bool anyPixelPainted(const CGContextRef& context)
+{
+    CGImageRef image = imageOf(context);
+    for (size_t y = 0; y < CGImageGetHeight(image); ++y)
+        for (size_t x = 0; x < CGImageGetWidth(image); ++x)
+            if (CGImageGetPixel(image, x, y).a != 0) return true;
+    return false;
+}
+
+// The widest line any surface can show, in device pixels (ChartLineStyle.h).
+constexpr CGFloat kWidestDevicePixels = 131072;
+
 class ChartLineStyleTest : public ChartStyleTest {
 protected:
+    // A zig-zag with a curve at its end: caps, joins and a curve for the style to stroke.
+    static void addZigzag(const CGContextRef& context, CGPoint origin)
+    {
+        CGContextBeginPath(context);
+        CGContextMoveToPoint(context, origin.x, origin.y);
+        CGContextAddLineToPoint(context, origin.x + 10, origin.y + 14);
+        CGContextAddLineToPoint(context, origin.x + 18, origin.y + 2);
+        CGContextAddCurveToPoint(context, origin.x + 26, origin.y + 30, origin.x + 34, origin.y - 6, origin.x + 44, origin.y + 12);
+    }
+
+    // The gradient stroke as it always painted: passes from the full width down by two device pixels,
+    // with nothing to bound them.
+    static void strokeWithEveryPass(const ChartLineStyle& style, const CGContextRef& context)
+    {
+        const CGFloat step = 2.0 / CGContextConvertRectToDeviceSpace(context, CGRectMake(0, 0, 1, 1)).size.height;
+        CGPathRef path = CGContextCopyPath(context);
+        CGContextBeginPath(context);
+        const CGFloat width = style.lineWidth();
+        for (CGFloat w = width; w > 0.0; w -= step) {
+            CGContextSetLineWidth(context, w);
+            CGContextSetStrokeColorWithColor(context, style.lineGradient()->newColorAtPosition(1.0 - w / width));
+            CGContextAddPath(context, path);
+            CGContextStrokePath(context);
+        }
+    }
+
     // A horizontal line across the bitmap at height y, stroked with the style.
     static void strokeLine(const ChartLineStyle& style, const CGContextRef& context, CGFloat x0, CGFloat x1, CGFloat y)
     {
@@ -149,6 +204,174 @@ TEST_F(ChartLineStyleTest, AGradientStrokePaintsNarrowingPassesTwoDevicePixelsAp
     context = bitmap(10, 10);
     strokeLine(*style, context, 0, 10, 5);
     EXPECT_TRUE(CGContextIsPathEmpty(context));
+}
+
+TEST_F(ChartLineStyleTest, GradientStrokesOfTheWidthsChartsUseKeepEveryPassOfTwoDevicePixels)
+{
+    auto opaque = redToBlue();
+    auto translucent = ChartGradient::gradientWithBeginningColor(*ChartColor::colorWithComponentRed(0.9, 0.2, 0.1, 0.3),
+                                                                 *ChartColor::colorWithComponentRed(0.1, 0.3, 0.9, 0.8));
+    struct {
+        const char* name;
+        CGFloat width, scale;
+        std::shared_ptr<ChartGradient> gradient;
+        CGLineCap cap;
+        CGLineJoin join;
+        std::vector<CGFloat> dashes;
+        CGPoint origin;   // of the zig-zag
+    } cases[] = {
+        {"hairline", 0.5, 1, opaque, kCGLineCapButt, kCGLineJoinMiter, {}, {8, 10}},
+        {"thin at scale 2", 1, 2, opaque, kCGLineCapButt, kCGLineJoinMiter, {}, {8, 10}},
+        {"odd width at scale 3", 2.5, 3, translucent, kCGLineCapRound, kCGLineJoinRound, {}, {8, 10}},
+        {"translucent, 4 wide", 4, 2, translucent, kCGLineCapButt, kCGLineJoinBevel, {}, {8, 10}},
+        {"dashed", 6, 2, translucent, kCGLineCapSquare, kCGLineJoinMiter, {5, 3}, {8, 10}},
+        {"a tube", 12, 1, opaque, kCGLineCapRound, kCGLineJoinRound, {}, {8, 10}},
+        {"wider than the bitmap", 90, 2, translucent, kCGLineCapButt, kCGLineJoinRound, {}, {8, 10}},
+        {"path far outside, reaching in", 150, 1, translucent, kCGLineCapRound, kCGLineJoinRound, {}, {-110, -60}},
+        {"widest with steps of two pixels, scale 2", 256, 2, translucent, kCGLineCapButt, kCGLineJoinMiter, {}, {8, 10}},
+        {"widest with steps of two pixels, scale 3", 170, 3, opaque, kCGLineCapRound, kCGLineJoinMiter, {}, {8, 10}},
+    };
+    for (const auto& c : cases) {
+        auto style = ChartMutableLineStyle::lineStyle();
+        style->setLineWidth(c.width);
+        style->setLineGradient(c.gradient);
+        style->setLineCap(c.cap);
+        style->setLineJoin(c.join);
+        if (!c.dashes.empty()) style->setDashPattern(pattern({c.dashes[0], c.dashes[1]}));
+
+        CGContextRef drawn = whiteBitmap(60, 40, c.scale);
+        style->setLineStyleInContext(drawn);
+        addZigzag(drawn, c.origin);
+        style->strokePathInContext(drawn);
+
+        CGContextRef expected = whiteBitmap(60, 40, c.scale);
+        style->setLineStyleInContext(expected);
+        addZigzag(expected, c.origin);
+        strokeWithEveryPass(*style, expected);
+        EXPECT_TRUE(samePixels(drawn, expected)) << "case " << c.name;
+    }
+}
+
+TEST_F(ChartLineStyleTest, LinesWiderThanAnySurfaceShowsDrawAsTheWidestAndEnd)
+{
+    auto translucent = ChartGradient::gradientWithBeginningColor(*ChartColor::colorWithComponentRed(0.9, 0.2, 0.1, 0.3),
+                                                                 *ChartColor::colorWithComponentRed(0.1, 0.3, 0.9, 0.8));
+    struct {
+        const char* name;
+        std::function<void(ChartMutableLineStyle&)> paint;
+        CGLineJoin join;
+    } kinds[] = {
+        {"gradient", [&](auto& s) { s.setLineGradient(translucent); }, kCGLineJoinMiter},
+        {"colour, round joins", [](auto& s) { s.setLineColor(ChartColor::blueColor()); }, kCGLineJoinRound},
+        {"fill, round joins", [](auto& s) { s.setLineFill(ChartFill::fillWithColor(ChartColor::greenColor())); }, kCGLineJoinRound},
+    };
+    // 4.3e10 is the width an archive came with (a gradient's passes never ended); cairo's pen took
+    // seconds at 1e13 and drew nothing at 3e7 or an infinite width.
+    const CGFloat widths[] = {42949922816.0, 1e13, 3e7, 1e300, INFINITY};
+    for (const auto& kind : kinds) {
+        for (CGFloat scale : {1.0, 2.0}) {
+            auto style = ChartMutableLineStyle::lineStyle();
+            kind.paint(*style);
+            style->setLineJoin(kind.join);
+            auto draw = [&](CGFloat width) {
+                style->setLineWidth(width);
+                CGContextRef context = bitmap(30, 20, scale);
+                style->setLineStyleInContext(context);
+                addZigzag(context, {-2, 2});
+                style->strokePathInContext(context);
+                return context;
+            };
+            CGContextRef widest = draw(kWidestDevicePixels / scale);
+            EXPECT_TRUE(anyPixelPainted(widest)) << kind.name << " at scale " << scale;
+            for (CGFloat width : widths)
+                EXPECT_TRUE(samePixels(draw(width), widest)) << kind.name << " of width " << width << " at scale " << scale;
+            for (CGFloat width : {CGFloat(NAN), CGFloat(0), CGFloat(-5)})
+                EXPECT_FALSE(anyPixelPainted(draw(width))) << kind.name << " of width " << width << " at scale " << scale;
+        }
+    }
+
+    // On a PDF page the gradient's passes are strokes of the document: the widest line's and no more.
+    auto style = ChartMutableLineStyle::lineStyle();
+    style->setLineGradient(translucent);
+    auto document = [&](CGFloat width) {
+        style->setLineWidth(width);
+        auto data = CGDataConsumerCreateWithData();
+        const CGRect box = CGRectMake(0, 0, 60, 40);
+        CGContextRef pdf = CGPDFContextCreate(data, &box, nullptr);
+        CGContextBeginPage(pdf, &box);
+        style->setLineStyleInContext(pdf);
+        addZigzag(pdf, {8, 10});
+        style->strokePathInContext(pdf);
+        CGContextEndPage(pdf);
+        CGPDFContextClose(pdf);
+        return data->size();
+    };
+    EXPECT_EQ(document(42949922816.0), document(kWidestDevicePixels));
+}
+
+TEST_F(ChartLineStyleTest, StrokesThatWouldCutTheirPathIntoTooManyDashesStrokeSolid)
+{
+    // A line 4 wide at scale 2 (four gradient passes), dashed every half unit (a device pixel), along a
+    // straight path or a rectangle 10 high that run from the bitmap far out to the right: a path `length`
+    // long is cut into 2 * length dashes a pass.
+    struct {
+        const char* name;
+        std::function<void(ChartMutableLineStyle&)> paint;
+        double mostPerPass;
+    } kinds[] = {
+        {"colour", [](auto& s) { s.setLineColor(ChartColor::blueColor()); }, 1 << 20},
+        {"fill", [](auto& s) { s.setLineFill(ChartFill::fillWithColor(ChartColor::greenColor())); }, 1 << 16},
+        {"gradient", [this](auto& s) { s.setLineGradient(redToBlue()); }, (1 << 20) / 4},
+    };
+    for (const auto& kind : kinds) {
+        for (bool rectangle : {false, true}) {
+            auto style = ChartMutableLineStyle::lineStyle();
+            kind.paint(*style);
+            style->setLineWidth(4);
+            auto draw = [&](CGFloat length) {
+                CGContextRef context = bitmap(60, 30, 2);
+                style->setLineStyleInContext(context);
+                if (rectangle) {
+                    style->strokeRect(CGRectMake(5, 10, length / 2 - 10, 10), context);
+                } else {
+                    CGContextBeginPath(context);
+                    CGContextMoveToPoint(context, 5, 15);
+                    CGContextAddLineToPoint(context, 5 + length, 15);
+                    style->strokePathInContext(context);
+                }
+                return context;
+            };
+            const CGFloat atMost = kind.mostPerPass / 2;
+            for (CGFloat length : {CGFloat(100), atMost, atMost + 1}) {
+                const bool dashed = length <= atMost;
+                style->setDashPattern(std::nullopt);
+                CGContextRef solid = draw(length);
+                style->setDashPattern(pattern({0.5, 0.5}));
+                EXPECT_EQ(!samePixels(draw(length), solid), dashed)
+                    << kind.name << (rectangle ? " rectangle " : " line ") << length << " long";
+            }
+            // Dashes far finer than a pixel (1e-7 made a filled line never end).
+            style->setDashPattern(std::nullopt);
+            CGContextRef solid = draw(100);
+            style->setDashPattern(pattern({1e-7, 1e-7}));
+            EXPECT_TRUE(samePixels(draw(100), solid)) << kind.name << (rectangle ? " rectangle" : " line") << " of 1e-7 dashes";
+        }
+    }
+
+    // The context's dash is left as the style set it, for the next path.
+    auto style = ChartMutableLineStyle::lineStyle();
+    style->setLineWidth(4);
+    style->setDashPattern(pattern({0.5, 0.5}));
+    CGContextRef context = bitmap(60, 30, 2);
+    style->setLineStyleInContext(context);
+    strokeLine(*style, context, 5, 1e6, 25);
+    EXPECT_TRUE(nearPixel(devicePixel(context, 20, 50), pixelOf(0, 0, 0))) << "solid";
+    EXPECT_TRUE(nearPixel(devicePixel(context, 21, 50), pixelOf(0, 0, 0))) << "solid";
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, 5, 10);
+    CGContextAddLineToPoint(context, 55, 10);
+    CGContextStrokePath(context);
+    EXPECT_NE(devicePixel(context, 20, 20), devicePixel(context, 21, 20)) << "dashed every device pixel";
 }
 
 TEST_F(ChartLineStyleTest, ApplyingAStyleSetsTheStrokeButNotTheFillColour)

@@ -242,6 +242,50 @@ TEST_F(ChartPlotSymbolTest, TheStampIsSizedForOutlineShadowAndAPixelAndPlacedOnW
     EXPECT_FALSE(isPainted(pixelAt(nothing, 10, 10))) << "a scale of 0 stamps nothing";
 }
 
+TEST_F(ChartPlotSymbolTest, SymbolsTooLargeToStampAreDrawnAsVectors)
+{
+    auto samePixels = [](const CGContextRef& a, const CGContextRef& b) {
+        CGImageRef x = imageOf(a), y = imageOf(b);
+        for (size_t row = 0; row < CGImageGetHeight(x); ++row)
+            for (size_t column = 0; column < CGImageGetWidth(x); ++column)
+                if (CGImageGetPixel(x, column, row) != CGImageGetPixel(y, column, row)) return false;
+        return true;
+    };
+    auto hugeShadow = ChartMutableShadow::shadow();
+    hugeShadow->setShadowBlurRadius(1e6);
+    hugeShadow->setShadowColor(ChartColor::blackColor());
+    // Sizes, outlines and shadows an archive may hold: each made a layer 32767 pixels a side and drew
+    // all of it. At scale 2 a symbol of 2047 points without outline is the largest stamp, 4096 pixels
+    // a side.
+    const struct {
+        const char* name;
+        CGSize size;
+        std::shared_ptr<ChartLineStyle> outline;
+        std::shared_ptr<ChartShadow> shadow;
+        bool stamped;
+    } cases[] = {
+        {"a million points", {1e6, 1e6}, nullptr, nullptr, false},
+        {"an outline 4.3e10 wide", {5, 5}, lineStyle(ChartColor::blueColor(), 42949922816.0), nullptr, false},
+        {"a shadow blurred by a million", {5, 5}, nullptr, hugeShadow, false},
+        {"just too large", {2047.5, 10}, nullptr, nullptr, false},
+        {"the largest stamp", {2047, 2047}, nullptr, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        auto symbol = symbolOfType(1, c.size);
+        symbol->setFill(redFill());
+        symbol->setLineStyle(c.outline);
+        symbol->setShadow(c.shadow);
+        CGContextRef stamped = bitmap(20, 20, 2.0);
+        symbol->renderInContext(stamped, {10, 10}, 2.0, true);
+        EXPECT_EQ(symbol->cachedLayer() != nullptr, c.stamped) << "case " << c.name;
+        if (c.stamped) continue;
+        CGContextRef vector = bitmap(20, 20, 2.0);
+        symbol->renderAsVectorInContext(vector, {10, 10}, 1.0);
+        EXPECT_TRUE(isPainted(devicePixel(stamped, 20, 20))) << "case " << c.name;
+        EXPECT_TRUE(samePixels(stamped, vector)) << "case " << c.name;
+    }
+}
+
 TEST_F(ChartPlotSymbolTest, EachCacheIsDroppedOnlyByWhatShowsInIt)
 {
     const struct {
