@@ -20,7 +20,6 @@
 namespace DispatchPool {
 namespace {
 
-constexpr int kMaxThreads = 512;
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 // How long tasks wait, none of them taken, before the watcher asks whether the workers sleep.
 constexpr auto kStallCheck = std::chrono::milliseconds(1);
@@ -130,14 +129,10 @@ private:
 
     bool saturatedLocked() const { return running_ - blocked_ >= int(width_); }
 
-    // True when the caller must start one thread (counted as starting from now on): tasks wait that no
-    // idle thread will take, fewer workers than the width run unblocked or are about to (an idle worker
-    // woken for a task counts as idle until it runs), and no thread is on its way, which would look again
-    // itself once it runs.
+    // True when the caller must start one thread (counted as starting from now on).
     bool reserveStartLocked()
     {
-        if (starting_ > 0 || tasks_.size() <= size_t(idle_) || threads_ >= kMaxThreads) return false;
-        if (running_ - blocked_ + idle_ >= int(width_)) return false;
+        if (!startsThread(Counts{width_, tasks_.size(), idle_, starting_, threads_, running_, blocked_})) return false;
         ++starting_;
         ++threads_;
         return true;
@@ -174,7 +169,10 @@ private:
     void startWatcherThread()
     {
         try {
-            std::thread([this] { watchLoop(); }).detach();
+            std::thread watcher([this] { watchLoop(); });
+            // Named before it runs: until then it would carry its starter's name, a worker's among them.
+            pthread_setname_np(watcher.native_handle(), kWatcherName);
+            watcher.detach();
         } catch (const std::system_error&) {
             std::lock_guard lock(mutex_);
             watching_ = false;   // the next saturated submit tries again
@@ -240,7 +238,6 @@ private:
     // worker that the kernel has asleep (waiting outside the stand-in's own waits).
     void watchLoop()
     {
-        nameThisThread(kWatcherName);
         std::unique_lock lock(mutex_);
         for (;;) {
             if (unclaimedLocked() == 0 &&
@@ -289,6 +286,12 @@ private:
 void submit(const std::string& label, std::function<void()> task) { Pool::shared().submit(label, std::move(task)); }
 
 bool idle() { return Pool::shared().idle(); }
+
+bool startsThread(const Counts& counts)
+{
+    if (counts.starting > 0 || counts.waiting <= size_t(counts.idle) || counts.threads >= kMaxThreads) return false;
+    return counts.running - counts.blocked + counts.idle < int(counts.width);
+}
 
 size_t width() { return Pool::shared().width(); }
 

@@ -15,7 +15,7 @@
 // - Names: a worker carries the label of the queue whose task it runs as its thread name (the label's
 //   last dot-separated parts that fit the system's 15 bytes: "com.blackbox.sdk.context" becomes
 //   "sdk.context"), "dispatch-idle" while it waits for work, so that a debugger and `top -H` show who
-//   is who.
+//   is who. The watcher is "dispatch-watch" from its start.
 //
 // Every function may be called from any thread.
 
@@ -39,6 +39,27 @@ size_t width();
 
 // The thread name a worker carries while it runs a task of the queue labelled `label`.
 std::string threadNameForLabel(const std::string& label);
+
+// The pool never has more worker threads than this, whatever waits.
+inline constexpr int kMaxThreads = 512;
+
+// The pool's counts at one moment, as its decision to start a thread sees them.
+struct Counts {
+    size_t width = 1;      // see width()
+    size_t waiting = 0;    // tasks waiting for a thread
+    int idle = 0;          // threads waiting for a task; one woken for a task stays idle until it runs it
+    int starting = 0;      // threads started that have not yet taken a task or gone idle
+    int threads = 0;       // every worker: idle, starting or running a task
+    int running = 0;       // workers running a task
+    int blocked = 0;       // of those, the ones inside a BlockedScope
+};
+
+// True when a submit, a worker that has just taken a task or a worker entering a BlockedScope must start
+// one thread: tasks wait that no idle thread will take, fewer workers than the width run unblocked or
+// are about to (idle ones count, woken or not), no thread is on its way (it would look again itself
+// once it runs) and the pool is below kMaxThreads. The pool decides by this alone; the watcher's starts
+// for workers asleep are apart from it.
+bool startsThread(const Counts& counts);
 
 // While one lives on a worker thread, that worker does not count against the width: tasks waiting then
 // get a thread at once. On any other thread it does nothing. Put one around every wait that may wait

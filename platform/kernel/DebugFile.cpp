@@ -1,5 +1,6 @@
 #include "platform/kernel/DebugFile.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,9 @@ namespace Kernel {
 namespace {
 
 constexpr const char* kSystemDebugFolder = "/usr/lib/debug";
+// Another system folder than kSystemDebugFolder, or null. Read in a signal handler.
+std::atomic<const char*> systemDebugFolder{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 constexpr const char* kPrefixDebugFolder = "/../debug";
 constexpr const char* kBuildIdFolder = "/.build-id/";
 constexpr const char* kDebugSuffix = ".debug";
@@ -115,8 +119,10 @@ ElfResult openDebugFile(const char* imagePath, const uint8_t* buildId, size_t le
         if (prefix.ok && debugPath(prefix.text, prefix.length, buildId, length, &path)) result = tryDebugFile(path.text, buildId, length, debug);
         if (result == ElfResult::ok) return result;
     }
+    const char* systemFolder = systemDebugFolder.load(std::memory_order_acquire);
+    if (systemFolder == nullptr) systemFolder = kSystemDebugFolder;
     PathBuffer path;
-    if (!debugPath(kSystemDebugFolder, strlen(kSystemDebugFolder), buildId, length, &path)) return result;
+    if (!debugPath(systemFolder, strlen(systemFolder), buildId, length, &path)) return result;
     const ElfResult system = tryDebugFile(path.text, buildId, length, debug);
     return system == ElfResult::notFound ? result : system;
 }
@@ -127,5 +133,7 @@ void closeDebugFile(DebugFile* debug)
     unmapFile(&debug->file);
     debug->facts = ElfFileFacts{};
 }
+
+void setSystemDebugFolder(const char* folder) { systemDebugFolder.store(folder, std::memory_order_release); }
 
 }  // namespace Kernel

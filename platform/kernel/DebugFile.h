@@ -50,4 +50,9 @@ struct DebugFile {
 // Runs in a signal handler.
 void closeDebugFile(DebugFile* debug);
 
+// The folder a look-up tries after the image's prefix: `folder` (absolute, without a trailing '/', and
+// outliving every look-up) from now on, /usr/lib/debug again for nullptr. Tests point it into their data
+// folder; set it while no crash handler may look.
+void setSystemDebugFolder(const char* folder);
+
 }  // namespace Kernel

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/PNGEncoder.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -38,24 +40,23 @@ protected:
         bundle = dataFolder() / "icon-bundle";
         std::filesystem::create_directories(bundle);
         Environment::setBundleFolder(bundle);
-        previousSink = NSLogSetSink([this](const std::string& line) { lines.push_back(line); });
+        lines.emplace();
         BBXSetDebugModeEnabled(true);
     }
 
     void TearDown() override
     {
-        NSLogSetSink(previousSink);
+        lines.reset();
         TrxTest::TearDown();
     }
 
     // The bundle's information property list from now on (the main bundle reads it once per process).
     void writeInfo(const Value::Dictionary& info) { ASSERT_TRUE(PropertyList::write(Value(info), bundle / "Info.plist", PropertyList::Format::XML)); }
 
-    bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool logged(const std::string& line) const { return lines->count(line) > 0; }
 
     std::filesystem::path bundle;
-    std::vector<std::string> lines;
-    NSLogSink previousSink;
+    std::optional<LogCapture> lines;   // the crash kit's workers log too
 };
 
 Value names(std::vector<std::string> list)
@@ -128,7 +129,7 @@ TEST_F(BBXAppIconControllerTest, TheLargestIconWithinTheLimitIsFoundWhereTheBund
     for (const Case& c : cases) {
         Environment::resetAll();
         BBXSetDebugModeEnabled(true);
-        lines.clear();
+        lines->clear();
         std::filesystem::remove_all(bundle);
         std::filesystem::create_directories(bundle);
         Environment::setBundleFolder(bundle);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "tests/crashreporting/CrashContextTestSupport.h"
 #include "tests/crashreporting/EventLogTestSupport.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestHTTPSServer.h"
 
 namespace {
@@ -62,18 +64,13 @@ protected:
     void TearDown() override
     {
         settleStartedKit(Blackbox::sharedInstance());
-        if (capturing) NSLogSetSink(previousSink);
+        log.reset();
         CrashContextTest::TearDown();
     }
 
     void captureLog()
     {
-        if (capturing) return;
-        capturing = true;
-        previousSink = NSLogSetSink([this](const std::string& line) {
-            std::lock_guard lock(linesMutex);
-            lines.push_back(line);
-        });
+        if (!log) log.emplace();
     }
 
     // A new process on a data folder of its own, with a new delegate.
@@ -86,14 +83,9 @@ protected:
         Environment::setBundleFolder(bundle);
         Clock::setManual(startDate());
         delegate = std::make_shared<Delegate>();
-        std::lock_guard lock(linesMutex);
-        lines.clear();
+        if (log) log->clear();
     }
-    bool logged(const std::string& line) const
-    {
-        std::lock_guard lock(linesMutex);
-        return std::count(lines.begin(), lines.end(), line) > 0;
-    }
+    bool logged(const std::string& line) const { return log && log->count(line) > 0; }
 
     // The kit started as the launch starts it, with `delegate`.
     std::shared_ptr<Blackbox> start()
@@ -122,10 +114,7 @@ protected:
 
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     // Written by the kit's queues as they log, read by the test.
-    mutable std::mutex linesMutex;
-    std::vector<std::string> lines;
-    NSLogSink previousSink;
-    bool capturing = false;
+    std::optional<LogCapture> log;
     int runs = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/crashreporting/CrashContextTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
@@ -95,28 +96,17 @@ TEST_F(KitHostTest, WithoutTheCrashKitBlackboxStartsWithoutCrashReporting)
 TEST_F(KitHostTest, TheCrashKitStartsOncePerProcess)
 {
     // The kit's workers log too (its settings request), while this thread reads what was logged.
-    std::mutex linesMutex;
-    std::vector<std::string> logged;
-    const NSLogSink previous = NSLogSetSink([&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        logged.push_back(line);
-    });
+    const LogCapture log;
     Blackbox::setDebugMode(true);
     auto kit = Blackbox::sharedInstance();
     KitHost::with({kit, kit});
     const BBXContext* context = BBXContextGet();
     KitHost::with({Blackbox::sharedInstance()});
     EXPECT_EQ(BBXContextGet(), context);
-    const std::vector<std::string> lines = [&] {
-        std::lock_guard lock(linesMutex);
-        return logged;
-    }();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Blackbox] Welcome to Blackbox 2.2.5"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "[Blackbox] startWithAPIKey: called more than once. startWithAPIKey: should only be called once, at app "
-                         "launch time. This call is being ignored."),
-              1);
-    NSLogSetSink(previous);
+    EXPECT_EQ(log.count("[Blackbox] Welcome to Blackbox 2.2.5"), 1u);
+    EXPECT_EQ(log.count("[Blackbox] startWithAPIKey: called more than once. startWithAPIKey: should only be called once, at app "
+                        "launch time. This call is being ignored."),
+              1u);
 }
 
 TEST_F(KitHostTest, TheInformationPropertyListIsChecked)
@@ -141,8 +131,8 @@ TEST_F(KitHostTest, TheInformationPropertyListIsChecked)
         {"complete", Value::Dictionary{{"KitHost", Value(good)}}, "", false},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> lines;
-        const NSLogSink previous = NSLogSetSink([&lines](const std::string& line) { lines.push_back(line); });
+        // The kit's workers of an earlier test may still log.
+        const LogCapture log;
         if (*c.raised) {
             EXPECT_TRUE(raisesException([&] { (void)KitHost::validSDKConfigFromInfoPlist(c.info); }, "KitHostException", c.raised))
                 << "case " << c.name;
@@ -150,9 +140,8 @@ TEST_F(KitHostTest, TheInformationPropertyListIsChecked)
             EXPECT_EQ(KitHost::validSDKConfigFromInfoPlist(c.info), c.info->at("KitHost").asDictionary() ? *c.info->at("KitHost").asDictionary() : good)
                 << "case " << c.name;
         }
-        const bool logged = std::count(lines.begin(), lines.end(), "[KitHost] Value of Info.plist[KitHost][Kits] should be a NSArray.") == 1;
+        const bool logged = log.count("[KitHost] Value of Info.plist[KitHost][Kits] should be a NSArray.") == 1;
         EXPECT_EQ(logged, c.logsKits) << "case " << c.name;
-        NSLogSetSink(previous);
     }
 }
 

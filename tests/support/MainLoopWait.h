@@ -19,19 +19,29 @@
 inline constexpr std::chrono::seconds kHangGuard{300};
 
 // Success once `condition` holds; a failure saying "still waiting for <what> after <bound> s" when
-// `bound` of real time passed first. `what` names the event ("the second upload").
-inline ::testing::AssertionResult runMainLoopUntil(const std::string& what, const std::function<bool()>& condition,
-                                                  std::chrono::seconds bound = kHangGuard)
+// `bound` of real time passed first. `what` names the event ("the second upload"). Runs nothing but
+// `condition`: for a wait that must not run the main run loop's blocks.
+inline ::testing::AssertionResult waitUntil(const std::string& what, const std::function<bool()>& condition,
+                                            std::chrono::seconds bound = kHangGuard)
 {
-    auto loop = NSRunLoop::mainRunLoop();
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
-        loop->runFor(0);
         if (condition()) return ::testing::AssertionSuccess();
         if (std::chrono::steady_clock::now() >= deadline)
             return ::testing::AssertionFailure() << "still waiting for " << what << " after " << bound.count() << " s";
         std::this_thread::yield();
     }
+}
+
+// As waitUntil, running the main run loop's due work before each look at `condition`.
+inline ::testing::AssertionResult runMainLoopUntil(const std::string& what, const std::function<bool()>& condition,
+                                                  std::chrono::seconds bound = kHangGuard)
+{
+    auto loop = NSRunLoop::mainRunLoop();
+    return waitUntil(what, [&] {
+        loop->runFor(0);
+        return condition();
+    }, bound);
 }
 
 // Until every background queue is idle, no URL transfer is in flight (but the `heldTransfers` a case

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/PropertyAnimationManager.h"
 
@@ -54,11 +56,11 @@ protected:
     void SetUp() override
     {
         TrxTest::SetUp();
-        NSLogSetSink([this](const std::string& line) { logs.push_back(line); });
+        logs.emplace();
     }
     void TearDown() override
     {
-        NSLogSetSink(nullptr);
+        logs.reset();
         TrxTest::TearDown();
     }
 
@@ -77,7 +79,7 @@ protected:
     }
 
     std::shared_ptr<Dial> dial = std::make_shared<Dial>();
-    std::vector<std::string> logs;
+    std::optional<LogCapture> logs;
 };
 
 TEST_F(PropertyAnimationTest, AnAnimationStartsWithTheEngineDefaults)
@@ -204,8 +206,8 @@ TEST_F(PropertyAnimationTest, ANonNumericFromValueLogsEveryStepAndStillFinishes)
     loop()->runFor(0.5);
 
     EXPECT_TRUE(dial->writes.empty());
-    ASSERT_EQ(6u, logs.size());   // frames at 1/60 ... 6/60 s
-    for (const auto& line : logs) EXPECT_EQ("Unsupported property type NSString", line);
+    ASSERT_EQ(6u, logs->lines().size());   // frames at 1/60 ... 6/60 s
+    for (const auto& line : logs->lines()) EXPECT_EQ("Unsupported property type NSString", line);
     EXPECT_EQ(1u, finish->finished.size());
     EXPECT_TRUE(PropertyAnimation::allPropertyAnimationsForTarget(dial.get()).empty());
 }

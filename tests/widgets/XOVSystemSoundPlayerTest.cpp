@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/system/AudioServices.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -23,11 +25,11 @@ protected:
     void SetUp() override
     {
         TrxTest::SetUp();
-        NSLogSetSink([this](const std::string& line) { logs.push_back(line); });
+        logs.emplace();
     }
     void TearDown() override
     {
-        NSLogSetSink(nullptr);
+        logs.reset();
         TrxTest::TearDown();
     }
 
@@ -44,7 +46,7 @@ protected:
         return NSUserDefaults::standardUserDefaults()->objectForKey(kXOVSystemSoundPlayerUserDefaultsKey);
     }
 
-    std::vector<std::string> logs;
+    std::optional<LogCapture> logs;
 };
 
 TEST_F(XOVSystemSoundPlayerTest, TheFirstStartStoresTheSwitchOnAndLaterStartsKeepTheUsersChoice)
@@ -75,7 +77,7 @@ TEST_F(XOVSystemSoundPlayerTest, PlaysTheBundlesCountdownSoundsDecodedFromCaf)
     EXPECT_TRUE(entries[1].alert);
     EXPECT_NEAR(0.48, AudioServicesSoundDuration(player()->soundIDForFilename("lift_arrive_beep")), 0.01);
     EXPECT_NEAR(0.2, AudioServicesSoundDuration(player()->soundIDForFilename("plink_08")), 0.01);
-    EXPECT_TRUE(logs.empty());
+    EXPECT_TRUE(logs->lines().empty());
 }
 
 TEST_F(XOVSystemSoundPlayerTest, TheCacheIsKeyedByTheNameAlone)
@@ -99,7 +101,7 @@ TEST_F(XOVSystemSoundPlayerTest, AMissingFileIsLoggedOnEveryAttemptAndNothingIsC
     EXPECT_TRUE(player()->sounds().empty());
     EXPECT_EQ((std::vector<std::string>{"[XOVSystemSoundPlayer] Error: audio file not found at URL: (null)",
                                         "[XOVSystemSoundPlayer] Error: audio file not found at URL: (null)"}),
-              logs);
+              logs->lines());
 }
 
 TEST_F(XOVSystemSoundPlayerTest, AFileThatCannotBeDecodedIsLoggedWithTheServicesStatus)
@@ -116,7 +118,7 @@ TEST_F(XOVSystemSoundPlayerTest, AFileThatCannotBeDecodedIsLoggedWithTheServices
     EXPECT_TRUE(player()->sounds().empty());
     const std::string line = "[XOVSystemSoundPlayer] Warning! SystemSoundID could not be created. Error: (code -1500) "
                              "An unspecified error has occurred.";
-    EXPECT_EQ((std::vector<std::string>{line, line}), logs);
+    EXPECT_EQ((std::vector<std::string>{line, line}), logs->lines());
 }
 
 TEST_F(XOVSystemSoundPlayerTest, ACompletionBlockRunsOnceWhenTheSoundHasFinished)
@@ -198,11 +200,11 @@ TEST_F(XOVSystemSoundPlayerTest, ErrorLogsNameTheStatus)
         { 42, "(null)" },
     };
     for (const auto& c : cases) {
-        logs.clear();
+        logs->clear();
         player()->logError(c.status, "Warning!");
-        ASSERT_EQ(1u, logs.size());
+        ASSERT_EQ(1u, logs->lines().size());
         EXPECT_EQ(NSString::format("[XOVSystemSoundPlayer] Warning! Error: (code %d) %@", c.status, c.description),
-                  logs.front());
+                  logs->lines().front());
     }
 }
 

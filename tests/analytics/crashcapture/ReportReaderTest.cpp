@@ -12,6 +12,7 @@
 #include "platform/foundation/NSLog.h"
 #include "tests/analytics/crashcapture/ReportFixture.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -114,19 +115,18 @@ TEST_F(ReportReaderTest, SymbolsKeepTheirPrefixWhereTheSystemsRuleIsUnknown)
     fixture.processInfo.process_name = const_cast<char*>("caf\xc3\xa9");
     const auto report = PulseCrashReport::reportWithData(fixture.bytes());
     ASSERT_TRUE(report);
-    std::vector<std::string> lines;
-    NSLogSink previous = NSLogSetSink([&](const std::string& line) { lines.push_back(line); });
+    const LogCapture log;
     const std::string text = PulseCrashReportTextFormatter::stringValueForCrashReport(*report, PulseCrashReportTextFormatiOS);
     EXPECT_NE(text.find("OS Version:      Unknown (3) 7.1"), std::string::npos);
     EXPECT_NE(text.find("__ZN7Workout5crashEv + 66"), std::string::npos);
-    EXPECT_EQ(lines.size(), 4u);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines.front(), "Symbol prefix rules are unknown for this OS!");
 
     // In ASCII every other character is one "?".
     const std::optional<Value::Data> ascii = PulseCrashReportTextFormatter(PulseCrashReportTextFormatiOS, PulseCrashASCIIStringEncoding).formatReport(*report, nullptr);
     ASSERT_TRUE(ascii);
     EXPECT_NE(std::string(ascii->begin(), ascii->end()).find("Process:         caf? [4242]"), std::string::npos);
-    NSLogSetSink(previous);
 }
 
 struct FailureCase {

@@ -28,6 +28,7 @@
 #include "platform/ui/UIApplication.h"
 #include "rating/RatePrompt.h"
 #include "social/SNSdk.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/MainLoopWait.h"
 
@@ -190,8 +191,8 @@ TEST_F(AppDelegateTest, WithoutAnAnalyticsKeyTheLaunchLogsItAndGoesOnWithoutAnal
     Value info = PropertyList::fromFile(plist).value_or(Value::dictionary());
     ASSERT_TRUE(info.remove(AppDelegate::AnalyticsAPIKeyInfoKey));
     ASSERT_TRUE(PropertyList::write(info, plist, PropertyList::Format::XML));
-    std::vector<std::string> log;
-    const NSLogSink previous = NSLogSetSink([&log](const std::string& line) { log.push_back(line); });
+    // The crash kit's workers log during the launch too.
+    LogCapture log;
 
     // No variable, then an empty one: neither is a key.
     for (const char* variable : {static_cast<const char*>(nullptr), ""}) {
@@ -204,17 +205,15 @@ TEST_F(AppDelegateTest, WithoutAnAnalyticsKeyTheLaunchLogsItAndGoesOnWithoutAnal
         EXPECT_EQ(AppDelegate::analyticsAPIKey(), "");
         launch();
         EXPECT_FALSE(Pulse::startSessionCalled());
-        EXPECT_EQ(std::count(log.begin(), log.end(),
-                             "AppDelegate: no analytics API key (TREVANOLIX_ANALYTICS_API_KEY or the bundle's AnalyticsAPIKey); "
-                             "analytics not started"),
-                  1);
+        EXPECT_EQ(log.count("AppDelegate: no analytics API key (TREVANOLIX_ANALYTICS_API_KEY or the bundle's AnalyticsAPIKey); "
+                            "analytics not started"),
+                  1u);
         // The rest of the launch ran.
         EXPECT_TRUE(Blackbox::sharedInstance()->isStarted());
         EXPECT_FALSE(app()->currentUserNotificationSettings()->categories().empty());
         EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("first_run").has_value());
         EXPECT_EQ(app()->applicationState(), UIApplicationStateActive);
     }
-    NSLogSetSink(previous);
 }
 
 TEST_F(AppDelegateTest, OnlyTheFirstLaunchWithoutRemindersCancelsNotifications)

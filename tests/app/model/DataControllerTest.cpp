@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -115,11 +117,11 @@ protected:
     void SetUp() override
     {
         TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([this](const std::string& line) { log_.push_back(line); });
+        log_.emplace();
     }
     void TearDown() override
     {
-        NSLogSetSink(previousSink_);
+        log_.reset();
         TrxTest::TearDown();
     }
     // Starts the store again as a new process would, on the same files.
@@ -130,8 +132,7 @@ protected:
         return DataController::instance();
     }
 
-    std::vector<std::string> log_;
-    NSLogSink previousSink_;
+    std::optional<LogCapture> log_;
 };
 
 TEST_F(DataControllerTest, NewDatabaseGetsBothTablesAndSchemaVersion2)
@@ -147,7 +148,7 @@ TEST_F(DataControllerTest, NewDatabaseGetsBothTablesAndSchemaVersion2)
     // Persisted at once: the next process reads 2.
     relaunch();
     EXPECT_EQ(Global::instance().dbVersion(), 2);
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_->lines().empty());
 }
 
 TEST_F(DataControllerTest, FirstLaunchStoresTheSchemaVersionBeforeTheDefaultsAreLoaded)
@@ -200,7 +201,7 @@ TEST_F(DataControllerTest, AtVersion2MissingTablesAreStillCreated)
         EXPECT_TRUE(store.createReminder(Reminder(1, 0, 0, 0), 0)) << "case " << c.name;
         EXPECT_EQ(Global::instance().dbVersion(), 2) << "case " << c.name;
     }
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_->lines().empty());
 }
 
 // A file that is not a database, or one cut short, is kept beside as ".corrupt" with its bytes; what
@@ -246,14 +247,14 @@ TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIs
         c.damage();
         const auto damagedSize = std::filesystem::file_size(RawDatabase::path());
         Global::instance().setDBVersion(2);
-        log_.clear();
+        log_->clear();
 
         DataController& store = relaunch();
         const std::filesystem::path aside = RawDatabase::path().string() + ".corrupt";
         ASSERT_TRUE(std::filesystem::exists(aside)) << "case " << c.name;
         EXPECT_EQ(std::filesystem::file_size(aside), damagedSize) << "case " << c.name;
-        ASSERT_EQ(log_.size(), 1u) << "case " << c.name;
-        EXPECT_NE(log_[0].find("kept it as " + aside.string()), std::string::npos) << log_[0];
+        ASSERT_EQ(log_->lines().size(), 1u) << "case " << c.name;
+        EXPECT_NE(log_->lines()[0].find("kept it as " + aside.string()), std::string::npos) << log_->lines()[0];
         const size_t salvaged = store.selectTrainingRecordsByTraining(0).size();
         EXPECT_EQ(salvaged > 0, c.rowsComeBack) << "case " << c.name << ": " << salvaged << " rows";
 
@@ -263,7 +264,7 @@ TEST_F(DataControllerTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneKeepsWhatIs
         DataController& again = relaunch();
         EXPECT_EQ(again.selectTrainingRecordsByTraining(0).size(), salvaged + 1) << "case " << c.name;
         EXPECT_EQ(again.countEnabledRemindersByTraining(0), 1) << "case " << c.name;
-        EXPECT_EQ(log_.size(), 1u) << "case " << c.name;   // the new file opens cleanly
+        EXPECT_EQ(log_->lines().size(), 1u) << "case " << c.name;   // the new file opens cleanly
     }
     // A second damaged file does not overwrite the first one set aside.
     std::ofstream(RawDatabase::path(), std::ios::trunc) << "not a database, not empty either";
@@ -303,13 +304,13 @@ TEST_F(DataControllerTest, ADamagedPageIsSalvagedWhenAnOperationMeetsIt)
         const std::vector<std::string> readable = rowsReadOneByOne(damaged);
         ASSERT_LT(readable.size(), 400u);
         Global::instance().setDBVersion(2);
-        log_.clear();
+        log_->clear();
 
         DataController& store = relaunch();
         const std::filesystem::path aside = RawDatabase::path().string() + ".corrupt";
         EXPECT_TRUE(store.isOpen());
         EXPECT_FALSE(std::filesystem::exists(aside)) << "opening does not read the whole file";
-        EXPECT_TRUE(log_.empty());
+        EXPECT_TRUE(log_->lines().empty());
 
         NSError error;
         if (c.storeFirst) {
@@ -332,22 +333,22 @@ TEST_F(DataControllerTest, ADamagedPageIsSalvagedWhenAnOperationMeetsIt)
         EXPECT_EQ(fresh.rows("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
         EXPECT_EQ(store.countEnabledRemindersByTraining(0), 7);
         // A statement that met the damage logs its failure as every failed statement does, then the salvage.
-        ASSERT_EQ(log_.size(), c.storeFirst ? 2u : 1u);
+        ASSERT_EQ(log_->lines().size(), c.storeFirst ? 2u : 1u);
         if (c.storeFirst) {
-            EXPECT_EQ(log_[0], "Error: database disk image is malformed");
+            EXPECT_EQ(log_->lines()[0], "Error: database disk image is malformed");
         }
-        EXPECT_NE(log_.back().find("kept it as " + aside.string() + " and salvaged " + std::to_string(readable.size()) + " training days"),
-                  std::string::npos) << log_.back();
+        EXPECT_NE(log_->lines().back().find("kept it as " + aside.string() + " and salvaged " + std::to_string(readable.size()) + " training days"),
+                  std::string::npos) << log_->lines().back();
         const std::vector<std::string> told = alertsShown();
         ASSERT_EQ(told.size(), 1u);
         EXPECT_NE(told[0].find(std::to_string(readable.size()) + " training days were recovered"), std::string::npos) << told[0];
         EXPECT_NE(told[0].find(aside.string()), std::string::npos) << told[0];
 
         // Told once: the next start finds a sound database.
-        log_.clear();
+        log_->clear();
         DataController& again = relaunch();
         EXPECT_EQ(again.selectTrainingRecordsByTraining(0).size(), ofExercise(readable, 0) + (c.storeFirst ? 1 : 0));
-        EXPECT_TRUE(log_.empty());
+        EXPECT_TRUE(log_->lines().empty());
         EXPECT_TRUE(alertsShown().empty());
         EXPECT_FALSE(std::filesystem::exists(RawDatabase::path().string() + ".corrupt.1"));
     }
@@ -528,7 +529,7 @@ TEST_F(DataControllerTest, RemindersByWeekday)
         (std::vector<Reminder> { Reminder(0, 0, 0, 0), Reminder(3, 0, 0, 0), Reminder(6, 0, 0, 0) }));
     EXPECT_EQ(store.countEnabledRemindersByTraining(2), 0);
     EXPECT_EQ(store.countEnabledRemindersByTraining(1), 1);
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_->lines().empty());
 }
 
 TEST_F(DataControllerTest, ASecondReminderForAWeekdayFailsAndIsLogged)
@@ -541,7 +542,7 @@ TEST_F(DataControllerTest, ASecondReminderForAWeekdayFailsAndIsLogged)
     EXPECT_FALSE(store.createReminder(Reminder(2, 0, 0, 0), 0, &error));
     EXPECT_EQ(error.domain, DataControllerErrorDomain);
     EXPECT_EQ(error.code, SQLITE_CONSTRAINT_PRIMARYKEY);
-    EXPECT_EQ(log_, std::vector<std::string> { "Error: UNIQUE constraint failed: REMINDERS.TRAINING, REMINDERS.REMINDER_DAY_OF_WEEK" });
+    EXPECT_EQ(log_->lines(), std::vector<std::string> { "Error: UNIQUE constraint failed: REMINDERS.TRAINING, REMINDERS.REMINDER_DAY_OF_WEEK" });
     EXPECT_EQ(store.selectRemindersByTraining(0), std::vector<Reminder> { Reminder(2, 8, 15, 1) });
 }
 
@@ -626,7 +627,7 @@ TEST_F(DataControllerTest, AFailedReplacementKeepsTheOldRecords)
     NSError error;
     EXPECT_FALSE(store.replaceTrainingRecords("1436011200:5:6, 7\n1436011300:6:bad", 2, &error));
     EXPECT_EQ(error.localizedDescription(), "refused");
-    EXPECT_EQ(log_, std::vector<std::string> { "Error: refused" });
+    EXPECT_EQ(log_->lines(), std::vector<std::string> { "Error: refused" });
     auto records = store.selectTrainingRecordsByTraining(2);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].sets(), "1, 2");
@@ -658,10 +659,10 @@ TEST_F(DataControllerTest, QueriesThatCannotRunReportAnEmptyResultWithoutALogLin
     error = NSError();
     EXPECT_EQ(store.exportRecords(0, &error), "");
     EXPECT_EQ(error.domain, DataControllerErrorDomain);
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_->lines().empty());
 
     EXPECT_FALSE(store.deleteTrainingRecordsByTraining(0));
-    EXPECT_EQ(log_, std::vector<std::string> { "Error: no such table: STATISTICS" });
+    EXPECT_EQ(log_->lines(), std::vector<std::string> { "Error: no such table: STATISTICS" });
 }
 
 TEST_F(DataControllerTest, ADatabaseThatCannotBeOpenedFailsEveryStatement)
@@ -669,12 +670,12 @@ TEST_F(DataControllerTest, ADatabaseThatCannotBeOpenedFailsEveryStatement)
     std::filesystem::create_directories(RawDatabase::path());   // a folder where the file should be
     DataController& store = DataController::instance();
     EXPECT_FALSE(store.isOpen());
-    EXPECT_TRUE(log_.empty());   // the open failure itself is silent
+    EXPECT_TRUE(log_->lines().empty());   // the open failure itself is silent
 
     NSError error;
     EXPECT_FALSE(store.createTrainingRecord(TrainingRecord(at1970(July4th), 0, "1"), 0, &error));
     EXPECT_EQ(error.code, SQLITE_CANTOPEN);
-    EXPECT_EQ(log_, std::vector<std::string> { "Error: unable to open database file" });
+    EXPECT_EQ(log_->lines(), std::vector<std::string> { "Error: unable to open database file" });
     EXPECT_TRUE(store.selectTrainingRecordsByTraining(0).empty());
     EXPECT_FALSE(store.importRecords("1436011200:5:6", 0));
     EXPECT_NE(Global::instance().dbVersion(), 2);

@@ -1,4 +1,5 @@
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -199,18 +200,23 @@ TEST_F(InitTestScreenTest, TheAnswerToTheOfferSetsTheDayAndTheInitialValueComesF
     }
 }
 
-TEST_F(InitTestScreenTest, TheCapFollowsTheExercisesGoal)
+TEST_F(InitTestScreenTest, TheCapFollowsTheExercisesGoalAndAnEntryOfExactlyTheCapStandsWithoutTheNotice)
 {
     struct Case {
         int32_t training;
-        const char* capped;
+        int32_t cap;
     };
-    for (const Case& c : {Case{1, "180"}, Case{2, "135"}, Case{3, "180"}, Case{4, "18"}}) {
+    for (const Case& c : {Case{kPushups, 90}, Case{1, 180}, Case{2, 135}, Case{3, 180}, Case{4, 18}}) {
         SCOPED_TRACE(c.training);
+        const std::string cap = std::to_string(c.cap);
+        const std::string notice = "The test counts up to " + cap + " repetitions.";
         open(c.training);
+        enter(cap);
+        EXPECT_EQ(seen(), (Seen{cap, cap, "", true})) << "exactly the cap";
+        enter(std::to_string(c.cap + 1));
+        EXPECT_EQ(seen(), (Seen{cap, cap, notice, true})) << "one above the cap";
         enter("999");
-        EXPECT_EQ(test->repsTextField()->text(), c.capped);
-        EXPECT_EQ(test->repsLimitLabel()->text(), std::string("The test counts up to ") + c.capped + " repetitions.");
+        EXPECT_EQ(seen(), (Seen{cap, cap, notice, true})) << "far above the cap";
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MainLoopWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(DispatchTest, TheMainQueueRunsOnTheMainRunLoop)
         dispatch_sync(dispatch_get_main_queue(), [&] { order.push_back(3); });
         syncDone = true;
     });
-    while (!syncDone) loop()->runFor(0);
+    EXPECT_TRUE(runMainLoopUntil("the background thread's sync on the main queue", [&] { return syncDone.load(); }));
     waiter.join();
     ASSERT_EQ(3u, order.size());
     EXPECT_EQ(1, order[0]);
@@ -78,11 +79,12 @@ TEST_F(DispatchTest, ABackgroundWaitForTheMainQueueEndsWhenTheLoopIsReplacedBefo
                          [&] { dispatch_sync(dispatch_get_main_queue(), [&] { ran = true; }); });
     // Until the block waits in the loop: a mode of its own runs none of the loop's blocks, but it
     // returns at once when there is none to run.
-    while (!loop()->runMode("trx.test.elsewhere", Clock::now())) std::this_thread::yield();
+    ASSERT_TRUE(waitUntil("the block waiting in the main run loop",
+                          [&] { return loop()->runMode("trx.test.elsewhere", Clock::now()); }));
     Environment::resetAll();
     EXPECT_EQ(0, dispatch_group_wait(group, DISPATCH_TIME_FOREVER));
     EXPECT_FALSE(ran);
-    while (!dispatch_background_work_idle()) std::this_thread::yield();
+    EXPECT_TRUE(waitUntil("the pool idle", [] { return dispatch_background_work_idle(); }));
 }
 
 TEST_F(DispatchTest, DispatchAfterOnTheMainQueueFollowsTheManualClock)
@@ -139,9 +141,11 @@ TEST_F(DispatchTest, SyncOnTheQueueThatRunsTheCallerRaisesInsteadOfDeadlocking)
 TEST_F(DispatchTest, SyncOnAnIdleSerialQueueRunsAtOnceOnTheCallerAndWorkQueuedMeanwhileWaitsForIt)
 {
     auto queue = dispatch_queue_create("trx.test.idle", DISPATCH_QUEUE_SERIAL);
-    ASSERT_TRUE(DispatchPool::idle());
+    // A worker that ran an earlier case's last block may not have counted itself out yet.
+    ASSERT_TRUE(runMainLoopUntil("the pool idle after the earlier cases", [] { return DispatchPool::idle(); }));
     std::atomic<bool> inside{false}, overlapped{false}, queuedRan{false};
     bool poolIdle = false;
+    bool poolIdleAfterQueuing = false;
     std::string label;
     std::thread::id ranOn;
     dispatch_sync(queue, [&] {
@@ -154,11 +158,12 @@ TEST_F(DispatchTest, SyncOnAnIdleSerialQueueRunsAtOnceOnTheCallerAndWorkQueuedMe
             overlapped = inside.load();
             queuedRan = true;
         });
-        // The queued block waits for this one: no worker takes the queue while it runs.
-        for (int i = 0; i < 1000 && !overlapped; ++i) std::this_thread::yield();
+        // The queued block waits for this one: no worker was given the queue while it runs.
+        poolIdleAfterQueuing = DispatchPool::idle();
         inside = false;
     });
     EXPECT_TRUE(poolIdle);
+    EXPECT_TRUE(poolIdleAfterQueuing);
     EXPECT_EQ(std::this_thread::get_id(), ranOn);
     EXPECT_EQ("trx.test.idle", label);
     dispatch_sync(queue, [] {});
@@ -340,34 +345,71 @@ TEST_F(DispatchTest, ABurstCostsItsSubmitterOneThreadStartTheNewThreadsStartTheR
     else EXPECT_EQ(1, bySubmitter);
 }
 
-TEST_F(DispatchTest, BlocksThatDoNotWaitRunOnNoMoreThreadsThanTheProcessHasProcessors)
+TEST_F(DispatchTest, ThePoolStartsAThreadOnlyForTasksNoWorkerWillTakeWhileFewerThanTheWidthRun)
 {
-    // A fresh process: no thread of an earlier case is idle in its pool. Blocks that never wait start a
-    // worker only while fewer than the width run. The process runs untraced: a tracer's stops would look
-    // to the pool's watcher like workers asleep, for which the pool rightly grows.
-    constexpr int kCount = 64;
-    int out = -1;
-    const pid_t child = startProgram({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount), "free"}, false, &out);
-    ASSERT_GT(child, 0);
-    const std::string output = readToEnd(out);
-    const int status = waitForChild(child, "the burst of free blocks");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    using DispatchPool::kMaxThreads;
+    struct Case {
+        const char* name;
+        DispatchPool::Counts counts;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"a first task, no thread yet", {.width = 2, .waiting = 1}, true},
+        {"one runs, tasks wait", {.width = 2, .waiting = 3, .threads = 1, .running = 1}, true},
+        {"the width runs", {.width = 2, .waiting = 3, .threads = 2, .running = 2}, false},
+        {"one of the width waits in a blocked scope", {.width = 2, .waiting = 3, .threads = 2, .running = 2, .blocked = 1}, true},
+        // Idle workers woken for the tasks have not taken them yet: they are as good as running.
+        {"three tasks meet two woken workers", {.width = 2, .waiting = 3, .idle = 2, .threads = 2}, false},
+        {"three tasks meet a woken and a running worker", {.width = 2, .waiting = 3, .idle = 1, .threads = 2, .running = 1}, false},
+        {"three tasks meet one woken worker", {.width = 2, .waiting = 3, .idle = 1, .threads = 1}, true},
+        {"idle workers will take every task", {.width = 2, .waiting = 2, .idle = 2, .threads = 2}, false},
+        {"nothing waits", {.width = 2, .threads = 1, .running = 1}, false},
+        {"a thread on its way looks again itself", {.width = 2, .waiting = 3, .starting = 1, .threads = 1}, false},
+        {"one below the thread bound, all blocked",
+         {.width = 2, .waiting = 1, .threads = kMaxThreads - 1, .running = kMaxThreads - 1, .blocked = kMaxThreads - 1}, true},
+        {"at the thread bound, all blocked",
+         {.width = 2, .waiting = 1, .threads = kMaxThreads, .running = kMaxThreads, .blocked = kMaxThreads}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.starts, DispatchPool::startsThread(c.counts)) << "case " << c.name;
+}
 
-    std::istringstream lines(output);
+TEST_F(DispatchTest, PastTheWidthOnlyThePoolsWatcherStartsThreadsForBlocksThatDoNotWait)
+{
+    // A fresh process: no thread of an earlier case is idle in its pool. Its submitter and workers start
+    // a worker only while fewer than the width are there to run tasks (idle, on their way or running);
+    // the watcher adds one for each worker it sees asleep, as it may on a busy machine (a worker waiting
+    // for the pool's lock) and as it does under the trace, whose stops look like sleep. So however many
+    // the watcher adds, the workers that anyone else started are no more than the width.
+    constexpr int kCount = 64;
+    const TracedRun run = traceThreadStarts({TRX_DISPATCH_BURST_CHILD, std::to_string(kCount), "free"}, false);
+    ASSERT_GT(run.process, 0);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
+
+    std::istringstream lines(run.output);
     size_t blocks = 0;
-    std::set<long> blockThreads;
-    std::string word;
-    while (lines >> word && word != "threads") {
-        blockThreads.insert(std::stol(word));
-        ++blocks;
-    }
+    std::string line;
+    while (std::getline(lines, line) && line != "threads") ++blocks;
     EXPECT_EQ(size_t(kCount), blocks);
-    EXPECT_GE(DispatchPool::width(), blockThreads.size());
-    // Every thread the program started is a worker, but the pool's watcher, which runs no block.
-    std::vector<std::string> workers;
-    for (std::string name; lines >> word >> name;)
-        if (name != "dispatch-watch") workers.push_back(word + " " + name);
-    EXPECT_GE(DispatchPool::width(), workers.size()) << "workers: " << ::testing::PrintToString(workers);
+    std::map<pid_t, std::string> names;
+    std::set<pid_t> watchers;   // the watcher, and any worker it started that has not named itself yet
+    for (long thread; lines >> thread && std::getline(lines >> std::ws, line);) {
+        names[pid_t(thread)] = line;
+        if (line == "dispatch-watch") watchers.insert(pid_t(thread));
+    }
+    // The workers by the names the pool gives them. One that has not run yet carries its starter's name:
+    // a worker's is among these, the program's (and so a sanitizer's thread's) is not.
+    const std::string blockName =
+        DispatchPool::threadNameForLabel(dispatch_queue_get_label(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0)));
+    std::vector<std::string> counted;
+    for (const auto& [thread, name] : names) {
+        if (name != "dispatch-idle" && name != blockName) continue;
+        const auto starter = run.startedBy.find(thread);
+        ASSERT_NE(run.startedBy.end(), starter) << "thread " << thread << " " << name;
+        if (!watchers.contains(starter->second))
+            counted.push_back(std::to_string(thread) + " " + name + " started by " + std::to_string(starter->second));
+    }
+    EXPECT_GE(DispatchPool::width(), counted.size())
+        << "workers started by others than the watcher: " << ::testing::PrintToString(counted);
 }
 
 TEST_F(DispatchTest, AThreadCarriesTheLabelOfTheQueueWhoseBlockItRuns)

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -52,11 +53,11 @@ protected:
         const char* data = std::getenv("TREVANOLIX_TEST_DATA");
         fixture_ = fs::path(data ? data : "tests/data") / "foundation/Bundle";
         Environment::setBundleFolder(fixture_);
-        previousSink_ = NSLogSetSink([this](const std::string& line) { log_.push_back(line); });
+        log_.emplace();
     }
     void TearDown() override
     {
-        NSLogSetSink(previousSink_);
+        log_.reset();
         TrxTest::TearDown();
     }
 
@@ -67,10 +68,7 @@ protected:
 
     fs::path fixture_;
     LocaleVariables locale_;
-    std::vector<std::string> log_;
-
-private:
-    NSLogSink previousSink_;
+    std::optional<LogCapture> log_;
 };
 
 TEST_F(NSBundleTest, ResourcesAreFoundAtTheTopAndInTheLanguageFolders)
@@ -145,7 +143,7 @@ TEST_F(NSBundleTest, TheStringsFormatKeepsEscapesCommentsAndUnquotedWords)
     EXPECT_EQ("caf\u00e9 \u00b7 \U0001F4AA", localized("unicode"));
     EXPECT_EQ("one\ntwo", localized("multiline"));
     EXPECT_EQ("unquoted.value", localized("unquoted_key"));
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_->lines().empty());
 
     std::string message;
     EXPECT_FALSE(StringsFile::parse("\"a\" = \"b\";\n\"c\" = \"d\"\n\"e\" = \"f\";", &message));
@@ -166,8 +164,8 @@ TEST_F(NSBundleTest, AMalformedTableIsLoggedAndSkipped)
     locale_.set("LANG", "zh_CN.UTF-8");
     EXPECT_EQ("Week", localized("week"));
     EXPECT_EQ("Day", localized("day"));
-    ASSERT_EQ(1u, log_.size()) << "logged once, not at every lookup";
-    EXPECT_NE(std::string::npos, log_[0].find("zh-Hans.lproj/Localizable.strings")) << log_[0];
+    ASSERT_EQ(1u, log_->lines().size()) << "logged once, not at every lookup";
+    EXPECT_NE(std::string::npos, log_->lines()[0].find("zh-Hans.lproj/Localizable.strings")) << log_->lines()[0];
 }
 
 struct LanguageCase {

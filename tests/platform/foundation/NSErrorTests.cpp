@@ -3,6 +3,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ValuePrinter.h"
 
 namespace {
@@ -22,8 +23,7 @@ TEST(NSError, LocalizedDescriptionFallsBackToDomainAndCode)
 
 TEST(NSException, ParameterAssertRaisesWithTheCondition)
 {
-    std::vector<std::string> lines;
-    NSLogSink previous = NSLogSetSink([&](const std::string& line) { lines.push_back(line); });
+    const LogCapture log;
     try {
         const int count = 0;
         NSParameterAssert(count > 0);
@@ -33,7 +33,7 @@ TEST(NSException, ParameterAssertRaisesWithTheCondition)
         EXPECT_EQ("Invalid parameter not satisfying: count > 0", e.reason());
     }
     NSLog("%@ logged %d", std::string("it"), 1);
-    NSLogSetSink(previous);
+    const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("it logged 1", lines[1]);
 }

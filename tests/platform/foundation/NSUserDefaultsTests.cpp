@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -27,11 +29,11 @@ protected:
     void SetUp() override
     {
         TrxTest::SetUp();
-        previousSink_ = NSLogSetSink([this](const std::string& line) { log_.push_back(line); });
+        log_.emplace();
     }
     void TearDown() override
     {
-        NSLogSetSink(previousSink_);
+        log_.reset();
         TrxTest::TearDown();
     }
 
@@ -41,10 +43,7 @@ protected:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
-    std::vector<std::string> log_;
-
-private:
-    NSLogSink previousSink_;
+    std::optional<LogCapture> log_;
 };
 
 TEST_F(NSUserDefaultsTest, AbsentAndPresentAreToldApart)
@@ -200,8 +199,8 @@ TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheLastGoodCopyOrNothi
     std::ifstream aside(file.string() + ".corrupt");
     EXPECT_EQ("<?xml version=\"1.0\"?><plist><dict><key>days</key><array><integer>3",
               std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()));
-    ASSERT_EQ(1u, log_.size());
-    EXPECT_NE(std::string::npos, log_[0].find("cannot read")) << log_[0];
+    ASSERT_EQ(1u, log_->lines().size());
+    EXPECT_NE(std::string::npos, log_->lines()[0].find("cannot read")) << log_->lines()[0];
 
     defaults->setInteger(5, "dbVersion");
     ASSERT_TRUE(defaults->synchronize());
@@ -212,7 +211,7 @@ TEST_F(NSUserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheLastGoodCopyOrNothi
     ASSERT_TRUE(PropertyList::write(Value::Array{1}, file));
     EXPECT_EQ(5, defaults->integerForKey("dbVersion"));
     EXPECT_TRUE(fs::exists(file.string() + ".corrupt.1"));
-    EXPECT_EQ(2u, log_.size());
+    EXPECT_EQ(2u, log_->lines().size());
     EXPECT_EQ(5, PropertyList::fromFile(file)->get("dbVersion")->intValue()) << "the copy is the file again";
 
     // The copy damaged too: nothing is left to come back.

@@ -7,8 +7,7 @@
 // With "free" after COUNT the blocks do not wait for one another, nor for a lock: each only records its
 // thread in a slot of its own. (A block that took a lock to record it could sleep on it while another
 // holds it, and the pool rightly grows for a worker asleep.) After the blocks' threads it then prints a
-// line "threads" and every thread of the process but the main one, "ID NAME" a line: run it without a
-// tracer, whose stops the pool would take for workers asleep too.
+// line "threads" and every thread of the process but the main one, "ID NAME" a line.
 //
 // Usage: test_dispatch_burst_child COUNT [free]
 
