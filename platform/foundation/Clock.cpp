@@ -76,7 +76,9 @@ void advanceTo(NSDate t)
                 step = std::min(step, d->secondsSinceReferenceDate);
         }
         s.manualTime.store(step);
-        for (auto& l : listeners) l->manualTimeAdvanced(NSDate{step});
+        // Told from a list taken after the store: a wait that added its listener after the list above
+        // was taken may have read the old time, and would sleep untold.
+        for (auto& l : liveListeners()) l->manualTimeAdvanced(NSDate{step});
         if (step >= t.secondsSinceReferenceDate) return;
     }
 }
