@@ -197,16 +197,24 @@ kill -0 "$window_pid" 2>/dev/null || fail "the click opened no window: $(cat "$w
 close_delivered_window
 echo "3. a click on a delivered reminder opened the window"
 
+# A reminder for Monday 10:30 set on data folder DATA, long due by now, then a delivery of it that
+# waits for the user (the service leaves the buttons to descriptor 5), run as "$@" --deliver-notifications.
+deliver_waiting() {
+  data=$1
+  shift
+  start_service -
+  start_window "$data" "2020-01-06 10:00"
+  for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30"; do send "$line"; done
+  end_window
+  export TREVANOLIX_DATA_DIR="$work/$data"
+  : > "$work/shown.txt"
+  "$@" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
+  window_pid=$!
+  until_true "grep -q Push-ups '$work/shown.txt'" || fail "--deliver-notifications showed no reminder"
+}
+
 # --- 4. A start from the menu while a delivered reminder waits for the user
-start_service -
-start_window waiting "2020-01-06 10:00"
-for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30"; do send "$line"; done
-end_window
-export TREVANOLIX_DATA_DIR="$work/waiting"
-: > "$work/shown.txt"
-"$program" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
-window_pid=$!
-until_true "grep -q Push-ups '$work/shown.txt'" || fail "--deliver-notifications showed no reminder"
+deliver_waiting waiting "$program"
 # The menu's start ends at once: the waiting process takes it and opens the window.
 "$program" || fail "the waiting delivery did not take the menu's start"
 until_true "'$window_drawn' Trevanolix >/dev/null" || fail "the menu's start opened no window: $("$window_drawn" Trevanolix)"
@@ -223,15 +231,7 @@ close_delivered_window
 echo "4. a start from the menu while a reminder waited opened the window; the click went to it"
 
 # --- 5. A delivery started without a display (nor the X server's credentials), then the menu
-start_service -
-start_window nodisplay "2020-01-06 10:00"
-for line in "tap Push-ups" "tap Reminders" "tap Mon" "pick-time 10:30"; do send "$line"; done
-end_window
-export TREVANOLIX_DATA_DIR="$work/nodisplay"
-: > "$work/shown.txt"
-env -u DISPLAY -u XAUTHORITY "$program" --deliver-notifications > "$work/window.out" 2> "$work/window.err" &
-window_pid=$!
-until_true "grep -q Push-ups '$work/shown.txt'" || fail "--deliver-notifications without a display showed no reminder"
+deliver_waiting nodisplay env -u DISPLAY -u XAUTHORITY "$program"
 # Neither the waiting delivery nor this start can show a window: the start says so and fails.
 if env -u DISPLAY -u XAUTHORITY "$program" > "$work/declined.out" 2> "$work/declined.err"; then
   fail "a start without a display was taken by a delivery without one"
