@@ -93,12 +93,16 @@ int64_t NSOperationQueue::unfinishedOperationsInAllQueues()
 void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operation)
 {
     if (!operation || operation->isFinished()) return;
+    auto queued = [&] {
+        return std::find(operations_.begin(), operations_.end(), operation) != operations_.end();
+    };
     {
         std::lock_guard lock(mutex_);
-        if (std::find(operations_.begin(), operations_.end(), operation) != operations_.end()) return;
-        operations_.push_back(operation);
-        ++unfinishedOperations();
+        if (queued()) return;
     }
+    // The queue listens before the operation is in it: once it is, a worker finishing the one before
+    // may start it at once, and an operation that finished before the queue listened would keep the
+    // queue waiting for it for ever.
     std::weak_ptr<NSOperationQueue> weak = weak_from_this();
     const NSOperation* raw = operation.get();
     operation->addStateObserver([weak, raw] {
@@ -108,6 +112,17 @@ void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& operatio
         dependency->addStateObserver([weak] {
             if (auto q = weak.lock()) q->startReadyOperationsLater();
         });
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (queued()) return;
+        operations_.push_back(operation);
+        ++unfinishedOperations();
+    }
+    // One that finished elsewhere between the look above and now was told to a queue that did not hold it.
+    if (operation->isFinished()) {
+        operationFinished(raw);
+        return;
     }
     startReadyOperations();
 }
