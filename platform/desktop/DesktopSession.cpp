@@ -14,6 +14,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/system/AudioServices.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UILocalNotification.h"
@@ -89,14 +90,9 @@ bool plainAddress(const std::string& address)
 // What a desktop tool said, a log line each, after the program's own line about it.
 void logSaid(const std::string& tool, const std::string& said)
 {
-    size_t start = 0;
-    while (start < said.size()) {
-        size_t end = said.find('\n', start);
-        if (end == std::string::npos) end = said.size();
-        std::string line = said.substr(start, end - start);
+    for (std::string line : NSString::componentsSeparatedByString(said, "\n")) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) NSLog("Desktop: %@ said: %@", tool, line);
-        start = end + 1;
     }
 }
 

@@ -8,12 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
 
 namespace fs = std::filesystem;
 
@@ -156,13 +157,11 @@ std::optional<Message> parse(std::string_view bytes, std::string& why)
         return std::nullopt;
     }
     if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
-    const size_t firstEnd = std::min(bytes.find('\n'), bytes.size());
-    auto message = parseRequest(bytes.substr(0, firstEnd), why);
+    const std::vector<std::string> lines = NSString::componentsSeparatedByString(bytes, "\n");
+    auto message = parseRequest(lines.front(), why);
     if (!message) return std::nullopt;
-    for (size_t start = firstEnd + 1; start <= bytes.size();) {
-        const size_t end = std::min(bytes.find('\n', start), bytes.size());
-        if (!parseVariable(bytes.substr(start, end - start), *message, why)) return std::nullopt;
-        start = end + 1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (!parseVariable(lines[i], *message, why)) return std::nullopt;
     }
     return message;
 }

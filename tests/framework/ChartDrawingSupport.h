@@ -116,6 +116,30 @@ inline ::testing::AssertionResult nearColor(const CGColorRef& actual, const Char
 
 inline CGImageRef imageOf(const CGContextRef& context) { return CGBitmapContextCreateImage(context); }
 
+// Whether two bitmaps hold the same pixels, naming the first that differs.
+inline ::testing::AssertionResult samePixels(const CGContextRef& actual, const CGContextRef& expected)
+{
+    CGImageRef a = imageOf(actual), b = imageOf(expected);
+    if (CGImageGetWidth(a) != CGImageGetWidth(b) || CGImageGetHeight(a) != CGImageGetHeight(b))
+        return ::testing::AssertionFailure() << "the sizes differ";
+    for (size_t y = 0; y < CGImageGetHeight(a); ++y)
+        for (size_t x = 0; x < CGImageGetWidth(a); ++x)
+            if (CGImageGetPixel(a, x, y) != CGImageGetPixel(b, x, y))
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") from the top is "
+                                                     << CGImageGetPixel(a, x, y) << ", not " << CGImageGetPixel(b, x, y);
+    return ::testing::AssertionSuccess();
+}
+
+// Whether any pixel of the bitmap is painted (not wholly transparent).
+inline bool anyPixelPainted(const CGContextRef& context)
+{
+    CGImageRef image = imageOf(context);
+    for (size_t y = 0; y < CGImageGetHeight(image); ++y)
+        for (size_t x = 0; x < CGImageGetWidth(image); ++x)
+            if (CGImageGetPixel(image, x, y).a != 0) return true;
+    return false;
+}
+
 // A decimal from its text ("NaN" for not-a-number), and the text of a decimal.
 inline NSDecimal D(const char* text)
 {

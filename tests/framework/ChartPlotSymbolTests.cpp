@@ -130,16 +130,9 @@ TEST_F(ChartPlotSymbolTest, WhatIsFilledAndOutlinedDependsOnTheType)
         symbol->renderAsVectorInContext(context, {20, 20}, 1.0);
         return context;
     };
-    auto nothingPainted = [](const CGContextRef& context) {
-        CGImageRef image = imageOf(context);
-        for (size_t y = 0; y < CGImageGetHeight(image); ++y)
-            for (size_t x = 0; x < CGImageGetWidth(image); ++x)
-                if (isPainted(CGImageGetPixel(image, x, y))) return false;
-        return true;
-    };
-    EXPECT_TRUE(nothingPainted(draw(0, true, true))) << "type 0";
-    EXPECT_TRUE(nothingPainted(draw(13, true, true))) << "a type out of range";
-    EXPECT_TRUE(nothingPainted(draw(1, false, false))) << "neither style nor fill";
+    EXPECT_FALSE(anyPixelPainted(draw(0, true, true))) << "type 0";
+    EXPECT_FALSE(anyPixelPainted(draw(13, true, true))) << "a type out of range";
+    EXPECT_FALSE(anyPixelPainted(draw(1, false, false))) << "neither style nor fill";
 
     CGContextRef dash = draw(10, true, true);
     EXPECT_EQ(pixelAt(dash, 20.5, 20.5), pixelOf(0, 0, 1)) << "a dash draws its line";
@@ -244,13 +237,6 @@ TEST_F(ChartPlotSymbolTest, TheStampIsSizedForOutlineShadowAndAPixelAndPlacedOnW
 
 TEST_F(ChartPlotSymbolTest, SymbolsTooLargeToStampAreDrawnAsVectors)
 {
-    auto samePixels = [](const CGContextRef& a, const CGContextRef& b) {
-        CGImageRef x = imageOf(a), y = imageOf(b);
-        for (size_t row = 0; row < CGImageGetHeight(x); ++row)
-            for (size_t column = 0; column < CGImageGetWidth(x); ++column)
-                if (CGImageGetPixel(x, column, row) != CGImageGetPixel(y, column, row)) return false;
-        return true;
-    };
     auto hugeShadow = ChartMutableShadow::shadow();
     hugeShadow->setShadowBlurRadius(1e6);
     hugeShadow->setShadowColor(ChartColor::blackColor());
@@ -362,10 +348,7 @@ TEST_F(ChartPlotSymbolTest, CopiesAndArchivesKeepEveryValueAndStartWithoutCaches
         EXPECT_FALSE(other->cachedLayer()) << how;
         CGContextRef drawn = bitmap(30, 30, 2.0);
         other->renderInContext(drawn, {15, 15}, 2.0, true);
-        const CGImageRef a = imageOf(drawn), b = imageOf(drawnOriginal);
-        for (size_t y = 0; y < CGImageGetHeight(a); ++y)
-            for (size_t x = 0; x < CGImageGetWidth(a); ++x)
-                ASSERT_EQ(CGImageGetPixel(a, x, y), CGImageGetPixel(b, x, y)) << how << " at " << x << ", " << y;
+        ASSERT_TRUE(samePixels(drawn, drawnOriginal)) << how;
     };
 
     auto copied = original->copy();

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITouchInput.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWindowSnapshot.h"
@@ -37,6 +39,9 @@ inline bool showsText(UIWindow& window, const std::string& text)
 {
     return frameOfText(window, text).has_value();
 }
+
+// The point size a label's text is drawn in within its bounds (made smaller to fit where it may).
+inline CGFloat drawnSize(const UILabel& label) { return label.fontFittingWidth(label.bounds().size.width)->pointSize(); }
 
 // Taps the middle of the view showing `text`, then runs the main run loop for half a second (so that
 // the next tap is no double tap and short transitions finish). Fails the test when no view shows it, or

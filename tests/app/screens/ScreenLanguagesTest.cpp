@@ -167,17 +167,14 @@ struct ShownText {
     CGRect box;
 };
 
-// The size a label's text is drawn in within its bounds.
-CGFloat drawnSize(const UILabel& label) { return label.fontFittingWidth(label.bounds().size.width)->pointSize(); }
-
 // Texts that stand side by side as one group must be drawn in one size.
 void checkOneSize(const std::vector<const UILabel*>& group, const std::string& what, std::vector<std::string>& faults)
 {
     std::set<long> sizes;
     std::string listed;
     for (const UILabel* label : group) {
-        sizes.insert(std::lround(drawnSize(*label) * 100));
-        listed += (listed.empty() ? "\"" : ", \"") + label->text() + "\" " + std::to_string(drawnSize(*label));
+        sizes.insert(std::lround(UIDriver::drawnSize(*label) * 100));
+        listed += (listed.empty() ? "\"" : ", \"") + label->text() + "\" " + std::to_string(UIDriver::drawnSize(*label));
     }
     if (sizes.size() > 1) faults.push_back(what + " in " + std::to_string(sizes.size()) + " sizes: " + listed);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,6 +24,7 @@
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/ui/UIApplication.h"
 #include "tests/platform/desktop/DesktopTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MainLoopWait.h"
 #include "tests/support/NotificationServer.h"
 #include "tests/support/TestSupport.h"
@@ -67,45 +67,6 @@ protected:
         return session;
     }
 
-    // The log's lines from now on.
-    void captureLog()
-    {
-        NSLogSetSink([this](const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_.push_back(line);
-        });
-    }
-    std::vector<std::string> logLines()
-    {
-        std::lock_guard lock(logMutex_);
-        return log_;
-    }
-    void clearLog()
-    {
-        std::lock_guard lock(logMutex_);
-        log_.clear();
-    }
-    // What `run` writes to this process's output and error streams (the terminal), both in one.
-    static std::string capturedTerminal(const std::function<void()>& run)
-    {
-        std::fflush(nullptr);
-        FILE* file = std::tmpfile();
-        const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
-        ::dup2(::fileno(file), STDOUT_FILENO);
-        ::dup2(::fileno(file), STDERR_FILENO);
-        run();
-        std::fflush(nullptr);
-        ::dup2(savedOut, STDOUT_FILENO);
-        ::dup2(savedErr, STDERR_FILENO);
-        ::close(savedOut);
-        ::close(savedErr);
-        std::string written;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) written += char(c);
-        std::fclose(file);
-        return written;
-    }
-
     // The application launched with the postponement category and sent to the background.
     std::shared_ptr<RecordingDelegate> launchInBackground()
     {
@@ -139,10 +100,6 @@ protected:
         n->setCategory("addtime");
         return n;
     }
-
-private:
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 // --- Links
@@ -346,7 +303,7 @@ TEST_F(DesktopNotificationTest, AnswersHeldBetweenStepsReachTheApplicationOnlyWh
 
 TEST_F(DesktopNotificationTest, InFrontOrWithoutTheServiceNothingIsShownAndDeliveryGoesOnAsBefore)
 {
-    captureLog();
+    LogCapture log;
     install(false, true, false, false);
     auto app = UIApplication::sharedApplication();
     launchInBackground();
@@ -354,9 +311,9 @@ TEST_F(DesktopNotificationTest, InFrontOrWithoutTheServiceNothingIsShownAndDeliv
     app->scheduleLocalNotification(reminderIn(120));
     NSRunLoop::mainRunLoop()->runFor(121);
     EXPECT_EQ(app->deliveredLocalNotifications().size(), 2u);
-    const auto log = logLines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("not shown on the desktop") != std::string::npos; }), 1)
-        << ::testing::PrintToString(log);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("not shown on the desktop") != std::string::npos; }), 1)
+        << ::testing::PrintToString(lines);
 
     // In front, the application is told itself.
     NotificationServer& server = startServer();
@@ -449,16 +406,16 @@ TEST_F(DesktopTest, TheNextFiringIsHandedToTheServiceManagerOncePerChangeAndAtQu
 TEST_F(DesktopTest, WithoutAServiceManagerOneLineSaysRemindersWaitForTheNextStart)
 {
     RecordingTools tools(dataFolder() / "bin", {}, true);
-    captureLog();
+    LogCapture log;
     install(false, false, true, false);
     auto app = UIApplication::sharedApplication();
     app->scheduleLocalNotification(reminderIn(3600));
     NSRunLoop::mainRunLoop()->runFor(0);
     app->scheduleLocalNotification(reminderIn(600));
     NSRunLoop::mainRunLoop()->runFor(0);
-    const auto log = logLines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("appear at the next start") != std::string::npos; }), 1)
-        << ::testing::PrintToString(log);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("appear at the next start") != std::string::npos; }), 1)
+        << ::testing::PrintToString(lines);
 }
 
 // The desktop's tools talk on their output and error streams, failing or not (a session without a
@@ -496,18 +453,19 @@ TEST_F(DesktopTest, WhatTheDesktopsToolsSayGoesToTheLogNeverToTheTerminal)
         }
         ::chmod((bin / c.tool).c_str(), 0755);
         auto desktop = install(true, false, true, true);
-        captureLog();
-        const std::string terminal = capturedTerminal([&] { c.use(*desktop); });
-        EXPECT_EQ(terminal, "");
+        LogCapture log;
+        // The terminal: this process's output and error streams, which the tools would inherit.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        c.use(*desktop);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         std::vector<std::string> expected;
         if (!c.programLine.empty()) expected.push_back(c.programLine);
         expected.push_back("Desktop: " + c.tool + " said: Opening in a window of its own");
         expected.push_back("Desktop: " + c.tool + " said: Failed to reach the service: no such name");
-        auto log = logLines();
         // The timer's stop before the hand-over says nothing (its tool is missing here).
-        EXPECT_EQ(log, expected);
-        NSLogSetSink(nullptr);
-        clearLog();
+        EXPECT_EQ(log.lines(), expected);
     }
 }
 

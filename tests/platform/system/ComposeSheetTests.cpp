@@ -147,9 +147,7 @@ TEST_F(ComposeSheetTest, TheSheetsFollowTheUsersLanguageAndTheirButtonsShareOneS
         ASSERT_NE(view, nullptr);
         const UILabel& cancel = *view->cancelButton()->titleLabel();
         const UILabel& send = *view->sendButton()->titleLabel();
-        EXPECT_EQ(cancel.fontFittingWidth(cancel.bounds().size.width)->pointSize(),
-                  send.fontFittingWidth(send.bounds().size.width)->pointSize())
-            << "case " << c.lang;
+        EXPECT_EQ(UIDriver::drawnSize(cancel), UIDriver::drawnSize(send)) << "case " << c.lang;
         screen->dismissViewControllerAnimated(false);
 
         auto mail = std::make_shared<MFMailComposeViewController>();
@@ -177,7 +175,7 @@ TEST_F(ComposeSheetTest, TheMailSheetsBarGivesWayAsANavigationBarDoes)
         {"de_DE.UTF-8", "Neue Nachricht", "Abbrechen", "Senden", false},
         {"ru_RU.UTF-8", "Новое сообщение", "Отменить", "Отправить", true},
     };
-    auto drawnSize = [](const UILabel& label) { return label.fontFittingWidth(label.bounds().size.width)->pointSize(); };
+    using UIDriver::drawnSize;
     for (const Case& c : cases) {
         setenv("LANG", c.lang, 1);
         auto mail = std::make_shared<MFMailComposeViewController>();
