@@ -49,16 +49,20 @@ function(trx_crash_time_check library)
   add_custom_target(${library}_crash_time_check ALL DEPENDS ${stamp})
 endfunction()
 
-# trx_test(<name> <folder> DEPS ...): one GoogleTest program of every .cpp file in tests/<folder>.
-# Tests find the bundle in the source tree's resources/ and get a fresh data folder from the fixture.
-# A program runs as a few ctest shards (GoogleTest's own sharding) rather than one process per case:
-# starting a sanitized process with its fonts costs more than most cases, and running the cases of a
-# program together also shows state that one case leaves behind for the next.
+# trx_test(<name> <folder> [SHARDS n] DEPS ...): one GoogleTest program of every .cpp file in
+# tests/<folder>. Tests find the bundle in the source tree's resources/ and get a fresh data folder from
+# the fixture. A program runs as a few ctest shards (GoogleTest's own sharding; TRX_TEST_SHARDS, or n for
+# a program of long cases) rather than one process per case: starting a sanitized process with its fonts
+# costs more than most cases, and running the cases of a program together also shows state that one
+# case leaves behind for the next.
 set(TRX_TEST_SHARDS 3 CACHE STRING "ctest shards per test program")
 set(TRX_CLOSED_PULSE_URL "https://127.0.0.1:9/aas.do" CACHE STRING "the analytics data endpoint of tests without a collector")
 set(TRX_CLOSED_BLACKBOX_URL "https://127.0.0.1:9" CACHE STRING "the crash-reporting settings endpoint of tests without a fake service")
 function(trx_test name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS ${TRX_TEST_SHARDS})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -79,11 +83,11 @@ function(trx_test name folder)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     # Read by the race build (make tsan) only.
     "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1")
-  math(EXPR last "${TRX_TEST_SHARDS} - 1")
+  math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}/${shard} PROPERTIES
       TIMEOUT 900
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${TRX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()

@@ -141,7 +141,37 @@ Value Global::prefsWatchObjectForKey(const std::string& key, const Value& defaul
 void Global::setPrefsObject(const Value& object, const std::string& key)
 {
     prefs().setObject(object, key);
-    prefs().synchronize();
+    writeDefaults();
+}
+
+void Global::writeDefaults()
+{
+    if (batchDepth_ > 0) defaultsChanged_ = true;
+    else prefs().synchronize();
+}
+
+void Global::writeGroup()
+{
+    if (batchDepth_ > 0) groupChanged_ = true;
+    else prefsWatch().synchronize();
+}
+
+Global::Batch::Batch() : global_(Global::instance()) { ++global_.batchDepth_; }
+
+Global::Batch::~Batch()
+{
+    if (--global_.batchDepth_ > 0) return;
+    // The group mirrors what the standard defaults hold, so it follows them.
+    if (global_.defaultsChanged_) global_.prefs().synchronize();
+    if (global_.groupChanged_) global_.prefsWatch().synchronize();
+    global_.defaultsChanged_ = global_.groupChanged_ = false;
+}
+
+bool Global::Batch::commit()
+{
+    const bool written = global_.prefs().synchronizeNow();
+    global_.defaultsChanged_ = !written;
+    return written;
 }
 
 // The array of a key as held in memory. Until loadDataDefaults has run (or when a caller replaced it
@@ -243,6 +273,7 @@ void Global::setAdTrevanolixExpanded(bool expanded)
 
 void Global::loadDataDefaults()
 {
+    Batch batch;
     // A settings file that did not read: the defaults came back from its last good copy, or start
     // empty; then the mirror in the group is what is left of the progress.
     if (const std::optional<NSUserDefaults::Damage> damage = prefs().takeDamage()) {
@@ -274,6 +305,7 @@ void Global::loadDataDefaults()
 
 bool Global::restoreFromGroup()
 {
+    Batch batch;
     bool restored = false;
     for (const ArrayKey& k : arrayKeys()) {
         if (const auto fromGroup = validated(prefsWatchObjectForKey(k.name, Value()), k)) {
@@ -297,21 +329,37 @@ bool Global::loadDataGroup(NSError* error)
     // This side wrote the group last: nothing in it is newer.
     if (appType_ == last) return true;
 
-    // The other side writes the group too, so every value is checked; a malformed one is ignored and
-    // the value in memory stays.
+    // What is taken goes to the standard defaults, then the records are imported, then the group is
+    // stamped as read: written in that order when the batch ends, so that a process ending on the way
+    // leaves the group unread and the next start takes it again (the import replaces as a whole).
+    Batch batch;
+    // The other side writes the group too, so every value is checked; a malformed or absent one is
+    // ignored and the value in memory stays. Each value taken is written to the standard defaults.
     const std::vector<ArrayKey>& keys = arrayKeys();
     auto reread = [this](const ArrayKey& k) {
-        Value::Array& array = this->*k.field;
-        if (auto fromGroup = validated(prefsWatchObjectForKey(k.name, Value(array)), k)) array = std::move(*fromGroup);
+        if (auto fromGroup = validated(prefsWatchObjectForKey(k.name, Value()), k)) {
+            this->*k.field = std::move(*fromGroup);
+            setPrefsObject(Value(this->*k.field), k.name);
+        }
+    };
+    auto takeFlag = [this](const char* key, bool& field) {
+        if (const Value v = prefsWatchObjectForKey(key, Value()); v.isNumber()) {
+            field = v.boolValue();
+            setPrefsObject(Value(field), key);
+        }
     };
     for (size_t i = 0; i + 1 < keys.size(); ++i) reread(keys[i]);
-    if (const Value v = prefsWatchObjectForKey("dbVersion", Value(dbVersion_)); isInt32(v)) dbVersion_ = v.intValue();
-    if (const Value v = prefsWatchObjectForKey("soundOn", Value(soundOn_)); v.isNumber()) soundOn_ = v.boolValue();
-    if (const Value v = prefsWatchObjectForKey("snName", Value(snName_)); v.isString()) snName_ = *v.asString();
-    if (const Value v = prefsWatchObjectForKey("adTrevanolixExpanded", Value(expanded_)); v.isNumber())
-        expanded_ = v.boolValue();
-    if (const Value v = prefsWatchObjectForKey("showTipsFirstTime", Value(showTipsFirstTime_)); v.isNumber())
-        showTipsFirstTime_ = v.boolValue();
+    if (const Value v = prefsWatchObjectForKey("dbVersion", Value()); isInt32(v)) {
+        dbVersion_ = v.intValue();
+        setPrefsObject(Value(dbVersion_), "dbVersion");
+    }
+    takeFlag("soundOn", soundOn_);
+    if (const Value v = prefsWatchObjectForKey("snName", Value()); v.isString()) {
+        snName_ = *v.asString();
+        setPrefsObject(Value(snName_), "snName");
+    }
+    takeFlag("adTrevanolixExpanded", expanded_);
+    takeFlag("showTipsFirstTime", showTipsFirstTime_);
     reread(keys.back());
 
     bool imported = true;
@@ -332,7 +380,7 @@ bool Global::loadDataGroup(NSError* error)
     }
 
     prefsWatch().setObject(Value(appType_), "lastAppTypeSync");
-    prefsWatch().synchronize();
+    writeGroup();
     return imported;
 }
 
@@ -344,7 +392,7 @@ void Global::saveDataGroup()
     group.setObject(Value(showTipsFirstTime_), "showTipsFirstTime");
     group.setObject(Value(arrayFor(keys.back())), keys.back().name);
     group.setObject(Value(appType_), "lastAppTypeSync");
-    group.synchronize();
+    writeGroup();
 }
 
 bool Global::exportDBForTraining(int32_t training, NSError* error)
@@ -363,12 +411,13 @@ bool Global::exportDBForTraining(int32_t training, NSError* error)
     NSUserDefaults& group = prefsWatch();
     group.setObject(Value(exportDBs_), "exportDBs");
     group.setObject(Value(training), "dbNewTraining");
-    group.synchronize();
+    writeGroup();
     return true;
 }
 
 void Global::resetDataForTraining(int32_t training)
 {
+    Batch batch;
     setDay(0, training);
     setColumn(-1, training);
     setDifficulty(0, training);
@@ -382,6 +431,7 @@ void Global::resetDataForTraining(int32_t training)
 
 void Global::convertRepsToNewSystem()
 {
+    Batch batch;
     for (int32_t training = 0; training < int32_t(arrayFor(key("columns")).size()); ++training) {
         const int32_t column = columnForTraining(training);
         const int32_t day = dayForTraining(training);

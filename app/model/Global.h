@@ -5,6 +5,9 @@
 // that the companion watch application reads and writes too. Through the same suite it hands one
 // exercise's exported training records over between the phone and the watch.
 //
+// One action of the user changes several keys; a Batch makes them one write of each file, so that a
+// process ending at any step leaves the progress as it was before the action or as it is after it.
+//
 // Main thread only. The shared instance is made under a lock; tests start afresh through
 // Environment::resetAll().
 
@@ -34,6 +37,25 @@ public:
 
     // The shared store, made on first use.
     static Global& instance();
+
+    // While a batch lives, the changes of the standard defaults (setters, setPrefsObject) and of the
+    // group (saveDataGroup, exportDBForTraining, the group sync's stamp) wait in memory; when the
+    // outermost batch ends, the standard defaults are written once, then the group once. Batches nest.
+    // Main thread; a batch must not outlive the shared store.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Writes the standard defaults' changes so far now, also inside a gathering of the platform's
+        // writes: for what must be on disk before another store (the database) changes. Whether they
+        // are on disk; when not, they stay pending for the next write.
+        [[nodiscard]] bool commit();
+
+    private:
+        Global& global_;
+    };
     // The system version as a number (for example 8.4), taken once.
     static float osVersion();
 
@@ -45,11 +67,13 @@ public:
     // "showTipsFirstTime", then converts progress kept in the older table-based programme. When the
     // defaults' file did not read and had no last good copy, the progress comes back from the group
     // first (see restoreFromGroup); either way the user is told once what came back and where the
-    // damaged file lies (StoreNotices).
+    // damaged file lies (StoreNotices). What it writes is one write.
     void loadDataDefaults();
-    // The group sync: when the other side wrote the group last, re-reads the progress from it and
-    // imports the training records it handed over. Returns NO when a hand-over could not be imported
-    // (the exercise's old records are then kept and the hand-over stays pending).
+    // The group sync: when the other side wrote the group last, re-reads the progress and settings
+    // from it, writes them to the standard defaults, imports the training records it handed over and
+    // only then stamps the group as read, so that a process ending on the way takes the group again at
+    // its next start. Returns NO when a hand-over could not be imported (the exercise's old records are
+    // then kept and the hand-over stays pending).
     [[nodiscard]] bool loadDataGroup(NSError* error = nullptr);
     // Writes the progress to the group and stamps it with appType.
     void saveDataGroup();
@@ -57,13 +81,14 @@ public:
     // records could not be read.
     [[nodiscard]] bool exportDBForTraining(int32_t training, NSError* error = nullptr);
     // Back to the start of the programme: day 0, no old column, difficulty 0, initial value 0, set 0,
-    // test needed, no sets done, no repeat, not reset.
+    // test needed, no sets done, no repeat, not reset; one write.
     void resetDataForTraining(int32_t training);
 
     // The object stored under the key, or `defaults` when none is stored.
     Value prefsObjectForKey(const std::string& key, const Value& defaults);
     Value prefsWatchObjectForKey(const std::string& key, const Value& defaults);
-    // Stores the object in the standard defaults (opened on first use) and synchronizes.
+    // Stores the object in the standard defaults (opened on first use) and synchronizes (at the end of
+    // the batch, inside one).
     void setPrefsObject(const Value& object, const std::string& key);
 
     // Per-exercise progress. Each setter replaces the entry and writes the whole array to the
@@ -125,7 +150,7 @@ public:
     void setExportDBs(Value::Array a) { exportDBs_ = std::move(a); }
 
     // Moves progress kept in the older table-based programme (an old column other than -1) into the
-    // computed programme. Run at the end of every loadDataDefaults.
+    // computed programme, in one write. Run at the end of every loadDataDefaults.
     void convertRepsToNewSystem();
 
 private:
@@ -144,6 +169,9 @@ private:
 
     NSUserDefaults& prefs();
     NSUserDefaults& prefsWatch();
+    // Synchronize the standard defaults or the group, or leave that to the end of the batch.
+    void writeDefaults();
+    void writeGroup();
     Value::Array& arrayFor(const ArrayKey& key);
     int32_t integerEntry(const ArrayKey& key, int32_t training);
     bool flagEntry(const ArrayKey& key, int32_t training);
@@ -151,6 +179,9 @@ private:
 
     std::shared_ptr<NSUserDefaults> prefs_;
     std::shared_ptr<NSUserDefaults> prefsWatch_;
+    int batchDepth_ { 0 };
+    bool defaultsChanged_ { false };   // in the batch, not yet written
+    bool groupChanged_ { false };
     int32_t dbVersion_ { 0 };
     bool soundOn_ { false };
     std::string snName_;

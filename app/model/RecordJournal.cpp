@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kRecordInFlightKey = "recordInFlight";
+// In the note: it was written with the emptied sets and the progress past the day.
+constexpr const char* kProgressMovedKey = "progressMoved";
 // Days the database could not take: an array of {training, date, day, sets}, oldest first.
 constexpr const char* kPendingRecordsKey = "pendingTrainingRecords";
 
@@ -45,8 +47,19 @@ Value::Array pendingEntries()
     return pending.asArray() ? *pending.asArray() : Value::Array{};
 }
 
+// Whether the records hold this one: the same day and sets, dated the same second (the database keeps
+// whole seconds).
+bool holds(const std::vector<TrainingRecord>& records, const TrainingRecord& record)
+{
+    return std::any_of(records.begin(), records.end(), [&record](const TrainingRecord& kept) {
+        return kept.day() == record.day() && kept.sets() == record.sets() &&
+               std::fabs(kept.date().timeIntervalSinceDate(record.date())) < 1;
+    });
+}
+
 // Stores the pending records, oldest first, with the database opened again when it is not open; those
-// it cannot store stay pending. Whether the database is open and took them all.
+// it cannot store stay pending, and those it holds already are not stored again. Whether the database
+// is open and took them all.
 bool storePending()
 {
     DataController& store = DataController::instance();
@@ -57,31 +70,42 @@ bool storePending()
     for (const Value& entry : entries) {
         const auto record = recordOfEntry(entry);
         if (!record) continue;   // not a record: nothing to keep
+        if (holds(store.selectTrainingRecordsByTraining(record->second), record->first)) continue;
         if (!store.createTrainingRecord(record->first, record->second)) left.push_back(entry);
     }
     Global::instance().setPrefsObject(Value(left), kPendingRecordsKey);
     return left.empty();
 }
 
+// Puts the record into the database after the days kept pending, or keeps it pending; whether the
+// database took it.
+bool storeRecord(const TrainingRecord& record, int32_t training)
+{
+    if (storePending() && DataController::instance().createTrainingRecord(record, training)) return true;
+    RecordJournal::keepPendingTrainingRecord(record, training);
+    return false;
+}
+
 }  // namespace
 
-void RecordJournal::storeWorkout(int32_t training, int32_t day)
+void RecordJournal::storeWorkout(int32_t training, int32_t day, const std::function<void()>& moveOn)
 {
     Global& global = Global::instance();
+    Global::Batch batch;
     const std::string sets = global.userSetsForTraining(training);
-    if (sets.empty()) return;
-    const TrainingRecord record(Clock::now(), day, sets);
-    // The record is stored before the sets in progress are emptied, so that a process ending between
-    // the two does not lose the day; the note lets the next start empty the sets then (else the day
-    // would be stored twice). A record that cannot be stored keeps the sets.
-    noteTrainingRecordInFlight(record, training);
-    DataController& store = DataController::instance();
-    if (!storePending() || !store.createTrainingRecord(record, training)) {
-        // Kept before the sets are emptied: a process ending in between stores the day twice at worst.
-        keepPendingTrainingRecord(record, training);
-        StoreNotices::alertDayNotStored();
+    if (sets.empty()) {
+        if (moveOn) moveOn();
+        return;
     }
+    const TrainingRecord record(Clock::now(), day, sets);
+    noteTrainingRecordInFlight(record, training);
     global.setUserSets("", training);
+    if (moveOn) moveOn();
+    // The note, the emptied sets and the moved progress are on disk before the database changes; a
+    // note that cannot be written keeps the record pending with them, to be written all together.
+    const bool noted = batch.commit();
+    if (!noted) keepPendingTrainingRecord(record, training);
+    if (!noted || !storeRecord(record, training)) StoreNotices::alertDayNotStored();
     noteTrainingRecordInFlight(std::nullopt, training);
 }
 
@@ -107,10 +131,11 @@ void RecordJournal::storePendingTrainingRecords()
     else if (!stored) StoreNotices::alertDatabaseUnavailable();
 }
 
-void RecordJournal::noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training)
+void RecordJournal::noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training, bool progressMoved)
 {
-    Global& global = Global::instance();
-    global.setPrefsObject(record ? recordEntry(*record, training) : Value(Value::Dictionary{}), kRecordInFlightKey);
+    Value note = record ? recordEntry(*record, training) : Value(Value::Dictionary{});
+    if (record && progressMoved) note.set(kProgressMovedKey, Value(true));
+    Global::instance().setPrefsObject(note, kRecordInFlightKey);
 }
 
 void RecordJournal::finishTrainingRecordInFlight()
@@ -118,17 +143,20 @@ void RecordJournal::finishTrainingRecordInFlight()
     Global& global = Global::instance();
     const Value note = global.prefsObjectForKey(kRecordInFlightKey, Value(Value::Dictionary{}));
     const auto noted = recordOfEntry(note);
-    if (noted && global.userSetsForTraining(noted->second) == noted->first.sets()) {
-        const TrainingRecord& record = noted->first;
-        // The database keeps whole seconds.
-        const auto same = [&record](const TrainingRecord& kept) {
-            return kept.day() == record.day() && kept.sets() == record.sets() &&
-                   std::fabs(kept.date().timeIntervalSinceDate(record.date())) < 1;
-        };
-        const auto stored = DataController::instance().selectTrainingRecordsByTraining(noted->second);
-        const auto pending = pendingTrainingRecords(noted->second);
-        if (std::any_of(stored.begin(), stored.end(), same) || std::any_of(pending.begin(), pending.end(), same))
-            global.setUserSets("", noted->second);
+    if (!noted) {
+        if (!note.asDictionary() || !note.asDictionary()->empty()) noteTrainingRecordInFlight(std::nullopt, 0);
+        return;
     }
-    noteTrainingRecordInFlight(std::nullopt, 0);
+    Global::Batch batch;
+    const auto& [record, training] = *noted;
+    const bool stored = holds(DataController::instance().selectTrainingRecordsByTraining(training), record) ||
+                        holds(pendingTrainingRecords(training), record);
+    const Value* moved = note.get(kProgressMovedKey);
+    if (moved && moved->boolValue()) {
+        // The progress is past the day: its record must be there.
+        if (!stored) (void)storeRecord(record, training);
+    } else if (stored && global.userSetsForTraining(training) == record.sets()) {
+        global.setUserSets("", training);
+    }
+    noteTrainingRecordInFlight(std::nullopt, training);
 }

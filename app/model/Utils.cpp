@@ -105,12 +105,16 @@ void setButtonImages(UIButton& button, int32_t training, std::string (*imageName
 void Utils::resetToDay(int32_t day, int32_t training)
 {
     Global& global = Global::instance();
+    Global::Batch batch;
     global.setDay(day, training);
     global.setSet(0, training);
     global.setNeedRepeatWorkout(false, training);
 }
 
-void Utils::createTrainingRecord(int32_t training, int32_t day) { RecordJournal::storeWorkout(training, day); }
+void Utils::createTrainingRecord(int32_t training, int32_t day, const std::function<void()>& moveOn)
+{
+    RecordJournal::storeWorkout(training, day, moveOn);
+}
 
 int32_t Utils::totalRepsForSets(std::string_view sets)
 {

@@ -8,6 +8,7 @@
 // Main thread. Bundle files are read again on every call; nothing is cached.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,11 +36,12 @@ public:
 
     // --- Progress and records ---
 
-    // Back to the start of `day`: Global's day, set 0, no repeat.
+    // Back to the start of `day`: Global's day, set 0, no repeat; one write.
     static void resetToDay(int32_t day, int32_t training);
-    // Stores the workout done so far as a training record dated now and empties the done-sets text;
-    // an empty text stores nothing. What happens when the database cannot take it: RecordJournal::storeWorkout.
-    static void createTrainingRecord(int32_t training, int32_t day);
+    // Stores the workout done so far as a training record dated now, empties the done-sets text and
+    // moves the progress on with `moveOn`, as one stored change; an empty text stores nothing. What
+    // happens when the database cannot take it: RecordJournal::storeWorkout.
+    static void createTrainingRecord(int32_t training, int32_t day, const std::function<void()>& moveOn = {});
     // Sum of a done-sets text: "10, 12, 8" gives 30; empty pieces are skipped; "" gives 0.
     static int32_t totalRepsForSets(std::string_view sets);
     // The next occurrence of the reminder's weekday at its hour and minute (seconds 0), counted from

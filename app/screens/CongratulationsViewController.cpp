@@ -67,9 +67,9 @@ void CongratulationsViewController::viewDidLoad()
         power->setImage(Palette::image(UIImage::imageNamed("power"), Utils::colorForTraining(training)), UIControlStateNormal);
 
     // The day is stored and the exercise moves on, also when the day must be repeated: the rows set it
-    // back when the user picks one.
-    Utils::createTrainingRecord(training, day_);
-    Utils::resetToDay(resetToDay_, training);
+    // back when the user picks one. The watch's copy follows in one write of the group.
+    Global::Batch batch;
+    Utils::createTrainingRecord(training, day_, [this, training] { Utils::resetToDay(resetToDay_, training); });
     UtilsOS::setBackButton(*this);
 
     // The alerts do not wait for the user: the export and the group save run while one is shown.
@@ -170,6 +170,7 @@ void CongratulationsViewController::tableViewDidSelectRowAtIndexPath(UITableView
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
     const int32_t training = this->training();
+    Global::Batch batch;
     if (indexPath.row == 0) Utils::resetToDay(day_, training);            // "repeat_day": the day again
     else if (indexPath.row == 1) Utils::resetToDay(day_ / 3 * 3, training);   // "repeat_week": its first day
     if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);

@@ -110,6 +110,8 @@ void InitTestViewController::doneButtonPressed(UIBarButtonItem* sender)
 
 void InitTestViewController::alertViewClickedButtonAtIndex(UIAlertView* alertView, int64_t buttonIndex)
 {
+    // The jump and the test's results are one stored change.
+    Global::Batch batch;
     Global::instance().setDay(buttonIndex == 0 ? jumpToWeek_ * 3 - 3 : 0, training());
     closeTest();
 }
@@ -117,6 +119,7 @@ void InitTestViewController::alertViewClickedButtonAtIndex(UIAlertView* alertVie
 void InitTestViewController::closeTest()
 {
     Global& global = Global::instance();
+    Global::Batch batch;
     global.setDifficulty(difficulty_, training());
     global.setNeedTest(false, training());
     global.setShowTipsFirstTime(false);

@@ -1,6 +1,7 @@
 #include "app/screens/MainTableViewController.h"
 
 #include "app/model/DataController.h"
+#include "app/model/ExerciseReset.h"
 #include "app/model/Global.h"
 #include "app/model/RecordJournal.h"
 #include "app/model/UILocalNotification+IncrementBadge.h"
@@ -45,7 +46,9 @@ void MainTableViewController::viewDidLoad()
     Utils::setBGColor(*tableView());
     UtilsOS::setBackButton(*this);
     DataController::instance();
+    // What a process that ended half-way through a store of a day or a reset left is completed first.
     RecordJournal::finishTrainingRecordInFlight();
+    ExerciseReset::finishResetInFlight();
     // Days kept while the database could not take them are stored now (or the user hears it still cannot).
     RecordJournal::storePendingTrainingRecords();
 }
@@ -235,14 +238,18 @@ void MainTableViewController::alertViewClickedButtonAtIndex(UIAlertView* alertVi
     if (expandedRowIndex_ < 0) return;
     const int32_t training = trainingIndexForRow(expandedRowIndex_);
     Global& global = Global::instance();
-    if (alertView->tag() == ContinueAlertTag) {
-        // Week 1 from its first day, or week 4 from its first day.
-        Utils::resetToDay(buttonIndex == 0 ? 0 : 9, training);
-    } else if (alertView->tag() == ResetDayAlertTag) {
-        global.setDayReseted(false, training);
-        global.setNeedTest(buttonIndex == 0, training);
+    {
+        // The choice is one stored change, the watch's copy following it.
+        Global::Batch batch;
+        if (alertView->tag() == ContinueAlertTag) {
+            // Week 1 from its first day, or week 4 from its first day.
+            Utils::resetToDay(buttonIndex == 0 ? 0 : 9, training);
+        } else if (alertView->tag() == ResetDayAlertTag) {
+            global.setDayReseted(false, training);
+            global.setNeedTest(buttonIndex == 0, training);
+        }
+        global.saveDataGroup();
     }
-    global.saveDataGroup();
     startTraining();
 }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/DataController.h"
+#include "app/model/ExerciseReset.h"
 #include "app/model/Global.h"
-#include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
 #include "app/screens/InlinePickerRow.h"
@@ -199,10 +198,13 @@ void SettingsViewController::resetToDay()
     const int32_t training = this->training();
     Global& global = Global::instance();
     const int32_t newDay = rowWeek_ * int32_t(kDaysPerWeek) + rowDay_;
-    // The sets done so far belong to the day the unfinished workout was on.
-    Utils::createTrainingRecord(training, day_);
-    Utils::resetToDay(newDay, training);
-    if (newDay == 0 && !global.needTestForTraining(training)) global.setDayReseted(true, training);
+    // The sets done so far belong to the day the unfinished workout was on; stored with the move to the
+    // new day as one change, the watch's copy following.
+    Global::Batch batch;
+    Utils::createTrainingRecord(training, day_, [&global, newDay, training] {
+        Utils::resetToDay(newDay, training);
+        if (newDay == 0 && !global.needTestForTraining(training)) global.setDayReseted(true, training);
+    });
     global.saveDataGroup();
 }
 
@@ -226,32 +228,19 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView* alertVie
     if (alertView->tag() == ClearStatisticsAlertTag) {
         clearStatistics();
     } else if (alertView->tag() == ResetAllDataAlertTag) {
-        Global& global = Global::instance();
-        global.resetDataForTraining(training());
+        ExerciseReset::resetAllData(training());
         initPickerView();
-        clearStatistics();
-        clearReminders();
-        global.saveDataGroup();
     }
 }
 
 void SettingsViewController::clearStatistics()
 {
-    // A delete that fails leaves the records (the store logs it): the export below hands the watch what
-    // is really stored either way.
-    (void)DataController::instance().deleteTrainingRecordsByTraining(training());
-    // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
-    (void)Global::instance().exportDBForTraining(training());
+    ExerciseReset::clearStatistics(training());
 }
 
 void SettingsViewController::clearReminders()
 {
-    DataController& data = DataController::instance();
-    for (const Reminder& reminder : data.selectRemindersByTraining(training()))
-        IncrementBadge::deleteNotifications(reminder, training());
-    // The notifications are gone either way; rows that cannot be switched off are logged by the store and
-    // shown as they are stored when the reminders screen loads them.
-    (void)data.clearReminders(training());
+    ExerciseReset::clearReminders(training());
 }
 
 void SettingsViewController::logout()

@@ -310,6 +310,9 @@ void TrainingViewController::okButtonPressed(UIControl* sender)
         return;
     }
 
+    // The set's count and the index of the next set are one stored change; after the last set, the
+    // congratulations screen stores the day and moves the progress on within the same change.
+    Global::Batch batch;
     const int32_t planned = plannedCount();
     if (userSet_ == -1) {
         userSet_ = planned;
@@ -607,7 +610,6 @@ void TrainingViewController::restartDay()
     }
     currentSetIndex_ = 0;
     userSet_ = -1;
-    Utils::createTrainingRecord(training(), day_);
-    Utils::resetToDay(day_, training());
+    Utils::createTrainingRecord(training(), day_, [this] { Utils::resetToDay(day_, training()); });
     stopTimer();
 }

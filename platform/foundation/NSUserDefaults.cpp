@@ -414,6 +414,11 @@ bool NSUserDefaults::synchronize()
             (void)store->synchronize();
         }))
         return true;
+    return synchronizeNow();
+}
+
+bool NSUserDefaults::synchronizeNow()
+{
     std::lock_guard lock(store_->mutex);
     return store_->synchronize();
 }

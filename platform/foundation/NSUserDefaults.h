@@ -70,6 +70,9 @@ public:
     // Reads the file again and writes the pending changes on top of it. NO when the file cannot be
     // written; the changes then stay pending.
     bool synchronize();
+    // The same at once, also while a WriteGathering of the calling thread lives: for changes that must
+    // be on disk before another store (a database) changes.
+    bool synchronizeNow();
 
     // Defaults answered for keys that hold nothing; kept in memory for this process only and shared by
     // every NSUserDefaults object, as the platform's registration domain is.

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/WriteGathering.h"
 #include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
@@ -259,6 +260,45 @@ TEST_F(GlobalTest, EverySetterWritesItsWholeArrayAtOnceAndLeavesTheGroupAlone)
     }
 }
 
+// The changes of one action reach each file once, when its batch ends; a batch inside a batch waits
+// for the outer one. A commit puts the defaults on disk at once, even inside a gathering of the
+// platform's writes, for what must be there before the database changes.
+TEST_F(GlobalTest, ABatchWritesEachFileOnceAtItsEnd)
+{
+    Global& global = launch();
+    ASSERT_TRUE(global.loadDataGroup());
+    {
+        Global::Batch batch;
+        global.setDay(3, 0);
+        global.setUserSets("10, 12", 0);
+        {
+            Global::Batch inner;
+            global.setSet(2, 0);
+            global.saveDataGroup();
+        }
+        EXPECT_EQ(stored("days"), std::nullopt);
+        EXPECT_EQ(stored("sets"), std::nullopt);
+        EXPECT_EQ(inGroup("days"), std::nullopt);
+    }
+    EXPECT_EQ(stored("days"), ints({ 3, 0, 0, 0, 0 }));
+    EXPECT_EQ(stored("userSets"), texts({ "10, 12", "", "", "", "" }));
+    EXPECT_EQ(stored("sets"), ints({ 2, 0, 0, 0, 0 }));
+    EXPECT_EQ(inGroup("sets"), ints({ 2, 0, 0, 0, 0 }));
+
+    {
+        WriteGathering step;
+        Global::Batch batch;
+        global.setDay(5, 1);
+        global.saveDataGroup();
+        ASSERT_TRUE(batch.commit());
+        EXPECT_EQ(stored("days"), ints({ 3, 5, 0, 0, 0 }));
+        EXPECT_EQ(inGroup("days"), ints({ 3, 0, 0, 0, 0 })) << "the group waits for the batch's end";
+        global.setSet(1, 1);
+    }
+    EXPECT_EQ(stored("sets"), ints({ 2, 1, 0, 0, 0 }));
+    EXPECT_EQ(inGroup("days"), ints({ 3, 5, 0, 0, 0 }));
+}
+
 TEST_F(GlobalTest, ASetterBeforeTheDefaultsAreLoadedPersistsWithoutLosingTheOtherExercises)
 {
     launch().setDay(5, 3);
@@ -350,8 +390,8 @@ TEST_F(GlobalTest, TheGroupIsReadOnlyWhenTheOtherSideWroteIt)
     EXPECT_TRUE(global.loadDataGroup());
     EXPECT_EQ(global.dayForTraining(1), 3);
 
-    // Stamped by the watch: read into memory, absent keys keep the memory's values, the standard
-    // defaults are not rewritten, and the group is stamped again.
+    // Stamped by the watch: read, absent keys keep the memory's values, what was taken is written to
+    // the standard defaults (the next process starts from it), and the group is stamped again.
     watchWrites({ { "days", ints({ 1, 2, 3, 4, 5 }) }, { "soundOn", Value(false) }, { "snName", Value("lee") } });
     global.setAdTrevanolixExpanded(false);
     EXPECT_TRUE(global.loadDataGroup());
@@ -359,13 +399,18 @@ TEST_F(GlobalTest, TheGroupIsReadOnlyWhenTheOtherSideWroteIt)
     EXPECT_FALSE(global.soundOn());
     EXPECT_EQ(global.snName(), "lee");
     EXPECT_FALSE(global.adTrevanolixExpanded());
-    EXPECT_EQ(stored("days"), ints({ 0, 3, 0, 0, 0 }));
+    EXPECT_EQ(stored("days"), ints({ 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(stored("soundOn"), Value(false));
+    EXPECT_EQ(stored("snName"), Value("lee"));
+    EXPECT_EQ(stored("adTrevanolixExpanded"), Value(false));
     EXPECT_EQ(inGroup("lastAppTypeSync"), Value("iOS"));
 
     // A second sync without a write from the other side reads nothing.
     writeGroupFile({ { "days", ints({ 8, 8, 8, 8, 8 }) } }, "");
     EXPECT_TRUE(global.loadDataGroup());
     EXPECT_EQ(global.dayForTraining(0), 1);
+    // The next process starts from what was taken.
+    EXPECT_EQ(launch().dayForTraining(2), 3);
 }
 
 TEST_F(GlobalTest, MalformedGroupValuesAreIgnored)

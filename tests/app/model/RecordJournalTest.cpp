@@ -1,5 +1,6 @@
 #include "app/model/RecordJournal.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,27 +173,32 @@ TEST_F(RecordJournalTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtThe
 }
 
 // A process that ended while storing a day leaves the record noted; the next start completes the store
-// from what it finds. Stored, the day's sets are emptied (done again, the day would otherwise be stored a
-// second time); not stored, they stay in progress. An earlier record with the same sets is another
-// workout and changes nothing.
+// from what it finds. A note written with the moved progress (the sets emptied in the same write): the
+// record goes into the database unless it is there, so the day is stored exactly once. A note of the
+// older kind, written before the record and the progress: stored, the day's sets are emptied (done again,
+// the day would otherwise be stored a second time); not stored, they stay in progress. An earlier record
+// with the same sets is another workout and changes nothing.
 TEST_F(RecordJournalTest, TheNextStartCompletesAStoreTheProcessLeftHalfDone)
 {
     const std::string sets = "10, 12, 8";
     struct Case {
         const char* name;
+        bool progressMoved;   // the note was written with the emptied sets and the next day
         bool inserted;        // the record reached the database
-        bool emptied;         // the sets were emptied too
         bool earlierSame;     // an earlier workout of the day with the same sets is stored
         std::string setsAfter;
         size_t recordsAfter;
     };
     const Case cases[] = {
-        {"ended before the insert", false, false, false, sets, 0},
-        {"ended between the insert and the emptying", true, false, false, "", 1},
-        {"ended after the emptying", true, true, false, "", 1},
-        {"ended before the insert, the day done the same before", false, false, true, sets, 1},
+        {"moved, ended before the insert", true, false, false, "", 1},
+        {"moved, ended after the insert", true, true, false, "", 1},
+        {"moved, ended before the insert, the day done the same before", true, false, true, "", 2},
+        {"older note, ended before the insert", false, false, false, sets, 0},
+        {"older note, ended between the insert and the emptying", false, true, false, "", 1},
+        {"older note, ended before the insert, the day done the same before", false, false, true, sets, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Environment::resetAll();
         std::filesystem::remove(RawDatabase::path());
         Global& global = Global::instance();
@@ -201,26 +207,59 @@ TEST_F(RecordJournalTest, TheNextStartCompletesAStoreTheProcessLeftHalfDone)
             RecordJournal::storeWorkout(2, 5);
             Clock::advanceTo(Clock::now().dateByAddingTimeInterval(3600));
         }
-        global.setUserSets(sets, 2);
         const TrainingRecord record(Clock::now(), 5, sets);
-        RecordJournal::noteTrainingRecordInFlight(record, 2);
-        if (c.inserted) {
-            ASSERT_TRUE(DataController::instance().createTrainingRecord(record, 2)) << "case " << c.name;
+        {
+            Global::Batch batch;
+            RecordJournal::noteTrainingRecordInFlight(record, 2, c.progressMoved);
+            global.setUserSets(c.progressMoved ? "" : sets, 2);
+            if (c.progressMoved) global.setDay(6, 2);
         }
-        if (c.emptied) global.setUserSets("", 2);
+        if (c.inserted) {
+            ASSERT_TRUE(DataController::instance().createTrainingRecord(record, 2));
+        }
 
         Environment::resetAll();   // the next start
         Global& next = Global::instance();
         next.loadDataDefaults();
         RecordJournal::finishTrainingRecordInFlight();
-        EXPECT_EQ(next.userSetsForTraining(2), c.setsAfter) << "case " << c.name;
-        EXPECT_EQ(DataController::instance().selectTrainingRecordsByTraining(2).size(), c.recordsAfter) << "case " << c.name;
+        EXPECT_EQ(next.userSetsForTraining(2), c.setsAfter);
+        const auto records = DataController::instance().selectTrainingRecordsByTraining(2);
+        ASSERT_EQ(records.size(), c.recordsAfter);
+        if (c.progressMoved) {
+            EXPECT_EQ(records[0].sets(), sets);
+            EXPECT_EQ(records[0].date(), NSDate::dateWithTimeIntervalSince1970(std::floor(record.date().timeIntervalSince1970())));
+            EXPECT_EQ(next.dayForTraining(2), 6);
+        }
 
-        // The note is gone: the same sets done again are a new workout.
-        next.setUserSets(sets, 2);
+        // The note is gone: a start after it stores nothing more, and the same sets done again are a new workout.
+        Environment::resetAll();
+        Global::instance().loadDataDefaults();
         RecordJournal::finishTrainingRecordInFlight();
-        EXPECT_EQ(next.userSetsForTraining(2), sets) << "case " << c.name;
+        EXPECT_EQ(DataController::instance().selectTrainingRecordsByTraining(2).size(), c.recordsAfter);
+        Global::instance().setUserSets(sets, 2);
+        RecordJournal::finishTrainingRecordInFlight();
+        EXPECT_EQ(Global::instance().userSetsForTraining(2), sets);
     }
+}
+
+// A process that ended after a kept day went into the database but before the pending list was written
+// again leaves the day in both: the next start does not store it a second time.
+TEST_F(RecordJournalTest, APendingDayTheDatabaseHoldsAlreadyIsNotStoredTwice)
+{
+    const TrainingRecord kept(Clock::now(), 3, "10, 12, 8");
+    const TrainingRecord other(Clock::now().dateByAddingTimeInterval(86400), 4, "11, 13, 9");
+    RecordJournal::keepPendingTrainingRecord(kept, 0);
+    RecordJournal::keepPendingTrainingRecord(other, 0);
+    ASSERT_TRUE(DataController::instance().createTrainingRecord(kept, 0));
+
+    Environment::resetAll();
+    Global::instance().loadDataDefaults();
+    RecordJournal::storePendingTrainingRecords();
+    EXPECT_TRUE(RecordJournal::pendingTrainingRecords(0).empty());
+    const auto records = DataController::instance().selectTrainingRecordsByTraining(0);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sets(), "11, 13, 9");
+    EXPECT_EQ(records[1].sets(), "10, 12, 8");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/foundation/NSBundle.h"
@@ -11,6 +12,27 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The progress arrays with the entry an absent array stands for, then the settings with their values
+// when absent: as the program reads them.
+const std::vector<std::pair<const char*, Value>>& progressKeys()
+{
+    static const std::vector<std::pair<const char*, Value>> keys{
+        {"days", Value(0)}, {"columns", Value(-1)}, {"difficulty", Value(0)}, {"iValues", Value(0)},
+        {"sets", Value(0)}, {"needTest", Value(true)}, {"userSets", Value("")}, {"needRepeatWorkout", Value(false)},
+        {"dayReseted", Value(false)},
+    };
+    return keys;
+}
+
+const std::vector<std::pair<const char*, Value>>& settingKeys()
+{
+    static const std::vector<std::pair<const char*, Value>> keys{
+        {"dbVersion", Value(1)}, {"soundOn", Value(true)}, {"snName", Value("")}, {"adTrevanolixExpanded", Value(true)},
+        {"showTipsFirstTime", Value(true)},
+    };
+    return keys;
+}
 
 const Value* entry(const Value::Dictionary& dict, const char* key, size_t index)
 {
@@ -28,8 +50,46 @@ std::optional<Value::Dictionary> dictionaryIn(const fs::path& file)
     return *value->asDictionary();
 }
 
+// A value's description on one line.
+std::string oneLine(const Value& value)
+{
+    std::string text;
+    for (const std::string& line : NSString::componentsSeparatedByString(value.description(), "\n"))
+        text += (text.empty() ? "" : " ") + NSString::trimWhitespace(line);
+    return text;
+}
+
+// A stored value as text; `absent` when the key is not there.
+std::string textOf(const Value::Dictionary& dict, const std::string& key, const std::string& absent)
+{
+    const auto it = dict.find(key);
+    return it == dict.end() ? absent : oneLine(it->second);
+}
+
+// Rows of a query, their columns joined by " | ", the rows by "; ".
+std::string rowsText(sqlite3* db, const char* sql, std::string& health)
+{
+    std::string out;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        health = std::string(sql) + ": " + sqlite3_errmsg(db);
+        return out;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (!out.empty()) out += "; ";
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            out += (column ? " | " : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    sqlite3_finalize(statement);
+    return out;
+}
+
 void readDatabase(const fs::path& file, ProgressState& state)
 {
+    state.parts["records"] = "";
+    state.parts["reminders"] = "";
     if (!fs::exists(file)) return;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -37,26 +97,49 @@ void readDatabase(const fs::path& file, ProgressState& state)
         sqlite3_close(db);
         return;
     }
-    auto rows = [&](const char* sql) {
-        std::vector<std::string> out;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            state.databaseHealth = std::string(sql) + ": " + sqlite3_errmsg(db);
-            return out;
-        }
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-        sqlite3_finalize(statement);
-        return out;
-    };
-    const auto check = rows("PRAGMA integrity_check");
-    if (check.size() != 1 || check[0] != "ok") state.databaseHealth = "integrity check: " + (check.empty() ? "nothing" : check[0]);
-    const auto tables = rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('STATISTICS', 'REMINDERS') ORDER BY name");
-    if (tables != std::vector<std::string>{"REMINDERS", "STATISTICS"}) state.databaseHealth = "tables missing";
-    state.recordSets = rows("SELECT STATISTICS_SETS FROM STATISTICS WHERE TRAINING = 0 ORDER BY ID");
+    std::string health = "ok";
+    const std::string check = rowsText(db, "PRAGMA integrity_check", health);
+    if (check != "ok") health = "integrity check: " + (check.empty() ? "nothing" : check);
+    const std::string tables =
+        rowsText(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('STATISTICS', 'REMINDERS') ORDER BY name", health);
+    // A database not made yet holds no tables: nothing is stored in it.
+    if (!tables.empty() && tables != "REMINDERS; STATISTICS") health = "tables missing: " + tables;
+    if (tables == "REMINDERS; STATISTICS") {
+        state.parts["records"] = rowsText(
+            db, "SELECT TRAINING, STATISTICS_DATE, STATISTICS_DAY, STATISTICS_SETS FROM STATISTICS ORDER BY TRAINING, STATISTICS_DATE, ID", health);
+        // Rows switched off at 00:00 are as good as none: the screen makes them on its first visit.
+        state.parts["reminders"] = rowsText(db,
+            "SELECT TRAINING, REMINDER_DAY_OF_WEEK, REMINDER_HOUR, REMINDER_MINUTE, REMINDER_ENABLE FROM REMINDERS "
+            "WHERE REMINDER_ENABLE != 0 OR REMINDER_HOUR != 0 OR REMINDER_MINUTE != 0 ORDER BY TRAINING, REMINDER_DAY_OF_WEEK",
+            health);
+        std::istringstream sets(rowsText(db, "SELECT STATISTICS_SETS FROM STATISTICS WHERE TRAINING = 0 ORDER BY ID", health));
+        for (std::string item; std::getline(sets, item, ';');) state.recordSets.push_back(NSString::trimWhitespace(item));
+    }
+    state.databaseHealth = health;
     sqlite3_close(db);
+}
+
+// The scheduled notifications by what they remind of ("0=1": exercise 0, weekday 1; "onetime0=1" for a
+// postponed one), in order.
+std::string notificationsIn(const fs::path& file)
+{
+    const auto list = dictionaryIn(file);
+    if (!list) return "unreadable";
+    std::vector<std::string> reminders;
+    const auto scheduled = list->find("scheduled");
+    if (scheduled != list->end() && scheduled->second.isArray()) {
+        for (const Value& item : *scheduled->second.asArray()) {
+            const Value* info = item.get("userInfo");
+            std::string text;
+            if (info && info->isDictionary())
+                for (const auto& [key, value] : *info->asDictionary()) text += key + "=" + value.stringValue();
+            reminders.push_back(text);
+        }
+    }
+    std::sort(reminders.begin(), reminders.end());
+    std::string out;
+    for (const std::string& r : reminders) out += (out.empty() ? "" : ", ") + r;
+    return out;
 }
 
 }  // namespace
@@ -78,19 +161,30 @@ ProgressState ProgressState::read(const fs::path& dataFolder)
     const std::string identifier = NSBundle::mainBundle()->bundleIdentifier();
     const auto defaults = dictionaryIn(dataFolder / "Preferences" / (identifier + ".plist"));
     state.defaultsReadable = defaults.has_value();
-    if (defaults) {
-        if (const Value* day = entry(*defaults, "days", 0)) state.day = day->longLongValue();
-        if (const Value* set = entry(*defaults, "sets", 0)) state.set = set->longLongValue();
-        if (const Value* sets = entry(*defaults, "userSets", 0)) state.userSets = sets->stringValue();
-    }
+    const Value::Dictionary stored = defaults.value_or(Value::Dictionary{});
+    for (const auto& [key, entryDefault] : progressKeys())
+        state.parts[key] = textOf(stored, key, oneLine(Value(Value::Array(5, entryDefault))));
+    for (const auto& [key, absent] : settingKeys()) state.parts[key] = textOf(stored, key, oneLine(absent));
+    // A note dropped is an empty dictionary or no key at all.
+    const std::string note = textOf(stored, "recordInFlight", "none");
+    state.parts["recordInFlight"] = note == oneLine(Value(Value::Dictionary{})) ? "none" : note;
+    state.parts["resetInFlight"] = textOf(stored, "resetInFlight", "none");
+    const std::string pending = textOf(stored, "pendingTrainingRecords", "none");
+    state.parts["pendingTrainingRecords"] = pending == oneLine(Value(Value::Array{})) ? "none" : pending;
+    if (const Value* day = entry(stored, "days", 0)) state.day = day->longLongValue();
+    if (const Value* set = entry(stored, "sets", 0)) state.set = set->longLongValue();
+    if (const Value* sets = entry(stored, "userSets", 0)) state.userSets = sets->stringValue();
+
     const std::string group = "group.TrevanolixWatch";
     const auto handOver = dictionaryIn(dataFolder / "Groups" / group / "Library" / "Preferences" / (group + ".plist"));
     state.groupReadable = handOver.has_value();
-    if (handOver) {
-        if (const Value* text = entry(*handOver, "exportDBs", 0)) state.handedOver = text->stringValue();
-        if (const auto it = handOver->find("dbNewTraining"); it != handOver->end()) state.handedOverTraining = it->second.longLongValue();
-    }
+    const Value::Dictionary watch = handOver.value_or(Value::Dictionary{});
+    for (const auto& [key, entryDefault] : progressKeys()) state.group[key] = textOf(watch, key, "absent");
+    for (const char* key : {"showTipsFirstTime", "lastAppTypeSync", "dbNewTraining", "exportDBs"}) state.group[key] = textOf(watch, key, "absent");
+    if (const Value* text = entry(watch, "exportDBs", 0)) state.handedOver = text->stringValue();
+
     readDatabase(dataFolder / "Documents" / "trevanolix.db", state);
+    state.parts["notifications"] = notificationsIn(dataFolder / "Library" / "LocalNotifications.plist");
     return state;
 }
 
@@ -104,11 +198,44 @@ std::string ProgressState::describe() const
     std::ostringstream out;
     out << "day " << day << ", set " << set << ", sets done \"" << userSets << "\", records [";
     for (size_t i = 0; i < recordSets.size(); ++i) out << (i ? "; " : "") << recordSets[i];
-    out << "], database " << databaseHealth << ", handed over "
-        << (handedOver ? "\"" + *handedOver + "\"" : std::string("nothing")) << " for "
-        << (handedOverTraining ? std::to_string(*handedOverTraining) : std::string("none"));
+    out << "], database " << databaseHealth << ", handed over " << (handedOver ? "\"" + *handedOver + "\"" : std::string("nothing"));
     if (!defaultsReadable) out << ", defaults unreadable";
     if (!groupReadable) out << ", group unreadable";
     for (const auto& file : setAside) out << ", set aside: " << file;
     return out.str();
+}
+
+std::vector<std::string> differingParts(const ProgressState::Parts& a, const ProgressState::Parts& b)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, text] : a)
+        if (const auto it = b.find(name); it == b.end() || it->second != text) names.push_back(name);
+    for (const auto& [name, text] : b)
+        if (!a.count(name)) names.push_back(name);
+    return names;
+}
+
+std::string mixOf(const ProgressState::Parts& found, const ProgressState::Parts& before, const ProgressState::Parts& after)
+{
+    const std::vector<std::string> notBefore = differingParts(found, before);
+    const std::vector<std::string> notAfter = differingParts(found, after);
+    if (notBefore.empty() || notAfter.empty()) return {};
+    auto text = [](const ProgressState::Parts& parts, const std::string& name) {
+        const auto it = parts.find(name);
+        return it == parts.end() ? std::string("(none)") : "\"" + it->second + "\"";
+    };
+    std::string asBefore, asAfter, neither;
+    for (const std::string& name : notAfter) {
+        const bool likeBefore = std::find(notBefore.begin(), notBefore.end(), name) == notBefore.end();
+        (likeBefore ? asBefore : neither) += "\n    " + name + ": " + text(found, name) + (likeBefore ? "" : ", before " + text(before, name)) +
+                                             ", after " + text(after, name);
+    }
+    for (const std::string& name : notBefore)
+        if (std::find(notAfter.begin(), notAfter.end(), name) == notAfter.end())
+            asAfter += "\n    " + name + ": " + text(found, name) + ", before " + text(before, name);
+    std::string out = "a state between before and after";
+    if (!asBefore.empty()) out += "\n  still as before:" + asBefore;
+    if (!asAfter.empty()) out += "\n  already as after:" + asAfter;
+    if (!neither.empty()) out += "\n  like neither:" + neither;
+    return out;
 }

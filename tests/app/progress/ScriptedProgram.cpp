@@ -1,5 +1,6 @@
 #include "tests/app/progress/ScriptedProgram.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -78,11 +79,19 @@ bool ScriptedProgram::start(std::string& error)
     ::fcntl(reportFd_, F_SETFD, FD_CLOEXEC);
 
     std::vector<std::string> environment;
+    const auto replaced = [this](const std::string& entry) {
+        return std::any_of(options_.environment.begin(), options_.environment.end(), [&entry](const std::string& own) {
+            return entry.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0;
+        });
+    };
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("TREVANOLIX_DATA_DIR=", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("TRX_KILL_", 0) == 0) continue;
+        if (entry.rfind("TREVANOLIX_DATA_DIR=", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("TRX_KILL_", 0) == 0 ||
+            replaced(entry))
+            continue;
         environment.push_back(entry);
     }
+    environment.insert(environment.end(), options_.environment.begin(), options_.environment.end());
     const std::string runtime = sanitizerRuntime();
     std::string preload = "LD_PRELOAD=" + (runtime.empty() ? std::string() : runtime + " ") + shim().string();
     // Another user's program starts through setpriv and env, which must not carry the preloads themselves.

@@ -27,6 +27,7 @@ public:
         std::string now = "2014-03-03 10:00";  // --now; empty: none, the program reads the system clock
         std::optional<int64_t> systemClock{};  // the system clock's seconds since 1970 at the start (the shim's)
         std::optional<uid_t> runAs{};         // that user and its own group, without root's rights (setpriv)
+        std::vector<std::string> environment{};   // NAME=VALUE entries that replace the inherited ones
     };
     // One step of the program's file writing, as the shim traced it.
     struct Step {
