@@ -107,6 +107,8 @@ struct Scenario {
     std::vector<std::string> lines;
     size_t firstKilled = 0;
     bool throughTheEnd = false;
+    // What the files must hold after the script; empty, or what is wrong.
+    std::function<std::string(const ProgressState&)> checkEnd = {};
 };
 
 const std::vector<Scenario>& scenarios()
@@ -162,7 +164,13 @@ const std::vector<Scenario>& scenarios()
                                                                  Value(""), Value(""), Value(""), Value("")})},
                                 {"dbNewTraining", Value(0)}});
          },
-         {}, {"expect Week 2 · Day 2"}, 0},
+         {}, {"expect Week 2 · Day 2"}, 0, false,
+         // What was taken is stored, not only shown: the group is stamped as read.
+         [](const ProgressState& end) {
+             const bool taken = end.parts.at("days") == "( 4, 0, 0, 0, 0 )" && end.parts.at("userSets") == R"(( "20, 22", "", "", "", "" ))" &&
+                                end.recordSets.size() == 2;
+             return taken ? std::string() : "the watch's progress and records are not all stored: " + end.describe();
+         }},
     };
     return all;
 }
@@ -251,6 +259,7 @@ Reference runReference(const Scenario& scenario)
     r.stepsAfter.push_back(steps);
     if (const int status = run.finish(); status != 0) r.error = "the script ended with status " + std::to_string(status) + ": " + run.errors();
     r.steps = run.steps().empty() ? 0 : run.steps().back().number;
+    if (r.error.empty() && scenario.checkEnd) r.error = scenario.checkEnd(r.states.back());
     return r;
 }
 

@@ -55,7 +55,12 @@ ScriptedProgram::~ScriptedProgram()
     if (reportFd_ >= 0) ::close(reportFd_);
 }
 
-fs::path ScriptedProgram::program() { return TRX_PROGRAM; }
+fs::path ScriptedProgram::program()
+{
+    // Another build of the program (an older one, to see what the tests find in it) may stand in.
+    const char* other = std::getenv("TRX_KILL_TEST_PROGRAM");
+    return other && *other ? fs::path(other) : fs::path(TRX_PROGRAM);
+}
 fs::path ScriptedProgram::shim() { return TRX_KILL_SHIM; }
 
 bool ScriptedProgram::start(std::string& error)

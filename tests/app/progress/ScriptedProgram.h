@@ -64,7 +64,8 @@ public:
     // What the program wrote to its standard error (for messages).
     std::string errors() const;
 
-    // The program, the shim and the sanitizer runtime the shim must follow in LD_PRELOAD.
+    // The program (TRX_KILL_TEST_PROGRAM names another build of it), the shim and the sanitizer
+    // runtime the shim must follow in LD_PRELOAD.
     static std::filesystem::path program();
     static std::filesystem::path shim();
 
