@@ -29,10 +29,21 @@ void addNotification(const Reminder& reminder, int32_t training, bool oneTime);
 void deleteNotification(const Reminder& reminder, int32_t training, bool oneTime);
 // Both kinds.
 void deleteNotifications(const Reminder& reminder, int32_t training);
-// Handles a fired notification: a weekly one is scheduled again for its next week, a one-time one is
-// removed; with `minutes` 1 or more a one-time postponement that many minutes from now is added.
-// A notification that names no exercise, or no reminder row of that weekday, is ignored.
+// Handles a fired notification: a weekly one is scheduled again for its next week (removed instead when
+// its row is switched off), a one-time one is removed; with `minutes` 1 or more a one-time postponement
+// that many minutes from now is added. A notification that names no exercise, or no reminder row of that
+// weekday, is ignored.
 void restartNotification(const std::shared_ptr<UILocalNotification>& notification, int32_t minutes);
+// Makes the weekly notifications of every exercise match its switched-on reminders one to one, as a
+// start does once the database is open (a process that ended between a reminder's row and its
+// notification left them apart): a reminder without its notification gets one, a weekly notification
+// that matches no reminder (weekday, hour and minute of its wall-clock time, texts, sound) is removed,
+// and of two for one reminder one stays, the fired one when one has fired. A matching notification
+// stays as it is, fired and unhandled or not; one-time postponements, notifications that name no
+// exercise, the delivered notifications and the badge are left alone. A change is one write of the
+// notification list and one line in the log. Answers false, changing nothing, when the database is not
+// open or a reminder row cannot be read.
+[[nodiscard]] bool matchNotificationsToReminders();
 // restartNotification(n, 0) for every fired notification of the exercise; then clearBadge().
 void restartOldNotificationsForTraining(int32_t training);
 // Whether a notification of the exercise has fired and not been handled.
