@@ -17,6 +17,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimeZone.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/ui/UIApplication.h"
 
 namespace {
@@ -130,7 +131,8 @@ std::optional<WallClock> wallClockOf(const UILocalNotification& notification)
 bool isNotificationOf(const UILocalNotification& notification, const Reminder& reminder, int32_t training)
 {
     const std::shared_ptr<UILocalNotification> made = notificationFor(reminder, training, false);
-    return notification.timeZone() && wallClockOf(notification) == WallClock{reminder.dayOFWeek(), reminder.hour(), reminder.minute()} &&
+    const WallClock time{reminder.dayOFWeek(), reminder.hour(), reminder.minute()};
+    return notification.timeZone() && wallClockOf(notification) == time &&
            notification.repeatInterval() == made->repeatInterval() && notification.alertBody() == made->alertBody() &&
            notification.alertAction() == made->alertAction() && notification.hasAction() == made->hasAction() &&
            notification.soundName() == made->soundName() &&
@@ -140,11 +142,13 @@ bool isNotificationOf(const UILocalNotification& notification, const Reminder& r
 
 // How the log names an exercise and a time.
 constexpr std::array<const char*, ExerciseCount> ExerciseLogNames = {"push-ups", "sit-ups", "dips", "squats", "pull-ups"};
-constexpr std::array<const char*, 7> WeekdayLogNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 7> WeekdayLogNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                        "Thursday", "Friday", "Saturday"};
 
 std::string logTime(int64_t weekday, int64_t hour, int64_t minute)
 {
-    const std::string day = weekday >= 0 && weekday < 7 ? WeekdayLogNames[size_t(weekday)] : NSString::format("weekday %d", weekday);
+    const std::string day =
+        weekday >= 0 && weekday < 7 ? WeekdayLogNames[size_t(weekday)] : NSString::format("weekday %d", weekday);
     return NSString::format("%@ %02d:%02d", day, hour, minute);
 }
 
@@ -168,7 +172,8 @@ std::optional<SwitchedOnReminders> readSwitchedOnReminders()
     for (int32_t training = 0; training < ExerciseCount; ++training) {
         NSError error;
         for (const Reminder& reminder : store.selectRemindersByTraining(training, &error)) {
-            if (reminder.enable() && reminder.dayOFWeek() >= 0 && reminder.dayOFWeek() < 7) reminders[size_t(training)].push_back(reminder);
+            if (reminder.enable() && reminder.dayOFWeek() >= 0 && reminder.dayOFWeek() < 7)
+                reminders[size_t(training)].push_back(reminder);
         }
         if (!error.domain.empty()) {
             NSLog("reminders: the stored reminders cannot be read (%@); the notifications are left as they are",
@@ -185,6 +190,9 @@ namespace IncrementBadge {
 
 void addNotification(const Reminder& reminder, int32_t training, bool oneTime)
 {
+    // The old one out and the new one in, in one write: a process that ends between them would leave the
+    // reminder without any.
+    WriteGathering oneWrite;
     deleteNotification(reminder, training, oneTime);
     UIApplication::sharedApplication()->scheduleLocalNotification(notificationFor(reminder, training, oneTime));
 }
@@ -204,6 +212,7 @@ void deleteNotification(const Reminder& reminder, int32_t training, bool oneTime
 
 void deleteNotifications(const Reminder& reminder, int32_t training)
 {
+    WriteGathering oneWrite;
     deleteNotification(reminder, training, true);
     deleteNotification(reminder, training, false);
 }
@@ -223,6 +232,7 @@ void restartNotification(const std::shared_ptr<UILocalNotification>& notificatio
     if (row == reminders.end()) return;
     Reminder reminder = *row;
 
+    WriteGathering oneWrite;
     // A switched-off reminder rings no more: its weekly notification, fired before the switch or left
     // by a process that ended in between, is not made again.
     if (identity->oneTime || !reminder.enable()) deleteNotification(reminder, identity->training, identity->oneTime);
@@ -312,7 +322,8 @@ bool matchNotificationsToReminders()
                 continue;
             }
             // One stays: a fired one keeps the reminder's badge until it is handled.
-            const auto fired = std::find_if(matching[r].begin(), matching[r].end(), [&](size_t i) { return hasFired(*list[i], now); });
+            const auto fired =
+                std::find_if(matching[r].begin(), matching[r].end(), [&](size_t i) { return hasFired(*list[i], now); });
             const size_t kept = fired != matching[r].end() ? *fired : matching[r].front();
             for (size_t i : matching[r]) {
                 if (i == kept) continue;

@@ -23,16 +23,16 @@ inline constexpr const char* ReminderCategory = "addtime";
 
 // Schedules the reminder's notification for the exercise, replacing one of the same kind and weekday:
 // weekly at the reminder's next weekday and time (a week later when that is past), or once
-// reminder.minutesNotification() minutes from now.
+// reminder.minutesNotification() minutes from now. The notification list is written once for both.
 void addNotification(const Reminder& reminder, int32_t training, bool oneTime);
 // Cancels the notifications of that kind for the exercise and the reminder's weekday; then clearBadge().
 void deleteNotification(const Reminder& reminder, int32_t training, bool oneTime);
-// Both kinds.
+// Both kinds, in one write of the notification list.
 void deleteNotifications(const Reminder& reminder, int32_t training);
 // Handles a fired notification: a weekly one is scheduled again for its next week (removed instead when
 // its row is switched off), a one-time one is removed; with `minutes` 1 or more a one-time postponement
-// that many minutes from now is added. A notification that names no exercise, or no reminder row of that
-// weekday, is ignored.
+// that many minutes from now is added; all in one write of the notification list. A notification that
+// names no exercise, or no reminder row of that weekday, is ignored.
 void restartNotification(const std::shared_ptr<UILocalNotification>& notification, int32_t minutes);
 // Makes the weekly notifications of every exercise match its switched-on reminders one to one, as a
 // start does once the database is open (a process that ended between a reminder's row and its
