@@ -1,7 +1,10 @@
 #pragma once
 // The reminder category on local notifications: scheduling, cancelling and restarting the weekly
-// reminders of the exercises (and their one-time postponements) with the application object, and
-// keeping the application badge in step.
+// reminders of the exercises (and their one-time postponements) with the application object, keeping
+// the application badge in step, and matching the notifications to the stored reminders at a start.
+//
+// A change of a reminder is two stored changes, its row in the database and its notification here; a
+// process that ends between them leaves them apart until the next start matches them again.
 //
 // A reminder notification carries in its user info one entry: key "<exercise>" (weekly) or
 // "onetime<exercise>" (one-time), value "<weekday>" (0 = Sunday). Both kinds repeat (weekly by the
