@@ -1,6 +1,7 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSLocale.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimeZone.h"
+#include "platform/foundation/WriteGathering.h"
 #include "platform/ui/UIApplication.h"
 
 namespace {
@@ -62,14 +67,9 @@ std::vector<std::shared_ptr<UILocalNotification>> scheduled()
     return UIApplication::sharedApplication()->scheduledLocalNotifications();
 }
 
-}  // namespace
-
-namespace IncrementBadge {
-
-void addNotification(const Reminder& reminder, int32_t training, bool oneTime)
+// The notification addNotification schedules for the reminder.
+std::shared_ptr<UILocalNotification> notificationFor(const Reminder& reminder, int32_t training, bool oneTime)
 {
-    deleteNotification(reminder, training, oneTime);
-
     const NSDate now = Clock::now();
     NSDate fireDate;
     if (oneTime) {
@@ -100,9 +100,101 @@ void addNotification(const Reminder& reminder, int32_t training, bool oneTime)
     notification->setSoundName(UILocalNotificationDefaultSoundName);
     notification->setRepeatInterval(oneTime ? NSCalendarUnitYear : NSCalendarUnitWeekOfYear);
     notification->setApplicationIconBadgeNumber(1);
-    notification->setCategory(ReminderCategory);
+    notification->setCategory(IncrementBadge::ReminderCategory);
     notification->setUserInfo({{userInfoKey(training, oneTime), NSString::format("%d", reminder.dayOFWeek())}});
-    UIApplication::sharedApplication()->scheduleLocalNotification(notification);
+    return notification;
+}
+
+// When a notification rings by the clock of its zone: weekday (0 = Sunday), hour and minute.
+struct WallClock {
+    int64_t weekday = 0;
+    int64_t hour = 0;
+    int64_t minute = 0;
+    friend bool operator==(const WallClock&, const WallClock&) = default;
+};
+
+std::optional<WallClock> wallClockOf(const UILocalNotification& notification)
+{
+    if (!notification.fireDate()) return std::nullopt;
+    // The wall-clock time the notification was made from reads in GMT; without it the fire date reads
+    // in the notification's zone.
+    const std::optional<NSDate> wall = notification.fireDateWallClock();
+    std::shared_ptr<NSTimeZone> zone = wall ? NSTimeZone::timeZoneForSecondsFromGMT(0) : notification.timeZone();
+    if (!zone) zone = NSTimeZone::defaultTimeZone();
+    const NSDateComponents parts = NSCalendar(NSLocale("en_US_POSIX"), zone)
+        .components(NSCalendarUnitWeekday | NSCalendarUnitHour | NSCalendarUnitMinute, wall.value_or(*notification.fireDate()));
+    return WallClock{parts.weekday() - 1, parts.hour(), parts.minute()};
+}
+
+// Whether the weekly notification is the one addNotification makes for the reminder, whichever week it
+// was made in.
+bool isNotificationOf(const UILocalNotification& notification, const Reminder& reminder, int32_t training)
+{
+    const std::shared_ptr<UILocalNotification> made = notificationFor(reminder, training, false);
+    const WallClock time{reminder.dayOFWeek(), reminder.hour(), reminder.minute()};
+    return notification.timeZone() && wallClockOf(notification) == time &&
+           notification.repeatInterval() == made->repeatInterval() && notification.alertBody() == made->alertBody() &&
+           notification.alertAction() == made->alertAction() && notification.hasAction() == made->hasAction() &&
+           notification.soundName() == made->soundName() &&
+           notification.applicationIconBadgeNumber() == made->applicationIconBadgeNumber() &&
+           notification.category() == made->category() && notification.userInfo() == made->userInfo();
+}
+
+// How the log names an exercise and a time.
+constexpr std::array<const char*, ExerciseCount> ExerciseLogNames = {"push-ups", "sit-ups", "dips", "squats", "pull-ups"};
+constexpr std::array<const char*, 7> WeekdayLogNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                        "Thursday", "Friday", "Saturday"};
+
+std::string logTime(int64_t weekday, int64_t hour, int64_t minute)
+{
+    const std::string day =
+        weekday >= 0 && weekday < 7 ? WeekdayLogNames[size_t(weekday)] : NSString::format("weekday %d", weekday);
+    return NSString::format("%@ %02d:%02d", day, hour, minute);
+}
+
+// " at Monday 22:30 for push-ups", or as much of it as the notification tells.
+std::string logPlace(const UILocalNotification& notification, int32_t training)
+{
+    const std::optional<WallClock> wall = wallClockOf(notification);
+    return (wall ? " at " + logTime(wall->weekday, wall->hour, wall->minute) : std::string()) + " for " +
+           ExerciseLogNames[size_t(training)];
+}
+
+// The switched-on reminders of the listed weekdays (the reminders screen shows 0 to 6), by exercise;
+// nothing when the database is not open or a row cannot be read (said in the log).
+using SwitchedOnReminders = std::array<std::vector<Reminder>, ExerciseCount>;
+
+std::optional<SwitchedOnReminders> readSwitchedOnReminders()
+{
+    DataController& store = DataController::instance();
+    if (!store.isOpen()) return std::nullopt;
+    SwitchedOnReminders reminders;
+    for (int32_t training = 0; training < ExerciseCount; ++training) {
+        NSError error;
+        for (const Reminder& reminder : store.selectRemindersByTraining(training, &error)) {
+            if (reminder.enable() && reminder.dayOFWeek() >= 0 && reminder.dayOFWeek() < 7)
+                reminders[size_t(training)].push_back(reminder);
+        }
+        if (!error.domain.empty()) {
+            NSLog("reminders: the stored reminders cannot be read (%@); the notifications are left as they are",
+                  error.localizedDescription());
+            return std::nullopt;
+        }
+    }
+    return reminders;
+}
+
+}  // namespace
+
+namespace IncrementBadge {
+
+void addNotification(const Reminder& reminder, int32_t training, bool oneTime)
+{
+    // The old one out and the new one in, in one write: a process that ends between them would leave the
+    // reminder without any.
+    WriteGathering oneWrite;
+    deleteNotification(reminder, training, oneTime);
+    UIApplication::sharedApplication()->scheduleLocalNotification(notificationFor(reminder, training, oneTime));
 }
 
 void deleteNotification(const Reminder& reminder, int32_t training, bool oneTime)
@@ -120,6 +212,7 @@ void deleteNotification(const Reminder& reminder, int32_t training, bool oneTime
 
 void deleteNotifications(const Reminder& reminder, int32_t training)
 {
+    WriteGathering oneWrite;
     deleteNotification(reminder, training, true);
     deleteNotification(reminder, training, false);
 }
@@ -139,7 +232,10 @@ void restartNotification(const std::shared_ptr<UILocalNotification>& notificatio
     if (row == reminders.end()) return;
     Reminder reminder = *row;
 
-    if (identity->oneTime) deleteNotification(reminder, identity->training, true);
+    WriteGathering oneWrite;
+    // A switched-off reminder rings no more: its weekly notification, fired before the switch or left
+    // by a process that ended in between, is not made again.
+    if (identity->oneTime || !reminder.enable()) deleteNotification(reminder, identity->training, identity->oneTime);
     else addNotification(reminder, identity->training, false);
 
     if (minutes >= 1) {
@@ -188,6 +284,67 @@ void deleteAllNotifications()
 {
     UIApplication::sharedApplication()->cancelAllLocalNotifications();
     clearBadge();
+}
+
+bool matchNotificationsToReminders()
+{
+    const std::optional<SwitchedOnReminders> reminders = readSwitchedOnReminders();
+    if (!reminders) return false;
+
+    const NSDate now = Clock::now();
+    const std::vector<std::shared_ptr<UILocalNotification>> list = scheduled();
+    std::vector<bool> removed(list.size(), false);
+    std::vector<std::string> changes, removals;
+    std::vector<std::shared_ptr<UILocalNotification>> added;
+    for (int32_t training = 0; training < ExerciseCount; ++training) {
+        // Each weekly notification of the exercise goes to the reminder it matches, or is removed.
+        const std::vector<Reminder>& rows = (*reminders)[size_t(training)];
+        std::vector<std::vector<size_t>> matching(rows.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::optional<ReminderIdentity> identity = identityOf(*list[i]);
+            if (!identity || identity->oneTime || identity->training != training) continue;
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const Reminder& r) {
+                return NSString::format("%d", r.dayOFWeek()) == identity->weekday && isNotificationOf(*list[i], r, training);
+            });
+            if (row != rows.end()) {
+                matching[size_t(row - rows.begin())].push_back(i);
+                continue;
+            }
+            removed[i] = true;
+            removals.push_back("removed a notification" + logPlace(*list[i], training) + " that matched no reminder");
+        }
+        for (size_t r = 0; r < matching.size(); ++r) {
+            const Reminder& reminder = rows[r];
+            if (matching[r].empty()) {
+                added.push_back(notificationFor(reminder, training, false));
+                changes.push_back("scheduled " + logTime(reminder.dayOFWeek(), reminder.hour(), reminder.minute()) + " for " +
+                                  ExerciseLogNames[size_t(training)]);
+                continue;
+            }
+            // One stays: a fired one keeps the reminder's badge until it is handled.
+            const auto fired =
+                std::find_if(matching[r].begin(), matching[r].end(), [&](size_t i) { return hasFired(*list[i], now); });
+            const size_t kept = fired != matching[r].end() ? *fired : matching[r].front();
+            for (size_t i : matching[r]) {
+                if (i == kept) continue;
+                removed[i] = true;
+                removals.push_back("removed a second notification" + logPlace(*list[i], training));
+            }
+        }
+    }
+    if (changes.empty() && removals.empty()) return true;
+
+    std::vector<std::shared_ptr<UILocalNotification>> matched;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!removed[i]) matched.push_back(list[i]);
+    }
+    matched.insert(matched.end(), added.begin(), added.end());
+    UIApplication::sharedApplication()->setScheduledLocalNotifications(matched);
+    changes.insert(changes.end(), removals.begin(), removals.end());
+    std::string line;
+    for (const std::string& change : changes) line += (line.empty() ? "" : ", ") + change;
+    NSLog("reminders: %@", line);
+    return true;
 }
 
 }  // namespace IncrementBadge

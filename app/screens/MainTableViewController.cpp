@@ -49,6 +49,8 @@ void MainTableViewController::viewDidLoad()
     // What a process that ended half-way through a store of a day or a reset left is completed first.
     RecordJournal::finishTrainingRecordInFlight();
     ExerciseReset::finishResetInFlight();
+    // The scheduled reminders follow the stored ones, whatever a process that ended in between left.
+    (void)IncrementBadge::matchNotificationsToReminders();
     // Days kept while the database could not take them are stored now (or the user hears it still cannot).
     RecordJournal::storePendingTrainingRecords();
 }

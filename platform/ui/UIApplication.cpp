@@ -111,6 +111,14 @@ void showOnDesktop(const ShownNotifications& shown, int64_t badge)
     desktop->badgeChanged(badge);
 }
 
+// What the platform raises for a notification it cannot keep.
+void requirePropertyListUserInfo(const UILocalNotification& notification)
+{
+    NSError error;
+    if (!PropertyList::toBinary(Value(notification.userInfo()), &error))
+        NSException::raise(NSInvalidArgumentException, "The local notification's user info is not a property list");
+}
+
 // The desktop opens web and mail links, and the store's pages, that no application of ours takes.
 bool desktopOpens(const std::string& scheme)
 {
@@ -481,24 +489,52 @@ void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {}
 // ---------------------------------------------------------------------------------------------------
 // Local notifications
 
+UIApplication::Scheduled UIApplication::newlyScheduled(const UILocalNotification& notification)
+{
+    const NSDate first = notification.fireDate().value_or(Clock::now());
+    Scheduled s { notification.copy(), first };
+    if (notification.timeZone() && notification.fireDate()) {
+        s.firstWallClock = notification.fireDateWallClock().value_or(
+            first.dateByAddingTimeInterval(double(notification.timeZone()->secondsFromGMTForDate(first))));
+        s.nextWallClock = s.firstWallClock;
+        s.nextFire = momentOfWallClock(*s.firstWallClock, NSTimeZone::defaultTimeZone()).value_or(first);
+    }
+    return s;
+}
+
 void UIApplication::scheduleLocalNotification(const std::shared_ptr<UILocalNotification>& notification)
 {
     if (!notification) return;
-    NSError error;
-    if (!PropertyList::toBinary(Value(notification->userInfo()), &error))
-        NSException::raise(NSInvalidArgumentException, "The local notification's user info is not a property list");
+    requirePropertyListUserInfo(*notification);
     {
         std::lock_guard lock(mutex_);
-        const NSDate now = Clock::now();
-        const NSDate first = notification->fireDate().value_or(now);
-        Scheduled s { notification->copy(), first };
-        if (notification->timeZone() && notification->fireDate()) {
-            s.firstWallClock = notification->fireDateWallClock().value_or(
-                first.dateByAddingTimeInterval(double(notification->timeZone()->secondsFromGMTForDate(first))));
-            s.nextWallClock = s.firstWallClock;
-            s.nextFire = momentOfWallClock(*s.firstWallClock, NSTimeZone::defaultTimeZone()).value_or(first);
+        scheduled_.push_back(newlyScheduled(*notification));
+        saveLocked();
+    }
+    updateSource();
+}
+
+void UIApplication::setScheduledLocalNotifications(const std::vector<std::shared_ptr<UILocalNotification>>& notifications)
+{
+    for (const auto& notification : notifications) {
+        if (notification) requirePropertyListUserInfo(*notification);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<Scheduled> before = std::move(scheduled_);
+        std::vector<bool> taken(before.size(), false);
+        scheduled_.clear();
+        for (const auto& notification : notifications) {
+            if (!notification) continue;
+            size_t i = 0;
+            while (i < before.size() && (taken[i] || !(*before[i].notification == *notification))) ++i;
+            if (i < before.size()) {
+                taken[i] = true;
+                scheduled_.push_back(std::move(before[i]));
+            } else {
+                scheduled_.push_back(newlyScheduled(*notification));
+            }
         }
-        scheduled_.push_back(std::move(s));
         saveLocked();
     }
     updateSource();

@@ -141,6 +141,13 @@ public:
     void scheduleLocalNotification(const std::shared_ptr<UILocalNotification>& notification);
     // Cancels every scheduled (and delivered) notification equal to the given one.
     void cancelLocalNotification(const std::shared_ptr<UILocalNotification>& notification);
+    // The scheduled notifications become `notifications`, in that order, in one change: each equal to a
+    // scheduled one takes that one's place in time (a repeating one that has fired stays fired and does
+    // not fire again), any other is scheduled as scheduleLocalNotification does; scheduled ones not
+    // named go. Of two equal scheduled ones, one named once stays once. The delivered notifications and
+    // the badge are left as they are. Raises NSInvalidArgumentException, changing nothing, when a user
+    // info is not a property list.
+    void setScheduledLocalNotifications(const std::vector<std::shared_ptr<UILocalNotification>>& notifications);
     void cancelAllLocalNotifications();
     // Copies, in the order scheduled. A repeating notification that has fired stays, with its first fire
     // date; a one-time notification leaves the list when it fires.
@@ -218,6 +225,8 @@ private:
     bool takeDeliveredLocked(const std::shared_ptr<UILocalNotification>& notification);
     // Moves a repeating notification to its first firing after `after`; NO when it does not repeat.
     bool advanceAfter(Scheduled& s, NSDate after) const;
+    // A notification newly scheduled now: its first firing, and its wall-clock time when it has a zone.
+    static Scheduled newlyScheduled(const UILocalNotification& notification);
 
     mutable std::mutex mutex_;
     std::shared_ptr<UIApplicationDelegate> delegate_;

@@ -1,6 +1,9 @@
 #include "app/model/UILocalNotification+IncrementBadge.h"
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +14,15 @@
 #include "app/model/Reminder.h"
 #include "app/model/Utils.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimeZone.h"
+#include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIApplication.h"
+#include "tests/app/model/RawDatabase.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -30,7 +39,7 @@ NSDate utc(int year, int month, int day, int hour, int minute)
     return NSDate::dateWithTimeIntervalSince1970(double(timegm(&tm)));
 }
 
-constexpr int32_t kSunday = 0, kMonday = 1, kTuesday = 2, kSaturday = 6;
+constexpr int32_t kSunday = 0, kMonday = 1, kTuesday = 2, kWednesday = 3, kSaturday = 6;
 
 class ReminderNotificationsTest : public TrxTest {
 protected:
@@ -306,6 +315,281 @@ TEST_F(ReminderNotificationsTest, DeletingRemindersCancelsBothKindsAndClearsTheB
 
     IncrementBadge::deleteAllNotifications();
     EXPECT_TRUE(scheduled().empty());
+}
+
+// --- The start's matching of notifications to stored reminders -----------------------------------------
+
+// A notification as the tests below compare it: its user info and when it rings in Berlin.
+std::string described(const UILocalNotification& n)
+{
+    std::string text;
+    for (const auto& [key, value] : n.userInfo()) text += key + "=" + value.stringValue() + " ";
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    if (!n.fireDate()) return text + "at once";
+    const NSDateComponents at = NSCalendar::currentCalendar()->components(
+        NSCalendarUnitWeekday | NSCalendarUnitHour | NSCalendarUnitMinute, *n.fireDate());
+    return text + NSString::format("%@ %02d:%02d", days[at.weekday() - 1], at.hour(), at.minute());
+}
+
+std::vector<std::string> describedSorted(const std::vector<std::shared_ptr<UILocalNotification>>& list)
+{
+    std::vector<std::string> texts;
+    for (const auto& n : list) texts.push_back(described(*n));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// What a process left: reminder rows (exercise, row) and the notifications it had scheduled.
+struct MatchCase {
+    const char* name;
+    std::vector<std::pair<int32_t, Reminder>> rows;
+    std::function<void(UIApplication&)> scheduled;
+    std::vector<std::string> left;   // after the start, sorted
+    const char* logged;              // the start's line; "" when nothing changed
+};
+
+void weekly(int32_t training, int32_t weekday, int32_t hour, int32_t minute)
+{
+    IncrementBadge::addNotification(Reminder(weekday, hour, minute, 1), training, false);
+}
+
+void postponed(int32_t training, int32_t weekday, int32_t minutes)
+{
+    Reminder reminder(weekday, 0, 0, 1);
+    reminder.setMinutesNotification(minutes);
+    IncrementBadge::addNotification(reminder, training, true);
+}
+
+TEST_F(ReminderNotificationsTest, TheStartMatchesTheWeeklyNotificationsToTheSwitchedOnReminders)
+{
+    const MatchCase cases[] = {
+        {"missing", {{0, Reminder(kMonday, 10, 30, 1)}}, [](UIApplication&) {},
+         {"0=1 Mon 10:30"}, "reminders: scheduled Monday 10:30 for push-ups"},
+        {"stale time", {{0, Reminder(kMonday, 10, 30, 1)}}, [](UIApplication&) { weekly(0, kMonday, 22, 30); },
+         {"0=1 Mon 10:30"},
+         "reminders: scheduled Monday 10:30 for push-ups, removed a notification at Monday 22:30 for push-ups that "
+         "matched no reminder"},
+        {"a minute off", {{0, Reminder(kMonday, 22, 30, 1)}}, [](UIApplication&) { weekly(0, kMonday, 22, 0); },
+         {"0=1 Mon 22:30"},
+         "reminders: scheduled Monday 22:30 for push-ups, removed a notification at Monday 22:00 for push-ups that "
+         "matched no reminder"},
+        {"ringing on another weekday than it names", {{0, Reminder(kMonday, 10, 30, 1)}},
+         [](UIApplication& app) {
+             weekly(0, kTuesday, 10, 30);
+             auto tuesday = app.scheduledLocalNotifications().at(0);
+             tuesday->setUserInfo({{"0", Value("1")}});
+             app.cancelAllLocalNotifications();
+             app.scheduleLocalNotification(tuesday);
+         },
+         {"0=1 Mon 10:30"},
+         "reminders: scheduled Monday 10:30 for push-ups, removed a notification at Tuesday 10:30 for push-ups that "
+         "matched no reminder"},
+        {"switched off", {{0, Reminder(kMonday, 10, 30, 0)}}, [](UIApplication&) { weekly(0, kMonday, 10, 30); },
+         {}, "reminders: removed a notification at Monday 10:30 for push-ups that matched no reminder"},
+        {"an exercise without rows", {}, [](UIApplication&) { weekly(3, kTuesday, 18, 0); },
+         {}, "reminders: removed a notification at Tuesday 18:00 for squats that matched no reminder"},
+        {"duplicate", {{0, Reminder(kWednesday, 18, 0, 1)}},
+         [](UIApplication& app) {
+             weekly(0, kWednesday, 18, 0);
+             app.scheduleLocalNotification(app.scheduledLocalNotifications().at(0));
+         },
+         {"0=3 Wed 18:00"}, "reminders: removed a second notification at Wednesday 18:00 for push-ups"},
+        {"texts of another language", {{4, Reminder(kSaturday, 9, 0, 1)}},
+         [](UIApplication& app) {
+             weekly(4, kSaturday, 9, 0);
+             auto old = app.scheduledLocalNotifications().at(0);
+             old->setAlertBody("Zeit f\u00fcr dein Training \"20 Klimmz\u00fcge\"");
+             app.cancelAllLocalNotifications();
+             app.scheduleLocalNotification(old);
+         },
+         {"4=6 Sat 09:00"},
+         "reminders: scheduled Saturday 09:00 for pull-ups, removed a notification at Saturday 09:00 for pull-ups that "
+         "matched no reminder"},
+        {"postponed ones stay, switched on or off",
+         {{0, Reminder(kMonday, 10, 30, 1)}, {1, Reminder(kMonday, 7, 0, 0)}},
+         [](UIApplication&) {
+             weekly(0, kMonday, 10, 30);
+             postponed(0, kMonday, 30);
+             postponed(1, kMonday, 60);
+         },
+         {"0=1 Mon 10:30", "onetime0=1 Mon 10:30", "onetime1=1 Mon 11:00"}, ""},
+        {"another exercise's are left alone",
+         {{1, Reminder(kTuesday, 8, 0, 1)}, {1, Reminder(kSunday, 20, 15, 1)}, {0, Reminder(kMonday, 10, 30, 1)}},
+         [](UIApplication&) {
+             weekly(1, kTuesday, 8, 0);
+             weekly(1, kSunday, 20, 15);
+             weekly(0, kMonday, 22, 30);
+         },
+         {"0=1 Mon 10:30", "1=0 Sun 20:15", "1=2 Tue 08:00"},
+         "reminders: scheduled Monday 10:30 for push-ups, removed a notification at Monday 22:30 for push-ups that "
+         "matched no reminder"},
+        {"notifications that name no exercise", {},
+         [](UIApplication& app) {
+             for (Value::Dictionary info : {Value::Dictionary{{"7", Value("1")}}, Value::Dictionary{{"x", Value("1")}}, Value::Dictionary{}}) {
+                 auto n = std::make_shared<UILocalNotification>();
+                 n->setFireDate(startDate().dateByAddingTimeInterval(3600));
+                 n->setUserInfo(std::move(info));
+                 app.scheduleLocalNotification(n);
+             }
+         },
+         {"7=1 Mon 11:00", "Mon 11:00", "x=1 Mon 11:00"}, ""},
+        {"all in place", {{2, Reminder(kMonday, 10, 30, 1)}, {2, Reminder(kWednesday, 18, 0, 1)}},
+         [](UIApplication&) {
+             weekly(2, kWednesday, 18, 0);
+             weekly(2, kMonday, 10, 30);
+         },
+         {"2=1 Mon 10:30", "2=3 Wed 18:00"}, ""},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(std::string("case ") + c.name);
+        IncrementBadge::deleteAllNotifications();
+        DataController& store = DataController::instance();
+        RawDatabase().exec("DELETE FROM REMINDERS");
+        for (const auto& [training, row] : c.rows) {
+            ASSERT_TRUE(store.createReminder(row, training));
+            ASSERT_TRUE(store.updateReminder(row, training));
+        }
+        c.scheduled(*app());
+
+        LogCapture log;
+        EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+        EXPECT_EQ(describedSorted(scheduled()), c.left);
+        const std::vector<std::string> expectedLog = *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{};
+        EXPECT_EQ(log.lines(), expectedLog);
+        // Made whole, it stays so: a second start changes nothing.
+        LogCapture again;
+        EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+        EXPECT_TRUE(again.lines().empty()) << again.lines().front();
+    }
+}
+
+TEST_F(ReminderNotificationsTest, TheStartSchedulesWhatTheRemindersScreenWould)
+{
+    storeReminders(3, {Reminder(kSunday, 20, 15, 1)});
+    EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+    ASSERT_EQ(scheduled().size(), 1u);
+    const auto made = scheduled()[0];
+    IncrementBadge::deleteAllNotifications();
+    IncrementBadge::addNotification(Reminder(kSunday, 20, 15, 1), 3, false);
+    EXPECT_EQ(*made, *withKey("3"));
+}
+
+// A weekly reminder that fired while the application was away keeps its badge and its place across the
+// start; of two for it, the fired one stays.
+TEST_F(ReminderNotificationsTest, AFiredReminderStaysFiredThroughTheStart)
+{
+    storeReminders(2, {Reminder(kMonday, 10, 30, 1)});
+    weekly(2, kMonday, 10, 30);
+    const auto fired = withKey("2");
+    // The same reminder made a week later, listed first, as a process that ended in the middle of
+    // handling it might have left it beside.
+    auto nextWeek = fired->copy();
+    nextWeek->setFireDate(fired->fireDate()->dateByAddingTimeInterval(7 * 86400));
+    NSDateComponents wallClock;
+    wallClock.setYear(2014);
+    wallClock.setMonth(3);
+    wallClock.setDay(10);
+    wallClock.setHour(10);
+    wallClock.setMinute(30);
+    wallClock.setSecond(0);
+    nextWeek->setFireDateComponents(wallClock);
+    app()->cancelAllLocalNotifications();
+    app()->scheduleLocalNotification(nextWeek);
+    app()->scheduleLocalNotification(fired);
+    runFor(45 * 60);
+    ASSERT_TRUE(IncrementBadge::existsNotificationForTraining(2));
+    ASSERT_EQ(app()->deliveredLocalNotifications().size(), 1u);
+    ASSERT_EQ(app()->applicationIconBadgeNumber(), 1);
+
+    LogCapture log;
+    EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"reminders: removed a second notification at Monday 10:30 for dips"}));
+    ASSERT_EQ(scheduled().size(), 1u);
+    EXPECT_EQ(*scheduled()[0], *fired);
+    EXPECT_TRUE(IncrementBadge::existsNotificationForTraining(2));
+    EXPECT_EQ(app()->nextFireDateForLocalNotification(fired), utc(2014, 3, 10, 9, 30));
+    EXPECT_EQ(app()->applicationIconBadgeNumber(), 1);
+    EXPECT_EQ(app()->deliveredLocalNotifications().size(), 1u);
+
+    // It does not fire again before its next week.
+    runFor(utc(2014, 3, 10, 9, 29).timeIntervalSinceNow());
+    EXPECT_EQ(app()->deliveredLocalNotifications().size(), 1u);
+    runFor(120);
+    EXPECT_EQ(app()->deliveredLocalNotifications().size(), 2u);
+}
+
+// A removed notification that was delivered before stays where the system shows it, and the badge with it.
+TEST_F(ReminderNotificationsTest, TheStartLeavesTheDeliveredNotificationsAndTheBadge)
+{
+    storeReminders(0, {Reminder(kMonday, 10, 30, 1)});
+    weekly(0, kMonday, 10, 30);
+    runFor(45 * 60);
+    ASSERT_EQ(app()->deliveredLocalNotifications().size(), 1u);
+    // The row was switched off; the process ended before the notification went.
+    ASSERT_TRUE(DataController::instance().updateReminder(Reminder(kMonday, 10, 30, 0), 0));
+
+    EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+    EXPECT_TRUE(scheduled().empty());
+    EXPECT_EQ(app()->deliveredLocalNotifications().size(), 1u);
+    EXPECT_EQ(app()->applicationIconBadgeNumber(), 1);
+
+    // Handled later, it is not made again for the switched-off reminder; a postponement asked for comes.
+    IncrementBadge::restartNotification(app()->deliveredLocalNotifications().at(0), 30);
+    EXPECT_EQ(describedSorted(scheduled()), (std::vector<std::string>{"onetime0=1 Mon 11:15"}));
+}
+
+// A database that cannot be opened, or whose reminders cannot be read now, leaves every notification
+// as it is until a start can read them.
+TEST_F(ReminderNotificationsTest, RemindersThatCannotBeReadChangeNothing)
+{
+    weekly(0, kMonday, 22, 30);
+    weekly(1, kTuesday, 8, 0);
+    const auto before = describedSorted(scheduled());
+
+    {
+        // Another process holds the database's lock.
+        storeReminders(0, {Reminder(kMonday, 10, 30, 1)});
+        RawDatabase other;
+        other.exec("BEGIN EXCLUSIVE");
+        LogCapture log;
+        EXPECT_FALSE(IncrementBadge::matchNotificationsToReminders());
+        EXPECT_EQ(describedSorted(scheduled()), before);
+        EXPECT_TRUE(log.contains("reminders: the stored reminders cannot be read (database is locked)")) << log.lines().at(0);
+        other.exec("ROLLBACK");
+    }
+
+    // No database file can be made where it belongs.
+    Environment::resetAll();
+    std::filesystem::remove(RawDatabase::path());
+    std::filesystem::create_directories(RawDatabase::path());
+    ASSERT_FALSE(DataController::instance().isOpen());
+    EXPECT_FALSE(IncrementBadge::matchNotificationsToReminders());
+    EXPECT_EQ(describedSorted(scheduled()), before);
+
+    // Once it reads, the start mends the schedule.
+    Environment::resetAll();
+    std::filesystem::remove(RawDatabase::path());
+    storeReminders(1, {Reminder(kTuesday, 8, 0, 1)});
+    EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+    EXPECT_EQ(describedSorted(scheduled()), (std::vector<std::string>{"1=2 Tue 08:00"}));
+}
+
+// The desktop hears of the mended schedule as of any other change: its timer takes the next firing.
+TEST_F(ReminderNotificationsTest, TheDesktopsTimerFollowsTheMendedSchedule)
+{
+    struct Recorder : DesktopServices {
+        std::vector<std::vector<NSDate>> schedules;
+        void scheduleChanged(const std::vector<NSDate>& nextFireDates, bool) override { schedules.push_back(nextFireDates); }
+    };
+    storeReminders(0, {Reminder(kWednesday, 18, 0, 1)});
+    weekly(0, kMonday, 22, 30);
+    auto recorder = std::make_shared<Recorder>();
+    DesktopServices::install(recorder);
+
+    EXPECT_TRUE(IncrementBadge::matchNotificationsToReminders());
+    DesktopServices::install(nullptr);
+    ASSERT_FALSE(recorder->schedules.empty());
+    EXPECT_EQ(recorder->schedules.back(), (std::vector<NSDate>{utc(2014, 3, 5, 17, 0)}));
 }
 
 }  // namespace

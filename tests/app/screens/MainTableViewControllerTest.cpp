@@ -354,6 +354,7 @@ TEST_F(ExerciseListTest, APastDueReminderShowsABadgeUntilItsRowIsExpanded)
     // Monday 10:00 in Berlin: a sit-ups reminder on Mondays at 10:30 fires half an hour later.
     const Reminder reminder(1, 10, 30, 1);
     ASSERT_TRUE(DataController::instance().createReminder(reminder, kSitups));
+    ASSERT_TRUE(DataController::instance().updateReminder(reminder, kSitups));
     IncrementBadge::addNotification(reminder, kSitups, false);
     start();
     EXPECT_TRUE(cell(kSitups)->badge()->isHidden());

@@ -472,6 +472,44 @@ TEST_F(UIApplicationTest, CancellingTakesEveryNotificationEqualToTheGivenOne)
     EXPECT_TRUE(app()->deliveredLocalNotifications().empty());
 }
 
+TEST_F(UIApplicationTest, SettingTheScheduledListKeepsTheNotificationsItNamesAgainAsTheyStand)
+{
+    auto weekly = reminder(startDate().dateByAddingTimeInterval(60), "w");
+    weekly->setRepeatInterval(NSCalendarUnitWeekOfYear);
+    app()->scheduleLocalNotification(weekly);
+    app()->scheduleLocalNotification(reminder(startDate().dateByAddingTimeInterval(3600), "dropped"));
+    NSRunLoop::mainRunLoop()->runFor(120);
+    ASSERT_EQ(app()->deliveredLocalNotifications().size(), 1u);
+    ASSERT_EQ(app()->applicationIconBadgeNumber(), 1);
+    app()->scheduleLocalNotification(weekly);   // its twin, not yet fired
+
+    const auto added = reminder(startDate().dateByAddingTimeInterval(7200), "added");
+    app()->setScheduledLocalNotifications({added, weekly});
+    auto check = [&](const std::shared_ptr<UIApplication>& application) {
+        const auto list = application->scheduledLocalNotifications();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(*list[0], *added);
+        EXPECT_EQ(*list[1], *weekly);
+        // The fired one stays fired: next week is its next firing, and what it delivered stays shown.
+        EXPECT_EQ(application->nextFireDateForLocalNotification(weekly), startDate().dateByAddingTimeInterval(7 * 86400 + 60));
+        EXPECT_EQ(application->deliveredLocalNotifications().size(), 1u);
+        EXPECT_EQ(application->applicationIconBadgeNumber(), 1);
+    };
+    check(app());
+    UIApplication::resetSharedApplication();   // as kept in the data folder
+    check(app());
+
+    auto bad = reminder(startDate(), "bad");
+    bad->setUserInfo({{"nothing", Value()}});
+    EXPECT_THROW(app()->setScheduledLocalNotifications({bad}), NSException);
+    EXPECT_EQ(app()->scheduledLocalNotifications().size(), 2u);
+
+    app()->launch(delegate);
+    NSRunLoop::mainRunLoop()->runFor(7200);
+    ASSERT_EQ(delegate->received.size(), 1u);
+    EXPECT_EQ(*delegate->received[0], *added);
+}
+
 TEST_F(UIApplicationTest, AUserInfoThatIsNoPropertyListIsRefused)
 {
     auto n = reminder(startDate());
