@@ -54,14 +54,7 @@ ProgramRun runProgram(const fs::path& folder, const std::string& now, const std:
     ProgramRun run;
     ScriptedProgram program({.dataFolder = folder / "data", .workFolder = folder / "work", .now = now, .systemClock = systemClock});
     if (!program.start(run.failure)) return run;
-    int64_t steps = 0;
-    for (const std::string& line : lines) {
-        if (!program.waitForReading(steps)) {
-            run.failure = "ended before the line \"" + line + "\"";
-            break;
-        }
-        if (!program.feed(line)) run.failure = "cannot feed the script";
-    }
+    run.failure = program.feedLines(lines);
     const int status = program.finish();
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.errors = program.errors();

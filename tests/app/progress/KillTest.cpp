@@ -220,9 +220,7 @@ std::string runThrough(const fs::path& data, const fs::path& work, const std::ve
     ScriptedProgram run({.dataFolder = data, .workFolder = work});
     std::string error;
     if (!run.start(error)) return error;
-    int64_t steps = 0;
-    for (const std::string& line : lines)
-        if (!run.waitForReading(steps) || !run.feed(line)) return "the set-up ended before \"" + line + "\": " + run.errors();
+    if (error = run.feedLines(lines); !error.empty()) return "the set-up: " + error;
     if (const int status = run.finish(); status != 0) return "the set-up ended with status " + std::to_string(status) + ": " + run.errors();
     return {};
 }
@@ -244,19 +242,14 @@ Reference runReference(const Scenario& scenario)
     copyFolder(r.seed, data);
     ScriptedProgram run({.dataFolder = data, .workFolder = folder / "reference-work", .trace = true});
     if (!run.start(r.error)) return r;
-    int64_t steps = 0;
-    for (const std::string& line : scenario.lines) {
-        if (!run.waitForReading(steps)) {
-            r.error = "the script ended before the line \"" + line + "\": " + run.errors();
-            return r;
-        }
+    const auto keepState = [&r, &data](int64_t steps) {
         r.states.push_back(ProgressState::read(data));
         r.stepsAfter.push_back(steps);
-        if (!run.feed(line)) r.error = "cannot feed the script";
-    }
+    };
+    if (r.error = run.feedLines(scenario.lines, keepState); !r.error.empty()) return r;
+    int64_t steps = 0;
     if (!run.waitForReading(steps)) r.error = "the script ended early: " + run.errors();
-    r.states.push_back(ProgressState::read(data));
-    r.stepsAfter.push_back(steps);
+    keepState(steps);
     if (const int status = run.finish(); status != 0) r.error = "the script ended with status " + std::to_string(status) + ": " + run.errors();
     r.steps = run.steps().empty() ? 0 : run.steps().back().number;
     if (r.error.empty() && scenario.checkEnd) r.error = scenario.checkEnd(r.states.back());

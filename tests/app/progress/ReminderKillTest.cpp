@@ -178,14 +178,7 @@ Reference runReference(const Scenario& scenario)
     {
         ScriptedProgram run({.dataFolder = folder / "data", .workFolder = folder / "work", .trace = true});
         if (!run.start(reference.error)) return reference;
-        int64_t steps = 0;
-        for (const std::string& line : scenario.lines) {
-            if (!run.waitForReading(steps)) {
-                reference.error = "the run ended before the line \"" + line + "\": " + run.errors();
-                return reference;
-            }
-            if (!run.feed(line)) reference.error = "cannot feed the script";
-        }
+        if (reference.error = run.feedLines(scenario.lines); !reference.error.empty()) return reference;
         if (const int status = run.finish(); status != 0) {
             reference.error = "the run ended with status " + std::to_string(status) + ": " + run.errors();
             return reference;

@@ -205,6 +205,18 @@ bool ScriptedProgram::feed(const std::string& line)
     return true;
 }
 
+std::string ScriptedProgram::feedLines(const std::vector<std::string>& lines,
+                                       const std::function<void(int64_t steps)>& beforeLine)
+{
+    int64_t steps = 0;
+    for (const std::string& line : lines) {
+        if (!waitForReading(steps)) return "the program ended before the line \"" + line + "\": " + errors();
+        if (beforeLine) beforeLine(steps);
+        if (!feed(line)) return "cannot feed the line \"" + line + "\"";
+    }
+    return {};
+}
+
 void ScriptedProgram::closeScript()
 {
     if (scriptFd_ >= 0) ::close(scriptFd_);

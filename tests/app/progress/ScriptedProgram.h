@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -50,6 +51,11 @@ public:
     [[nodiscard]] bool waitForReading(int64_t& steps);
     // Hands the program one line; false when the process has ended.
     [[nodiscard]] bool feed(const std::string& line);
+    // Feeds the lines one at a time, each once the program is about to read it (waitForReading);
+    // `beforeLine`, when given, is told the steps done so far just before each is fed. Empty, or what
+    // went wrong.
+    [[nodiscard]] std::string feedLines(const std::vector<std::string>& lines,
+                                        const std::function<void(int64_t steps)>& beforeLine = {});
     // Ends the script (the program then finishes and exits) and waits for the exit status.
     int finish();
     // SIGKILL now, and waits for the process.
