@@ -5,6 +5,7 @@
 
 #include "analytics/Pulse.h"
 #include "app/model/DataController.h"
+#include "app/model/SaveTrouble.h"
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "crashreporting/Blackbox.h"
@@ -77,6 +78,9 @@ std::string AppDelegate::analyticsAPIKey()
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& application, const Value::Dictionary& launchOptions)
 {
+    // Every save of the user's data from here on, the launch's own among them, tells how it went: the user
+    // hears of one that failed.
+    SaveTrouble::start();
     startCrashReporting();
     startAnalytics();
     clearNotificationsOnFirstLaunch(application);

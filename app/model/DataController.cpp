@@ -1,5 +1,6 @@
 #include "app/model/DataController.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -8,10 +9,12 @@
 
 #include "app/model/DatabaseSalvage.h"
 #include "app/model/Global.h"
+#include "app/model/SaveTrouble.h"
 #include "app/model/StoreNotices.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
@@ -177,13 +180,13 @@ bool DataController::initDatabase()
     return true;
 }
 
-bool DataController::reopenIfClosed()
+bool DataController::reopenIfClosed(NSError* error)
 {
     if (isOpen()) return true;
     sqlite3_close(db_);
     db_ = nullptr;
     ready_ = initDatabase();
-    return isOpen();
+    return isOpen() || fail(error, false);
 }
 
 bool DataController::salvage(const std::string& problem)
@@ -294,9 +297,33 @@ bool DataController::fail(NSError* error, bool log)
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
     if (db_ && isDamage(code)) damageMet_ = true;
     if (log) NSLog("Error: %s", message);
-    setError(error, NSError::errorWithDomain(DataControllerErrorDomain, code,
-                        Value::Dictionary { { NSLocalizedDescriptionKey, Value(message) } }));
+    Value::Dictionary info { { NSLocalizedDescriptionKey, Value(message) }, { NSFilePathErrorKey, Value(databasePath().string()) } };
+    // A failure of the file carries the system's own error (a full disk, a quota, an I/O error), which
+    // says more than SQLite's message; other failures (a constraint) leave it out, as it may be stale.
+    const int primary = code & 0xff;
+    if (db_ && (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)) {
+        // SQLite answers "full" only for a disk without room, and keeps no system error for it.
+        const int systemError = primary == SQLITE_FULL ? ENOSPC : sqlite3_system_errno(db_);
+        if (systemError != 0)
+            info[NSUnderlyingErrorKey] = Value::Dictionary { { "domain", Value(NSPOSIXErrorDomain) }, { "code", Value(systemError) } };
+    }
+    setError(error, NSError::errorWithDomain(DataControllerErrorDomain, code, std::move(info)));
     return false;
+}
+
+template <typename Operation>
+bool DataController::writing(NSError* error, Operation operation)
+{
+    // An operation inside another reports nothing: its part may have worked while the whole failed.
+    const bool outermost = operationDepth_ == 0;
+    NSError failure;
+    const bool written = salvaging<bool>(&failure, operation);
+    if (outermost) {
+        if (written) SaveTrouble::succeeded(SaveTrouble::Store::Database, databasePath());
+        else SaveTrouble::failed(SaveTrouble::Store::Database, databasePath(), failure);
+    }
+    if (!written) setError(error, std::move(failure));
+    return written;
 }
 
 bool DataController::execute(Statement& statement, NSError* error)
@@ -323,7 +350,7 @@ bool DataController::commitOrRollBack(bool ok, NSError* error)
 
 bool DataController::createTrainingRecord(const TrainingRecord& record, int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         Statement statement(db_, InsertRecordSQL);
         statement.bind(1, training).bind(2, record.date().description()).bind(3, record.day()).bind(4, record.sets());
         return execute(statement, failure);
@@ -359,7 +386,7 @@ std::vector<TrainingRecord> DataController::selectTrainingRecordsByTraining(int3
 
 bool DataController::deleteTrainingRecordsByTraining(int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         Statement statement(db_, DeleteRecordsSQL);
         statement.bind(1, training);
         return execute(statement, failure);
@@ -368,7 +395,7 @@ bool DataController::deleteTrainingRecordsByTraining(int32_t training, NSError* 
 
 bool DataController::deleteTrainingRecordsByTraining(int32_t training, int32_t recordID, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         Statement statement(db_, DeleteRecordSQL);
         statement.bind(1, training).bind(2, recordID);
         return execute(statement, failure);
@@ -377,7 +404,7 @@ bool DataController::deleteTrainingRecordsByTraining(int32_t training, int32_t r
 
 bool DataController::createReminder(const Reminder& reminder, int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         Statement statement(db_, InsertReminderSQL);
         statement.bind(1, training).bind(2, reminder.dayOFWeek());
         return execute(statement, failure);
@@ -386,7 +413,7 @@ bool DataController::createReminder(const Reminder& reminder, int32_t training, 
 
 bool DataController::updateReminder(const Reminder& reminder, int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         Statement statement(db_, UpdateReminderSQL);
         statement.bind(1, reminder.hour())
             .bind(2, reminder.minute())
@@ -399,7 +426,7 @@ bool DataController::updateReminder(const Reminder& reminder, int32_t training, 
 
 bool DataController::clearReminders(int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         Statement statement(db_, ClearRemindersSQL);
         statement.bind(1, 0).bind(2, 0).bind(3, 0).bind(4, training);
         return execute(statement, failure);
@@ -484,7 +511,7 @@ bool DataController::insertLines(std::string_view text, int32_t training, NSErro
 
 bool DataController::importRecords(std::string_view text, int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         if (IconFont::isEmpty(text)) return true;
         if (!execute("BEGIN IMMEDIATE", failure)) return false;
         return commitOrRollBack(insertLines(text, training, failure), failure);
@@ -493,7 +520,7 @@ bool DataController::importRecords(std::string_view text, int32_t training, NSEr
 
 bool DataController::replaceTrainingRecords(std::string_view text, int32_t training, NSError* error)
 {
-    return salvaging<bool>(error, [&](NSError* failure) {
+    return writing(error, [&](NSError* failure) {
         if (!execute("BEGIN IMMEDIATE", failure)) return false;
         bool ok = deleteTrainingRecordsByTraining(training, failure) && insertLines(text, training, failure);
         return commitOrRollBack(ok, failure);

@@ -14,7 +14,9 @@
 // is not damaged: it is left alone and the operation fails. Every statement runs with bound
 // parameters. A failed statement is logged as "Error: <message>", fills *error (domain
 // DataControllerErrorDomain, code the SQLite result code) and makes the operation answer NO / an empty
-// result.
+// result. Every operation that writes tells SaveTrouble whether it wrote; a failure of the file carries
+// the system's error under it (NSUnderlyingErrorKey: a full disk, a quota, an I/O error) and the
+// database's path (NSFilePathErrorKey).
 //
 // Main thread only; the shared instance is made under a lock.
 
@@ -51,8 +53,8 @@ public:
     // not open changes no file; its operations fail.
     bool isOpen() const { return db_ != nullptr && ready_; }
     // Opens the database again when it is not open (a folder that could not be written at start may
-    // have been mended); whether it is open now.
-    [[nodiscard]] bool reopenIfClosed();
+    // have been mended); whether it is open now (*error says why not).
+    [[nodiscard]] bool reopenIfClosed(NSError* error = nullptr);
     // Where the database file lies ("trevanolix.db" in the documents folder).
     static std::filesystem::path databasePath();
 
@@ -99,6 +101,10 @@ private:
     // Operations called from inside one run as they are (a salvage never falls into a transaction).
     template <typename Result, typename Operation>
     Result salvaging(NSError* error, Operation operation);
+    // Runs an operation that writes (through salvaging) and tells SaveTrouble how it went; an operation
+    // inside another tells nothing (the outer one tells how the whole went).
+    template <typename Operation>
+    [[nodiscard]] bool writing(NSError* error, Operation operation);
     // Whether STATISTICS and REMINDERS both exist (*complete); SQLITE_OK, or the failure's code with its
     // message in *problem.
     int hasBothTables(bool* complete, std::string* problem);

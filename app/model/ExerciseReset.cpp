@@ -11,46 +11,49 @@ namespace {
 constexpr const char* kResetInFlightKey = "resetInFlight";
 
 // Everything of the reset after its first write: the database, the notifications, the watch's copy,
-// then the note goes (with the caller's batch).
+// then the note goes (with the caller's batch), unless the database could not do its part: the next
+// start does it then.
 void clearAndDropNote(int32_t training)
 {
     Global& global = Global::instance();
-    ExerciseReset::clearStatistics(training);
-    ExerciseReset::clearReminders(training);
+    const bool cleared = ExerciseReset::clearStatistics(training);
+    const bool switchedOff = ExerciseReset::clearReminders(training);
     global.saveDataGroup();
-    global.setPrefsObject(Value(), kResetInFlightKey);
+    if (cleared && switchedOff) global.setPrefsObject(Value(), kResetInFlightKey);
 }
 
 }  // namespace
 
 namespace ExerciseReset {
 
-void resetAllData(int32_t training)
+bool resetAllData(int32_t training, NSError* error)
 {
     Global& global = Global::instance();
-    Global::Batch batch;
+    // Settings that cannot be written refuse the reset: everything stays as it is stored.
+    Global::Batch batch(Global::Batch::OnFailure::TakeBack);
     global.resetDataForTraining(training);
     global.setPrefsObject(Value(training), kResetInFlightKey);
-    // Settings that cannot be written keep the reset in memory, as every change then: the user asked
-    // for it, so the rest goes on.
-    (void)batch.commit();
+    if (!batch.commit(error)) return false;
     clearAndDropNote(training);
+    return true;
 }
 
-void clearStatistics(int32_t training)
+bool clearStatistics(int32_t training, NSError* error)
 {
-    (void)DataController::instance().deleteTrainingRecordsByTraining(training);
+    const bool deleted = DataController::instance().deleteTrainingRecordsByTraining(training, error);
     // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
     (void)Global::instance().exportDBForTraining(training);
+    return deleted;
 }
 
-void clearReminders(int32_t training)
+bool clearReminders(int32_t training)
 {
     DataController& data = DataController::instance();
     for (const Reminder& reminder : data.selectRemindersByTraining(training)) IncrementBadge::deleteNotifications(reminder, training);
     // The notifications are gone either way; rows that cannot be switched off are logged by the store and
-    // shown as they are stored when the reminders screen loads them.
-    (void)data.clearReminders(training);
+    // shown as they are stored when the reminders screen loads them (and a start matches the
+    // notifications to them again).
+    return data.clearReminders(training);
 }
 
 void finishResetInFlight()

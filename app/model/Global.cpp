@@ -1,6 +1,7 @@
 #include "app/model/Global.h"
 
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "app/model/CustomTraining.h"
@@ -21,6 +22,23 @@ struct Global::ArrayKey {
     Kind kind;
     Value::Array Global::*field;
     Value entryDefault;
+};
+
+// What a take-back batch puts back: the values in memory as they were when it began, and what each key
+// it changed held before (nothing: absent).
+struct Global::TakeBack {
+    int32_t dbVersion;
+    bool soundOn;
+    std::string snName;
+    bool expanded;
+    bool showTipsFirstTime;
+    std::vector<Value::Array> arrays;   // arrayKeys()' fields, in their order
+    Value::Array exportDBs;
+    std::map<std::string, std::optional<Value>> defaults;
+    std::map<std::string, std::optional<Value>> group;
+    bool written = false;     // a commit inside the batch wrote: the change is partly on disk
+    bool takenBack = false;
+    NSError failure {};       // why it was taken back
 };
 
 namespace {
@@ -138,10 +156,22 @@ Value Global::prefsWatchObjectForKey(const std::string& key, const Value& defaul
     return object ? *object : defaults;
 }
 
+Value Global::storedPrefsObjectForKey(const std::string& key)
+{
+    return prefs().persistedObjectForKey(key).value_or(Value());
+}
+
 void Global::setPrefsObject(const Value& object, const std::string& key)
 {
+    if (takeBack_ && !takeBack_->defaults.count(key)) takeBack_->defaults[key] = prefs().objectForKey(key);
     prefs().setObject(object, key);
     writeDefaults();
+}
+
+void Global::setGroupObject(const Value& object, const std::string& key)
+{
+    if (takeBack_ && !takeBack_->group.count(key)) takeBack_->group[key] = prefsWatch().objectForKey(key);
+    prefsWatch().setObject(object, key);
 }
 
 void Global::writeDefaults()
@@ -156,22 +186,99 @@ void Global::writeGroup()
     else prefsWatch().synchronize();
 }
 
-Global::Batch::Batch() : global_(Global::instance()) { ++global_.batchDepth_; }
+Global::Batch::Batch(OnFailure onFailure) : global_(Global::instance())
+{
+    ++global_.batchDepth_;
+    // A take-back batch inside another takes back with the outer one.
+    if (onFailure == OnFailure::TakeBack && !global_.takeBack_) {
+        Global& g = global_;
+        std::vector<Value::Array> arrays;
+        for (const ArrayKey& k : arrayKeys()) arrays.push_back(g.*k.field);
+        g.takeBack_.reset(new TakeBack{g.dbVersion_, g.soundOn_, g.snName_, g.expanded_, g.showTipsFirstTime_, std::move(arrays),
+                                       g.exportDBs_, {}, {}, false, false, {}});
+        ownsTakeBack_ = true;
+    }
+}
 
 Global::Batch::~Batch()
 {
+    if (ownsTakeBack_) global_.takeBack_.reset();
     if (--global_.batchDepth_ > 0) return;
-    // The group mirrors what the standard defaults hold, so it follows them.
-    if (global_.defaultsChanged_) global_.prefs().synchronize();
-    if (global_.groupChanged_) global_.prefsWatch().synchronize();
+    // The group mirrors what the standard defaults hold, so it follows them. A write that fails is
+    // told through the platform's reports (SaveTrouble) and stays pending.
+    if (global_.defaultsChanged_) (void)global_.prefs().synchronize();
+    if (global_.groupChanged_) (void)global_.prefsWatch().synchronize();
     global_.defaultsChanged_ = global_.groupChanged_ = false;
 }
 
-bool Global::Batch::commit()
+bool Global::Batch::commit(NSError* error)
 {
-    const bool written = global_.prefs().synchronizeNow();
+    NSError failure;
+    const bool written = global_.prefs().synchronizeNow(&failure);
     global_.defaultsChanged_ = !written;
+    if (TakeBack* takeBack = global_.takeBack_.get()) {
+        if (written) {
+            takeBack->written = true;
+        } else if (!takeBack->written) {
+            global_.takeBackChanges();
+            takeBack->failure = failure;
+        }
+    }
+    if (!written) setError(error, std::move(failure));
     return written;
+}
+
+bool Global::changesTakenBack(NSError* why) const
+{
+    if (!takeBack_ || !takeBack_->takenBack) return false;
+    setError(why, takeBack_->failure);
+    return true;
+}
+
+void Global::takeBackChanges()
+{
+    TakeBack& t = *takeBack_;
+    dbVersion_ = t.dbVersion;
+    soundOn_ = t.soundOn;
+    snName_ = t.snName;
+    expanded_ = t.expanded;
+    showTipsFirstTime_ = t.showTipsFirstTime;
+    for (size_t i = 0; i < arrayKeys().size(); ++i) this->*arrayKeys()[i].field = t.arrays[i];
+    exportDBs_ = t.exportDBs;
+    // What the files held stays pending as it was: rewriting a value it had changes nothing in the file.
+    for (const auto& [key, value] : t.defaults) {
+        if (value) prefs().setObject(*value, key);
+        else prefs().removeObjectForKey(key);
+    }
+    for (const auto& [key, value] : t.group) {
+        if (value) prefsWatch().setObject(*value, key);
+        else prefsWatch().removeObjectForKey(key);
+    }
+    t.takenBack = true;
+}
+
+bool Global::savePending()
+{
+    if (batchDepth_ > 0) return false;
+    const bool defaults = prefs().synchronizeNow();
+    return (!prefsWatch_ || prefsWatch_->synchronizeNow()) && defaults;
+}
+
+std::vector<int32_t> Global::trainingsWithUnsavedProgress()
+{
+    std::vector<int32_t> unsaved;
+    for (int32_t training = 0; training < int32_t(ExerciseCount); ++training) {
+        for (const ArrayKey& k : arrayKeys()) {
+            const Value::Array& inMemory = this->*k.field;
+            if (inMemory.size() != ExerciseCount) continue;   // never loaded: nothing changed
+            const Value::Array onDisk = validated(storedPrefsObjectForKey(k.name), k).value_or(defaultArray(k));
+            if (onDisk[size_t(training)] != inMemory[size_t(training)]) {
+                unsaved.push_back(training);
+                break;
+            }
+        }
+    }
+    return unsaved;
 }
 
 // The array of a key as held in memory. Until loadDataDefaults has run (or when a caller replaced it
@@ -375,23 +482,22 @@ bool Global::loadDataGroup(NSError* error)
             // pending until the next sync.
             imported = DataController::instance().replaceTrainingRecords(
                 *exportDBs_[size_t(training)].asString(), training, error);
-            if (imported) prefsWatch().setObject(Value(-1), "dbNewTraining");
+            if (imported) setGroupObject(Value(-1), "dbNewTraining");
         }
     }
 
-    prefsWatch().setObject(Value(appType_), "lastAppTypeSync");
+    setGroupObject(Value(appType_), "lastAppTypeSync");
     writeGroup();
     return imported;
 }
 
 void Global::saveDataGroup()
 {
-    NSUserDefaults& group = prefsWatch();
     const std::vector<ArrayKey>& keys = arrayKeys();
-    for (size_t i = 0; i + 1 < keys.size(); ++i) group.setObject(Value(arrayFor(keys[i])), keys[i].name);
-    group.setObject(Value(showTipsFirstTime_), "showTipsFirstTime");
-    group.setObject(Value(arrayFor(keys.back())), keys.back().name);
-    group.setObject(Value(appType_), "lastAppTypeSync");
+    for (size_t i = 0; i + 1 < keys.size(); ++i) setGroupObject(Value(arrayFor(keys[i])), keys[i].name);
+    setGroupObject(Value(showTipsFirstTime_), "showTipsFirstTime");
+    setGroupObject(Value(arrayFor(keys.back())), keys.back().name);
+    setGroupObject(Value(appType_), "lastAppTypeSync");
     writeGroup();
 }
 
@@ -408,9 +514,8 @@ bool Global::exportDBForTraining(int32_t training, NSError* error)
     if (exportDBs_.size() != ExerciseCount) exportDBs_ = Value::Array(ExerciseCount, Value(""));
     exportDBs_[size_t(training)] = Value(std::move(text));
 
-    NSUserDefaults& group = prefsWatch();
-    group.setObject(Value(exportDBs_), "exportDBs");
-    group.setObject(Value(training), "dbNewTraining");
+    setGroupObject(Value(exportDBs_), "exportDBs");
+    setGroupObject(Value(training), "dbNewTraining");
     writeGroup();
     return true;
 }

@@ -44,18 +44,36 @@ public:
     // Main thread; a batch must not outlive the shared store.
     class Batch {
     public:
-        Batch();
+        // What becomes of the batch's changes when commit() cannot write them. Keep: they stay in
+        // memory and pending, written at the next write that works (the progress of a workout). TakeBack:
+        // a change the user made that must show as refused (a day picked, a reset): every value the
+        // batch changed, in memory and pending in both files, is as it was before the batch, unless a
+        // commit inside it has already written part of the change (which then stays, as with Keep).
+        enum class OnFailure { Keep, TakeBack };
+
+        explicit Batch(OnFailure onFailure = OnFailure::Keep);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
         // Writes the standard defaults' changes so far now, also inside a gathering of the platform's
         // writes: for what must be on disk before another store (the database) changes. Whether they
-        // are on disk; when not, they stay pending for the next write.
-        [[nodiscard]] bool commit();
+        // are on disk; when not (*error says why), they stay pending for the next write, or are taken
+        // back (see TakeBack; changesTakenBack() then answers YES until the batch that takes back ends).
+        [[nodiscard]] bool commit(NSError* error = nullptr);
 
     private:
         Global& global_;
+        bool ownsTakeBack_ { false };
     };
+    // Whether the take-back batch around the caller has taken its changes back (*why: the failure that
+    // made it): the code inside it then stops, as its action is refused.
+    bool changesTakenBack(NSError* why = nullptr) const;
+
+    // Writes the changes that earlier writes could not (not inside a batch, which writes at its end);
+    // whether the standard defaults and the group hold every change now.
+    [[nodiscard]] bool savePending();
+    // The exercises whose progress in memory differs from what the standard defaults' file holds.
+    std::vector<int32_t> trainingsWithUnsavedProgress();
     // The system version as a number (for example 8.4), taken once.
     static float osVersion();
 
@@ -87,6 +105,9 @@ public:
     // The object stored under the key, or `defaults` when none is stored.
     Value prefsObjectForKey(const std::string& key, const Value& defaults);
     Value prefsWatchObjectForKey(const std::string& key, const Value& defaults);
+    // What the standard defaults' file holds under the key, without the changes not yet written; null
+    // when nothing.
+    Value storedPrefsObjectForKey(const std::string& key);
     // Stores the object in the standard defaults (opened on first use) and synchronizes (at the end of
     // the batch, inside one).
     void setPrefsObject(const Value& object, const std::string& key);
@@ -169,6 +190,10 @@ private:
 
     NSUserDefaults& prefs();
     NSUserDefaults& prefsWatch();
+    // Stores a value in the group (written with the group), remembered for a take-back batch.
+    void setGroupObject(const Value& object, const std::string& key);
+    // Puts back what the take-back batch changed, in memory and in both files' pending changes.
+    void takeBackChanges();
     // Synchronize the standard defaults or the group, or leave that to the end of the batch.
     void writeDefaults();
     void writeGroup();
@@ -177,6 +202,8 @@ private:
     bool flagEntry(const ArrayKey& key, int32_t training);
     void setEntry(const ArrayKey& key, int32_t training, Value entry);
 
+    struct TakeBack;
+    std::unique_ptr<TakeBack> takeBack_;   // of the outermost take-back batch, while it lives
     std::shared_ptr<NSUserDefaults> prefs_;
     std::shared_ptr<NSUserDefaults> prefsWatch_;
     int batchDepth_ { 0 };

@@ -7,8 +7,10 @@
 
 #include "app/model/DataController.h"
 #include "app/model/Global.h"
+#include "app/model/SaveTrouble.h"
 #include "app/model/StoreNotices.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
 
 namespace {
@@ -59,11 +61,11 @@ bool holds(const std::vector<TrainingRecord>& records, const TrainingRecord& rec
 
 // Stores the pending records, oldest first, with the database opened again when it is not open; those
 // it cannot store stay pending, and those it holds already are not stored again. Whether the database
-// is open and took them all.
-bool storePending()
+// is open and took them all; *error says why not.
+bool storePending(NSError* error = nullptr)
 {
     DataController& store = DataController::instance();
-    if (!store.reopenIfClosed()) return false;
+    if (!store.reopenIfClosed(error)) return false;
     const Value::Array entries = pendingEntries();
     if (entries.empty()) return true;
     Value::Array left;
@@ -71,17 +73,17 @@ bool storePending()
         const auto record = recordOfEntry(entry);
         if (!record) continue;   // not a record: nothing to keep
         if (holds(store.selectTrainingRecordsByTraining(record->second), record->first)) continue;
-        if (!store.createTrainingRecord(record->first, record->second)) left.push_back(entry);
+        if (!store.createTrainingRecord(record->first, record->second, error)) left.push_back(entry);
     }
-    Global::instance().setPrefsObject(Value(left), kPendingRecordsKey);
+    if (left != entries) Global::instance().setPrefsObject(Value(left), kPendingRecordsKey);
     return left.empty();
 }
 
 // Puts the record into the database after the days kept pending, or keeps it pending; whether the
-// database took it.
-bool storeRecord(const TrainingRecord& record, int32_t training)
+// database took it (*error says why not).
+bool storeRecord(const TrainingRecord& record, int32_t training, NSError* error = nullptr)
 {
-    if (storePending() && DataController::instance().createTrainingRecord(record, training)) return true;
+    if (storePending(error) && DataController::instance().createTrainingRecord(record, training, error)) return true;
     RecordJournal::keepPendingTrainingRecord(record, training);
     return false;
 }
@@ -103,10 +105,19 @@ void RecordJournal::storeWorkout(int32_t training, int32_t day, const std::funct
     if (moveOn) moveOn();
     // The note, the emptied sets and the moved progress are on disk before the database changes; a
     // note that cannot be written keeps the record pending with them, to be written all together.
-    const bool noted = batch.commit();
-    if (!noted) keepPendingTrainingRecord(record, training);
-    if (!noted || !storeRecord(record, training)) StoreNotices::alertDayNotStored();
+    NSError failure;
+    const bool noted = batch.commit(&failure);
+    // A change the caller refuses as a whole (it takes back what could not be written) ends here: the
+    // workout stays in progress, as stored.
+    if (!noted && global.changesTakenBack()) return;
+    bool stored = false;
+    if (noted) stored = storeRecord(record, training, &failure);
+    else keepPendingTrainingRecord(record, training);
     noteTrainingRecordInFlight(std::nullopt, training);
+    // Where the day is kept, from what the writes did: the settings' file holds it when its note went
+    // out with the moved progress (a start stores it from there; the list of pending days follows at the
+    // end of the batch), else only memory does.
+    if (!stored) StoreNotices::alertDayNotStored(noted, failure);
 }
 
 void RecordJournal::keepPendingTrainingRecord(const TrainingRecord& record, int32_t training)
@@ -124,11 +135,31 @@ std::vector<TrainingRecord> RecordJournal::pendingTrainingRecords(int32_t traini
     return records;
 }
 
+bool RecordJournal::retryPendingTrainingRecords()
+{
+    return pendingEntries().empty() || storePending();
+}
+
+std::vector<std::pair<TrainingRecord, int32_t>> RecordJournal::unsavedPendingTrainingRecords()
+{
+    const Value stored = Global::instance().storedPrefsObjectForKey(kPendingRecordsKey);
+    const Value::Array onDisk = stored.asArray() ? *stored.asArray() : Value::Array{};
+    std::vector<std::pair<TrainingRecord, int32_t>> unsaved;
+    for (const Value& entry : pendingEntries()) {
+        if (std::find(onDisk.begin(), onDisk.end(), entry) != onDisk.end()) continue;
+        if (auto record = recordOfEntry(entry)) unsaved.push_back(std::move(*record));
+    }
+    return unsaved;
+}
+
 void RecordJournal::storePendingTrainingRecords()
 {
-    const bool stored = storePending();
+    NSError failure;
+    const bool stored = storePending(&failure);
     if (const auto problem = StoreNotices::unwritableDataFolder()) StoreNotices::alertUnwritableDataFolder(*problem);
-    else if (!stored) StoreNotices::alertDatabaseUnavailable();
+    else if (!stored && !pendingEntries().empty()) StoreNotices::alertDatabaseUnavailable(failure);
+    // A database that cannot be opened, with no day waiting for it, is the database's trouble.
+    else if (!stored) SaveTrouble::failed(SaveTrouble::Store::Database, DataController::databasePath(), failure);
 }
 
 void RecordJournal::noteTrainingRecordInFlight(const std::optional<TrainingRecord>& record, int32_t training, bool progressMoved)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/model/TrainingRecord.h"
@@ -28,9 +29,10 @@ public:
     // stores nothing (the progress still moves). The days kept pending go into the database first (it is
     // opened again when it was not: a folder mended while the program runs is seen at the next day). A
     // record the database cannot take, or one whose note cannot be written, is kept as pending
-    // (storePendingTrainingRecords stores it later) and the user is told where it is kept
-    // (StoreNotices::alertDayNotStored); the text is emptied then too, so the day is neither lost nor
-    // mixed into the next workout.
+    // (storePendingTrainingRecords stores it later) and the user is told where it is kept, from what the
+    // writes did (StoreNotices::alertDayNotStored); the text is emptied then too, so the day is neither
+    // lost nor mixed into the next workout. Inside a take-back batch (Global::Batch) whose change cannot
+    // be written, nothing more is done: the caller refuses the whole change.
     static void storeWorkout(int32_t training, int32_t day, const std::function<void()>& moveOn = {});
     // Adds the record to the pending ones.
     static void keepPendingTrainingRecord(const TrainingRecord& record, int32_t training);
@@ -38,9 +40,16 @@ public:
     // not open; those it still cannot store stay pending, and one the database holds already (a process
     // ended between the insert and the write of what is left pending) is not stored twice. Then tells
     // the user what cannot be kept on disk: the data folder that cannot be written
-    // (StoreNotices::alertUnwritableDataFolder), else a database that is not open or refused a pending
-    // record (StoreNotices::alertDatabaseUnavailable).
+    // (StoreNotices::alertUnwritableDataFolder), else a database that refused the pending records
+    // (StoreNotices::alertDatabaseUnavailable), or one that cannot be opened (the database's trouble,
+    // SaveTrouble).
     static void storePendingTrainingRecords();
+    // The same without telling the user, and only when days are pending: for the retries of saves that
+    // failed. Whether none is left pending.
+    [[nodiscard]] static bool retryPendingTrainingRecords();
+    // The pending records the standard defaults' file does not hold (kept in memory only), with their
+    // exercises.
+    static std::vector<std::pair<TrainingRecord, int32_t>> unsavedPendingTrainingRecords();
     // The pending records of the exercise, oldest first; empty when none (entries that are not records
     // are skipped).
     static std::vector<TrainingRecord> pendingTrainingRecords(int32_t training);

@@ -1,5 +1,7 @@
 #include "app/model/StoreNotices.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,8 +12,10 @@
 #include "app/model/Utils.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace fs = std::filesystem;
@@ -64,21 +68,96 @@ void alertUnwritableDataFolder(const FolderProblem& problem)
                                                                           : "data_folder_read_only_message";
     show("data_folder_title", NSString::format(NSLocalizedString(key), problem.folder.string()) + "\n\n" +
                                   NSLocalizedString("data_folder_kept_in_memory_message"));
+    // This is the settings' trouble, which the start's writes (at the end of the launch) are about to
+    // meet: told now, not again when they fail.
+    const int reason = problem.kind == FolderProblem::Kind::NotAFolder ? ENOTDIR
+                       : problem.kind == FolderProblem::Kind::CannotCreate ? ENOENT
+                                                                           : EACCES;
+    SaveTrouble::failed(SaveTrouble::Store::Settings, NSUserDefaults::standardUserDefaults()->filePath(),
+                        fileError(NSFileWriteUnknownError, reason, problem.folder));
+    SaveTrouble::markTold(SaveTrouble::Store::Settings);
 }
 
-void alertDatabaseUnavailable()
+void alertDatabaseUnavailable(const NSError& failure)
 {
+    const fs::path database = DataController::databasePath();
     show("database_unavailable_title",
-         NSString::format(NSLocalizedString("database_unavailable_message"), DataController::databasePath().string()));
+         NSString::format(NSLocalizedString("database_unavailable_message"), database.string(), SaveTrouble::reasonOf(failure)));
+    SaveTrouble::failed(SaveTrouble::Store::Database, database, failure);
+    SaveTrouble::markTold(SaveTrouble::Store::Database);
 }
 
-void alertDayNotStored()
+void alertDayNotStored(bool inSettings, const NSError& failure)
 {
-    if (const std::optional<FolderProblem> problem = unwritableDataFolder()) {
-        show("day_in_memory_title", NSString::format(NSLocalizedString("day_in_memory_message"), problem->folder.string()));
-        return;
+    using SaveTrouble::Store;
+    if (inSettings) {
+        show("database_unavailable_title", NSString::format(NSLocalizedString("day_in_settings_message"),
+                                                            DataController::databasePath().string(), SaveTrouble::reasonOf(failure)));
+    } else {
+        show("day_in_memory_title", NSString::format(NSLocalizedString("day_in_memory_message"),
+                                                     NSUserDefaults::standardUserDefaults()->filePath().parent_path().string(),
+                                                     SaveTrouble::reasonOf(failure)));
+        SaveTrouble::markTold(Store::Settings);
     }
-    alertDatabaseUnavailable();
+    SaveTrouble::markTold(Store::Database);
+}
+
+void alertSaveFailed(const std::vector<SaveTrouble::Failure>& failures)
+{
+    if (failures.empty()) return;
+    using SaveTrouble::Store;
+    const auto reasonOfFailure = [](const SaveTrouble::Failure& failure) { return SaveTrouble::reasonOf(failure.error); };
+    const auto where = [](const SaveTrouble::Failure& failure) {
+        return failure.store == Store::Database ? failure.file : failure.file.parent_path();
+    };
+    // What becomes of it: kept while the program runs, for the settings (and whatever failed with them).
+    const Store first = failures.front().store;
+    const std::string kept = NSLocalizedString(first == Store::Settings ? "save_failed_kept_message"
+                                               : first == Store::Database ? "save_failed_database_kept_message"
+                                                                          : "save_failed_notifications_kept_message");
+    const bool oneReason = std::all_of(failures.begin(), failures.end(), [&](const SaveTrouble::Failure& failure) {
+        return reasonOfFailure(failure) == reasonOfFailure(failures.front());
+    });
+    std::string told;
+    if (failures.size() > 1 && oneReason) {
+        // Stores that failed together for one reason (a full disk): one sentence, in the folder that
+        // holds them all.
+        fs::path folder = where(failures.front());
+        std::string what;
+        for (const SaveTrouble::Failure& failure : failures) {
+            while (!folder.empty() && folder != folder.root_path() &&
+                   where(failure).lexically_relative(folder).string().starts_with(".."))
+                folder = folder.parent_path();
+            what += (what.empty() ? "" : ", ") + NSLocalizedString(failure.store == Store::Settings ? "save_failed_what_settings"
+                                                                   : failure.store == Store::Database ? "save_failed_what_database"
+                                                                                                      : "save_failed_what_notifications");
+        }
+        told = NSString::format(NSLocalizedString("save_failed_in_message"), folder.string(), reasonOfFailure(failures.front()), what);
+    } else {
+        for (const SaveTrouble::Failure& failure : failures) {
+            const char* key = failure.store == Store::Settings ? "save_failed_settings_message"
+                              : failure.store == Store::Database ? "save_failed_database_message"
+                                                                 : "save_failed_notifications_message";
+            told += (told.empty() ? "" : " ") + NSString::format(NSLocalizedString(key), where(failure).string(), reasonOfFailure(failure));
+        }
+    }
+    show("data_folder_title", told + "\n\n" + kept);
+}
+
+void alertRefused(Refused change, const NSError& failure)
+{
+    const bool ofSettings = change == Refused::DayPicked || change == Refused::Reset;
+    const SaveTrouble::Store store = ofSettings ? SaveTrouble::Store::Settings : SaveTrouble::Store::Database;
+    if (SaveTrouble::told(store)) return;
+    const char* key = change == Refused::Reminder            ? "reminder_refused_message"
+                      : change == Refused::StatisticsRow     ? "statistics_row_refused_message"
+                      : change == Refused::StatisticsCleared ? "statistics_clear_refused_message"
+                      : change == Refused::DayPicked         ? "day_pick_refused_message"
+                                                             : "reset_refused_message";
+    const fs::path where = ofSettings ? NSUserDefaults::standardUserDefaults()->filePath().parent_path()
+                                      : DataController::databasePath();
+    show("data_folder_title", NSString::format(NSLocalizedString(key), where.string(), SaveTrouble::reasonOf(failure)));
+    SaveTrouble::markTold(store);
 }
 
 void alertSettingsRecovered(const SettingsRecovery& recovery)

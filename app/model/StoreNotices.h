@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/model/DatabaseSalvage.h"
+#include "app/model/SaveTrouble.h"
 
 namespace StoreNotices {
 
@@ -26,19 +28,35 @@ struct FolderProblem {
 };
 // The first of the data folder and its Preferences (where the progress, the settings and the days the
 // database could not take are kept) that cannot take new files now; nothing when both can. Asked anew
-// at each call, so that a folder mended while the program runs is seen at the next store. (A Documents
-// folder that cannot be written shows as a database that cannot be opened or written.)
+// at each call. (A Documents folder that cannot be written shows as a database that cannot be opened or
+// written.) A probe for what to tell at start only: where the data is kept is told from the writes.
 std::optional<FolderProblem> unwritableDataFolder();
 
 // At start: the folder cannot be written. Says where, what to do, and that progress and finished days
-// are kept only while the program runs, saved as soon as the folder can be written.
+// are kept only while the program runs, saved as soon as the folder can be written. It tells the
+// settings' trouble (SaveTrouble), which the start's writes then meet.
 void alertUnwritableDataFolder(const FolderProblem& problem);
-// The database cannot be opened or written (the settings can): finished days are kept in the settings
-// until it can.
-void alertDatabaseUnavailable();
-// A finished day could not go into the database: where it is kept instead (the settings, or memory only
-// when they cannot be written either), and until when.
-void alertDayNotStored();
+// At start: the database cannot be opened or written (`failure` says why), and the finished days kept
+// in the settings' file stay there until it can. It tells the database's trouble.
+void alertDatabaseUnavailable(const NSError& failure);
+// A finished day could not go into the database; where it is kept, from what the writes just did:
+// `inSettings` when the settings' file holds it (`failure` is then the database's), else only in memory
+// (`failure` is the settings'). Says why and where, and tells the stores' troubles.
+void alertDayNotStored(bool inSettings, const NSError& failure);
+
+// The first failures of stores' troubles (SaveTrouble), in one alert: for each, what could not be
+// saved, why in the system's words, where, and what becomes of it.
+void alertSaveFailed(const std::vector<SaveTrouble::Failure>& failures);
+// A change the user made that the store refused with `failure`, shown as it is stored: what was not
+// done, why and where. Nothing when the user was told of the store's trouble already.
+enum class Refused {
+    Reminder,            // the database: a reminder set or switched
+    StatisticsRow,       // the database: one training day deleted
+    StatisticsCleared,   // the database: all training days of an exercise
+    DayPicked,           // the settings: a day picked in the settings
+    Reset,               // the settings: all data of an exercise reset
+};
+void alertRefused(Refused change, const NSError& failure);
 
 // What came back of a settings file that did not read.
 struct SettingsRecovery {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/model/DataController.h"
+#include "app/model/StoreNotices.h"
 #include "app/model/UILocalNotification+IncrementBadge.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
@@ -93,13 +94,34 @@ void RemindersViewController::sortRemindersByFirstDayOfWeek()
 
 // --- Saving ---------------------------------------------------------------------------------------------
 
-void RemindersViewController::setReminder(const Reminder& reminder)
+bool RemindersViewController::setReminder(Reminder& reminder, const Reminder& stored)
 {
-    // The notification follows the user's choice even when the row cannot be written (the store logs
-    // it); the screen shows the stored rows again at its next load.
-    (void)DataController::instance().updateReminder(reminder, training());
+    // A row that cannot be written is refused: the reminder shows as it is stored, and its notification
+    // stays as it was (the user hears why).
+    NSError failure;
+    if (!DataController::instance().updateReminder(reminder, training(), &failure)) {
+        reminder = stored;
+        StoreNotices::alertRefused(StoreNotices::Refused::Reminder, failure);
+        return false;
+    }
     if (reminder.enable()) IncrementBadge::addNotification(reminder, training(), false);
     else IncrementBadge::deleteNotifications(reminder, training());
+    return true;
+}
+
+void RemindersViewController::showStored(int64_t index)
+{
+    auto table = tableView();
+    if (!table) return;
+    // The reminder's row, below an open picker when the picker belongs to a row above it.
+    const int64_t row = hasInlinePicker() && pickerIndexPath_->row <= index ? index + 1 : index;
+    const NSIndexPath reminderRow{0, row};
+    if (auto cell = std::dynamic_pointer_cast<ReminderCell>(table->cellForRowAtIndexPath(reminderRow))) {
+        const Reminder& reminder = *sortedReminders_[size_t(index)];
+        if (auto label = cell->labelTime()) label->setText(shortTime(todayAt(reminder.hour(), reminder.minute())));
+        if (auto switcher = cell->switcher()) switcher->setOn(reminder.enable(), true);
+    }
+    if (hasInlinePicker() && pickerIndexPath_->row == row + 1) updatePicker();
 }
 
 void RemindersViewController::switchValueChanged(UIControl* sender)
@@ -108,8 +130,12 @@ void RemindersViewController::switchValueChanged(UIControl* sender)
     if (!switcher || switcher->tag() < 0 || switcher->tag() >= int64_t(sortedReminders_.size())) return;
     const int64_t index = switcher->tag();
     Reminder& reminder = *sortedReminders_[size_t(index)];
+    const Reminder stored = reminder;
     reminder.setEnable(switcher->isOn());
-    setReminder(reminder);
+    if (!setReminder(reminder, stored)) {
+        showStored(index);
+        return;
+    }
 
     // Switched off with the picker open under its row: the picker closes.
     if (!switcher->isOn() && hasInlinePicker() && pickerIndexPath_->row == index + 1) {
@@ -136,12 +162,13 @@ void RemindersViewController::pickerValueChanged(UIControl* sender)
     if (cell) {
         if (auto label = cell->labelTime()) label->setText(shortTime(picker->date()));
     }
+    const Reminder stored = reminder;
     Utils::setTimeReminder(reminder, picker->date());
     if (cell) {
         if (auto switcher = cell->switcher()) switcher->setOn(true, true);
     }
     reminder.setEnable(true);
-    setReminder(reminder);
+    if (!setReminder(reminder, stored)) showStored(index);
 }
 
 // --- Table ------------------------------------------------------------------------------------------------

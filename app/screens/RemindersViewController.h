@@ -57,8 +57,10 @@ public:
     void pickerValueChanged(UIControl* sender);
 
     // Writes the reminder's row, then schedules its weekly notification when it is on, or cancels its
-    // weekly and one-time notifications when it is off.
-    void setReminder(const Reminder& reminder);
+    // weekly and one-time notifications when it is off. A row the database cannot write is refused: the
+    // reminder becomes `stored` again, its notifications stay as they are, the user is told
+    // (StoreNotices::alertRefused), and the answer is NO.
+    bool setReminder(Reminder& reminder, const Reminder& stored);
 
     // --- UIViewController ---
     void viewDidLoad() override;
@@ -84,6 +86,9 @@ private:
     void displayInlineDatePickerForRowAtIndexPath(NSIndexPath indexPath);
     // Shows the time of the reminder above the picker on the picker, in the exercise colour.
     void updatePicker();
+    // Shows the reminder at `index` of sortedReminders as it is now (after a refused change): its row's
+    // time and switch, and the picker when it is open under that row.
+    void showStored(int64_t index);
     std::shared_ptr<UIDatePicker> shownPicker();
 
     std::weak_ptr<UITableView> tableView_;

@@ -5,11 +5,13 @@
 
 #include "app/model/ExerciseReset.h"
 #include "app/model/Global.h"
+#include "app/model/StoreNotices.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
 #include "app/screens/InlinePickerRow.h"
 #include "app/screens/SettingsCell.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
@@ -228,19 +230,22 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView* alertVie
     if (alertView->tag() == ClearStatisticsAlertTag) {
         clearStatistics();
     } else if (alertView->tag() == ResetAllDataAlertTag) {
-        ExerciseReset::resetAllData(training());
+        NSError failure;
+        if (!ExerciseReset::resetAllData(training(), &failure)) StoreNotices::alertRefused(StoreNotices::Refused::Reset, failure);
         initPickerView();
     }
 }
 
 void SettingsViewController::clearStatistics()
 {
-    ExerciseReset::clearStatistics(training());
+    NSError failure;
+    if (!ExerciseReset::clearStatistics(training(), &failure))
+        StoreNotices::alertRefused(StoreNotices::Refused::StatisticsCleared, failure);
 }
 
 void SettingsViewController::clearReminders()
 {
-    ExerciseReset::clearReminders(training());
+    (void)ExerciseReset::clearReminders(training());
 }
 
 void SettingsViewController::logout()

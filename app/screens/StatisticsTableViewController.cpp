@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/model/DataController.h"
+#include "app/model/StoreNotices.h"
+#include "platform/foundation/NSError.h"
 #include "app/model/Global.h"
 #include "app/model/Utils.h"
 #include "app/model/UtilsOS.h"
@@ -161,8 +163,13 @@ void StatisticsTableViewController::tableViewCommitEditingStyleForRowAtIndexPath
     const size_t row = size_t(indexPath.row);
     if (row >= records_.size()) return;
 
-    // A record the database could not delete stays in the list (and in the watch's copy).
-    if (!DataController::instance().deleteTrainingRecordsByTraining(training(), records_[row].recordID())) return;
+    // A record the database could not delete stays in the list (and in the watch's copy), and the user
+    // hears why.
+    NSError failure;
+    if (!DataController::instance().deleteTrainingRecordsByTraining(training(), records_[row].recordID(), &failure)) {
+        StoreNotices::alertRefused(StoreNotices::Refused::StatisticsRow, failure);
+        return;
+    }
     // An export that fails leaves the watch's copy as it was (and the group untouched) until the next one.
     (void)Global::instance().exportDBForTraining(training());
 

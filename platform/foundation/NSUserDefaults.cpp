@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/WriteGathering.h"
+#include "platform/foundation/WriteReport.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSException.h"
@@ -175,21 +176,39 @@ struct NSUserDefaults::Store {
         return std::nullopt;
     }
 
+    // How a synchronize went: whether the file holds every change now, and, when a write was tried, its
+    // failure or success for the store's listener (WriteReport), told once the mutex is released.
+    struct Outcome {
+        fs::path file{};
+        bool written = true;
+        bool tried = false;
+        NSError failure{};
+        // Tells WriteReport when a write was tried; whether the file holds every change. Called without
+        // `mutex` held.
+        bool report() const
+        {
+            if (tried) WriteReport::report(file, written ? nullptr : &failure);
+            return written;
+        }
+    };
+
     // Called with `mutex` held.
-    bool synchronize()
+    Outcome synchronize()
     {
+        Outcome outcome{file};
         // A folder that was missing (or mended while the program ran) is made now, owner-only.
         createOwnerOnlyFolders(file.parent_path());
         FileLock lock(file);
         refresh();
-        if (pending.empty() && !damagedInPlace) return true;
+        if (pending.empty() && !damagedInPlace) return outcome;
+        outcome.tried = true;
+        outcome.written = false;
         // Damaged bytes are never written over: they go aside first, once the folder lets them.
         if (damagedInPlace) {
-            NSError error;
-            if (!moveFileAsideAsCorrupt(file, &error)) {
+            if (!moveFileAsideAsCorrupt(file, &outcome.failure)) {
                 NSLog("NSUserDefaults: cannot write %@: the damaged file cannot be moved aside (%@)", file.string(),
-                    error.localizedDescription());
-                return false;
+                    outcome.failure.localizedDescription());
+                return outcome;
             }
             damagedInPlace = false;
         }
@@ -198,18 +217,19 @@ struct NSUserDefaults::Store {
             if (value) merged[key] = *value;
             else merged.erase(key);
         }
-        NSError error;
-        const auto bytes = PropertyList::toBinary(Value(merged), &error);
-        if (!bytes || !writeFileAtomically(file, bytes->data(), bytes->size(), &error, 0600)) {
-            NSLog("NSUserDefaults: cannot write %@: %@", file.string(), error.localizedDescription());
-            return false;
+        const auto bytes = PropertyList::toBinary(Value(merged), &outcome.failure);
+        if (!bytes || !writeFileAtomically(file, bytes->data(), bytes->size(), &outcome.failure, 0600)) {
+            NSLog("NSUserDefaults: cannot write %@: %@", file.string(), outcome.failure.localizedDescription());
+            return outcome;
         }
         // The second copy does not wait for the disk: it is there for a file damaged later.
         if (keepsCopy) (void)replaceFileAtomically(copyFile(), bytes->data(), bytes->size(), nullptr, 0600);
         persisted = std::move(merged);
         pending.clear();
         loadedSignature = signatureOf(file);
-        return true;
+        outcome.written = true;
+        outcome.failure = NSError();
+        return outcome;
     }
 };
 
@@ -238,8 +258,12 @@ void flushAll()
         for (const auto& [path, store] : r.stores) stores.push_back(store);
     }
     for (const auto& store : stores) {
-        std::lock_guard lock(store->mutex);
-        store->synchronize();
+        NSUserDefaults::Store::Outcome outcome;
+        {
+            std::lock_guard lock(store->mutex);
+            outcome = store->synchronize();
+        }
+        (void)outcome.report();
     }
 }
 
@@ -336,6 +360,14 @@ std::optional<Value> NSUserDefaults::objectForKey(const std::string& key) const
     return std::nullopt;
 }
 
+std::optional<Value> NSUserDefaults::persistedObjectForKey(const std::string& key) const
+{
+    std::lock_guard lock(store_->mutex);
+    store_->refresh();
+    if (const auto it = store_->persisted.find(key); it != store_->persisted.end()) return it->second;
+    return std::nullopt;
+}
+
 int64_t NSUserDefaults::integerForKey(const std::string& key) const
 {
     const auto value = objectForKey(key);
@@ -410,17 +442,26 @@ bool NSUserDefaults::synchronize()
 {
     auto store = store_;
     if (WriteGathering::gather(store.get(), [store] {
-            std::lock_guard lock(store->mutex);
-            (void)store->synchronize();
+            Store::Outcome outcome;
+            {
+                std::lock_guard lock(store->mutex);
+                outcome = store->synchronize();
+            }
+            (void)outcome.report();
         }))
         return true;
     return synchronizeNow();
 }
 
-bool NSUserDefaults::synchronizeNow()
+bool NSUserDefaults::synchronizeNow(NSError* error)
 {
-    std::lock_guard lock(store_->mutex);
-    return store_->synchronize();
+    Store::Outcome outcome;
+    {
+        std::lock_guard lock(store_->mutex);
+        outcome = store_->synchronize();
+    }
+    if (!outcome.written) setError(error, outcome.failure);
+    return outcome.report();
 }
 
 void NSUserDefaults::registerDefaults(const Value::Dictionary& defaults)

@@ -22,7 +22,8 @@
 // for the disk: a second copy), and a damaged file is replaced by that copy when it reads. Other
 // suites, and the standard defaults without a readable copy, start empty. A damaged file that cannot
 // be moved aside (a folder that cannot be written) is never written over: the next write moves it aside
-// first, or fails. takeDamage() tells the owner of the data what happened, once.
+// first, or fails. takeDamage() tells the owner of the data what happened, once. Each write tried, whoever
+// asked for it, tells WriteReport how it went (a write that fails keeps its changes pending).
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,8 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+
+struct NSError;
 
 class NSUserDefaults {
 public:
@@ -67,12 +70,17 @@ public:
     void setFloat(float value, const std::string& key) { setObject(Value(value), key); }
     void removeObjectForKey(const std::string& key);
 
+    // What the file holds under the key (read again when another writer replaced it), without this
+    // process's changes not yet written; empty when the file holds nothing there.
+    std::optional<Value> persistedObjectForKey(const std::string& key) const;
+
     // Reads the file again and writes the pending changes on top of it. NO when the file cannot be
     // written; the changes then stay pending.
     bool synchronize();
     // The same at once, also while a WriteGathering of the calling thread lives: for changes that must
-    // be on disk before another store (a database) changes.
-    bool synchronizeNow();
+    // be on disk before another store (a database) changes. Fills *error with why the file could not be
+    // written.
+    bool synchronizeNow(NSError* error = nullptr);
 
     // Defaults answered for keys that hold nothing; kept in memory for this process only and shared by
     // every NSUserDefaults object, as the platform's registration domain is.

@@ -16,6 +16,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/WriteGathering.h"
+#include "platform/foundation/WriteReport.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/UIStoryboard.h"
@@ -887,8 +888,17 @@ void UIApplication::saveLocked() const
     root.set(kBadgeKey, badge_);
     if (settings_) root.set(kSettingsKey, settings_->dictionaryRepresentation());
     NSError error;
-    if (!PropertyList::write(root, notificationsFile(), PropertyList::Format::Binary, &error))
-        NSLog("UIApplication: cannot keep the local notifications: %@", error);
+    const std::filesystem::path file = notificationsFile();
+    unsaved_ = !PropertyList::write(root, file, PropertyList::Format::Binary, &error);
+    if (unsaved_) NSLog("UIApplication: cannot keep the local notifications: %@", error);
+    WriteReport::report(file, unsaved_ ? &error : nullptr);
+}
+
+bool UIApplication::saveLocalNotifications()
+{
+    std::lock_guard lock(mutex_);
+    if (unsaved_) saveLocked();
+    return !unsaved_;
 }
 
 // ---------------------------------------------------------------------------------------------------

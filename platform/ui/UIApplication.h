@@ -149,6 +149,10 @@ public:
     // info is not a property list.
     void setScheduledLocalNotifications(const std::vector<std::shared_ptr<UILocalNotification>>& notifications);
     void cancelAllLocalNotifications();
+    // The list is written at each change (WriteReport hears how it went); one that could not be written
+    // stays in memory. This writes it again when its last write failed; whether the file holds the list
+    // (a write gathered for later counts as not yet).
+    bool saveLocalNotifications();
     // Copies, in the order scheduled. A repeating notification that has fired stays, with its first fire
     // date; a one-time notification leaves the list when it fires.
     std::vector<std::shared_ptr<UILocalNotification>> scheduledLocalNotifications() const;
@@ -241,6 +245,7 @@ private:
     std::vector<std::shared_ptr<UILocalNotification>> delivered_;
     std::shared_ptr<UIUserNotificationSettings> settings_;
     std::shared_ptr<NotificationSource> source_;
+    mutable bool unsaved_ = false;   // the last write of the list failed
 };
 
 // The platform's application main for a front end: launches the shared application with the delegate

@@ -88,7 +88,7 @@ TEST_F(ExerciseResetTest, AResetLeftHalfDoneIsCompletedAtTheNextStart)
 TEST_F(ExerciseResetTest, AResetClearsOneExerciseAndLeavesNoNote)
 {
     trainTwoExercises();
-    ExerciseReset::resetAllData(1);
+    EXPECT_TRUE(ExerciseReset::resetAllData(1));
     expectReset(1, true);
     expectReset(3, false);
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey("resetInFlight"));

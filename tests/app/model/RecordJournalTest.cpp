@@ -157,7 +157,8 @@ TEST_F(RecordJournalTest, ADatabaseMendedWhileTheProgramRunsTakesTheKeptDayAtThe
     RecordJournal::storeWorkout(0, 3);
     const std::vector<std::string> told = alertsShown();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("Finished days are kept in the settings"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("It is kept in the settings and goes into the statistics"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(RawDatabase::path().string()), std::string::npos) << told[0];
     ASSERT_EQ(RecordJournal::pendingTrainingRecords(0).size(), 1u);
 
     fs::remove(RawDatabase::path());

@@ -11,11 +11,22 @@
  *   TRX_KILL_SYSTEM_CLOCK the system clock (the real-time clock) reads this many seconds since 1970 at
  *                        the start and runs on from there; absent: the machine's own
  *
+ * A full disk (or an I/O error) from a step on, in place of the kill:
+ *
+ *   TRX_FAIL_FROM_STEP   every step from this one on fails (counted from 1, as TRX_KILL_AT_STEP)
+ *   TRX_FAIL_STEPS       only this many steps fail, then the disk has room again; absent: to the end
+ *   TRX_FAIL_WHILE       every step fails while a file of this path exists (the test makes and removes it)
+ *   TRX_FAIL_ERRNO       the error: "ENOSPC" (the default), "EDQUOT" or "EIO"
+ *
+ * A failing step does nothing and answers -1 with that error; with ENOSPC or EDQUOT a truncation that
+ * shrinks the file and an unlink still work, as they free space. A failing step is still a step.
+ *
  * A step is a write to a regular file, an fsync or fdatasync, a truncation, a rename or an unlink. The
  * program's own output (descriptors 0 to 2) and pipes are not steps.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -38,6 +49,10 @@ static int trace;
 static char scriptPath[PATH_MAX];
 static int scriptFd = -1;
 static long long clockShift;   /* seconds added to the real-time clock */
+static long failFrom = -1;
+static long failCount = -1;    /* -1: to the end */
+static char failWhile[PATH_MAX];
+static int failErrno = ENOSPC;
 
 static int realClock(clockid_t id, struct timespec* time);
 
@@ -51,6 +66,15 @@ __attribute__((constructor)) static void setUp(void)
     if (at) killAt = atol(at);
     if (script && !realpath(script, scriptPath)) scriptPath[0] = '\0';
     trace = tracing && strcmp(tracing, "1") == 0;
+    const char* from = getenv("TRX_FAIL_FROM_STEP");
+    const char* count = getenv("TRX_FAIL_STEPS");
+    const char* whileFile = getenv("TRX_FAIL_WHILE");
+    const char* error = getenv("TRX_FAIL_ERRNO");
+    if (from) failFrom = atol(from);
+    if (count) failCount = atol(count);
+    if (whileFile) snprintf(failWhile, sizeof failWhile, "%s", whileFile);
+    if (error && strcmp(error, "EIO") == 0) failErrno = EIO;
+    if (error && strcmp(error, "EDQUOT") == 0) failErrno = EDQUOT;
     const char* clock = getenv("TRX_KILL_SYSTEM_CLOCK");
     struct timespec now;
     if (clock && realClock(CLOCK_REALTIME, &now) == 0) clockShift = atoll(clock) - (long long)now.tv_sec;
@@ -78,8 +102,16 @@ static void pathOfFd(int fd, char* out, size_t size)
     out[n > 0 ? n : 0] = '\0';
 }
 
-/* Counts one step; ends the process before it when it is the chosen one. */
-static void step(const char* what, const char* path)
+/* Whether the disk refuses step n. */
+static int failing(long n)
+{
+    if (failFrom > 0 && n >= failFrom && (failCount < 0 || n < failFrom + failCount)) return 1;
+    struct stat st;
+    return failWhile[0] && stat(failWhile, &st) == 0;
+}
+
+/* Counts one step; ends the process before it when it is the chosen one. Whether the step fails. */
+static int step(const char* what, const char* path)
 {
     long n = atomic_fetch_add(&steps, 1) + 1;
     if (trace) {
@@ -88,6 +120,20 @@ static void step(const char* what, const char* path)
         if (length > 0) report(line, (size_t)length < sizeof line ? (size_t)length : sizeof line - 1);
     }
     if (n == killAt) kill(getpid(), SIGKILL);
+    return failing(n);
+}
+
+/* A step the disk refuses: -1 with the error. */
+static int refuse(void)
+{
+    errno = failErrno;
+    return -1;
+}
+
+/* Whether the error stands for no room, where freeing space still works. */
+static int noRoom(void)
+{
+    return failErrno == ENOSPC || failErrno == EDQUOT;
 }
 
 static int isRegularFile(int fd)
@@ -96,18 +142,25 @@ static int isRegularFile(int fd)
     return fd > 2 && fd != reportFd && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-static void fdStep(const char* what, int fd)
+static int fdStep(const char* what, int fd)
 {
     char path[PATH_MAX];
     pathOfFd(fd, path, sizeof path);
-    step(what, path);
+    return step(what, path);
+}
+
+/* A truncation that makes the file shorter. */
+static int shrinks(int fd, off64_t length)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && length <= st.st_size;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
     static ssize_t (*real)(int, const void*, size_t);
     if (!real) real = next("write");
-    if (isRegularFile(fd)) fdStep("write", fd);
+    if (isRegularFile(fd) && fdStep("write", fd)) return refuse();
     return real(fd, buffer, count);
 }
 
@@ -115,7 +168,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
 {
     static ssize_t (*real)(int, const void*, size_t, off_t);
     if (!real) real = next("pwrite");
-    if (isRegularFile(fd)) fdStep("write", fd);
+    if (isRegularFile(fd) && fdStep("write", fd)) return refuse();
     return real(fd, buffer, count, offset);
 }
 
@@ -123,7 +176,7 @@ ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset)
 {
     static ssize_t (*real)(int, const void*, size_t, off64_t);
     if (!real) real = next("pwrite64");
-    if (isRegularFile(fd)) fdStep("write", fd);
+    if (isRegularFile(fd) && fdStep("write", fd)) return refuse();
     return real(fd, buffer, count, offset);
 }
 
@@ -131,7 +184,7 @@ ssize_t writev(int fd, const struct iovec* vector, int count)
 {
     static ssize_t (*real)(int, const struct iovec*, int);
     if (!real) real = next("writev");
-    if (isRegularFile(fd)) fdStep("write", fd);
+    if (isRegularFile(fd) && fdStep("write", fd)) return refuse();
     return real(fd, vector, count);
 }
 
@@ -139,7 +192,7 @@ int fsync(int fd)
 {
     static int (*real)(int);
     if (!real) real = next("fsync");
-    if (fd > 2) fdStep("fsync", fd);
+    if (fd > 2 && fdStep("fsync", fd)) return refuse();
     return real(fd);
 }
 
@@ -147,7 +200,7 @@ int fdatasync(int fd)
 {
     static int (*real)(int);
     if (!real) real = next("fdatasync");
-    if (fd > 2) fdStep("fsync", fd);
+    if (fd > 2 && fdStep("fsync", fd)) return refuse();
     return real(fd);
 }
 
@@ -155,7 +208,7 @@ int ftruncate(int fd, off_t length)
 {
     static int (*real)(int, off_t);
     if (!real) real = next("ftruncate");
-    if (isRegularFile(fd)) fdStep("truncate", fd);
+    if (isRegularFile(fd) && fdStep("truncate", fd) && !(noRoom() && shrinks(fd, length))) return refuse();
     return real(fd, length);
 }
 
@@ -163,7 +216,7 @@ int ftruncate64(int fd, off64_t length)
 {
     static int (*real)(int, off64_t);
     if (!real) real = next("ftruncate64");
-    if (isRegularFile(fd)) fdStep("truncate", fd);
+    if (isRegularFile(fd) && fdStep("truncate", fd) && !(noRoom() && shrinks(fd, length))) return refuse();
     return real(fd, length);
 }
 
@@ -171,7 +224,7 @@ int rename(const char* from, const char* to)
 {
     static int (*real)(const char*, const char*);
     if (!real) real = next("rename");
-    step("rename", to);
+    if (step("rename", to)) return refuse();
     return real(from, to);
 }
 
@@ -179,7 +232,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     static int (*real)(int, const char*, int, const char*);
     if (!real) real = next("renameat");
-    step("rename", to);
+    if (step("rename", to)) return refuse();
     return real(fromDir, from, toDir, to);
 }
 
@@ -187,7 +240,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 {
     static int (*real)(int, const char*, int, const char*, unsigned);
     if (!real) real = next("renameat2");
-    step("rename", to);
+    if (step("rename", to)) return refuse();
     return real(fromDir, from, toDir, to, flags);
 }
 
@@ -195,7 +248,7 @@ int unlink(const char* path)
 {
     static int (*real)(const char*);
     if (!real) real = next("unlink");
-    step("unlink", path);
+    if (step("unlink", path) && !noRoom()) return refuse();
     return real(path);
 }
 
@@ -203,7 +256,7 @@ int unlinkat(int dir, const char* path, int flags)
 {
     static int (*real)(int, const char*, int);
     if (!real) real = next("unlinkat");
-    step("unlink", path);
+    if (step("unlink", path) && !noRoom()) return refuse();
     return real(dir, path, flags);
 }
 

@@ -37,6 +37,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSCalendar.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSString.h"
 #include "platform/system/ComposeSheetView.h"
 #include "platform/system/MFMailComposeViewController.h"
@@ -499,6 +500,9 @@ TEST_P(ScreenLanguagesTest, StatisticsSettingsAndRemindersShowEveryTextWhole)
     expectWhole("reminders with the picker");
 }
 
+// A write refused for want of room.
+NSError diskFull(const std::filesystem::path& file) { return fileError(NSFileWriteUnknownError, ENOSPC, file); }
+
 // What the user is told about the stores, with paths of a usual length: every text whole, and the alert
 // on the screen.
 TEST_P(ScreenLanguagesTest, TheStoresNoticesShowEveryTextWhole)
@@ -508,11 +512,11 @@ TEST_P(ScreenLanguagesTest, TheStoresNoticesShowEveryTextWhole)
     const std::filesystem::path group = data / "Groups/group.TrevanolixWatch/Library/Preferences/group.TrevanolixWatch.plist";
     using Recovery = StoreNotices::SettingsRecovery;
     using Problem = StoreNotices::FolderProblem;
-    const std::vector<std::pair<std::string, std::function<void()>>> notices {
+    std::vector<std::pair<std::string, std::function<void()>>> notices {
         { "data folder not a folder", [&] { StoreNotices::alertUnwritableDataFolder({ Problem::Kind::NotAFolder, data }); } },
         { "data folder cannot be made", [&] { StoreNotices::alertUnwritableDataFolder({ Problem::Kind::CannotCreate, data }); } },
         { "data folder read-only", [&] { StoreNotices::alertUnwritableDataFolder({ Problem::Kind::ReadOnly, data }); } },
-        { "database unavailable", [] { StoreNotices::alertDatabaseUnavailable(); } },
+        { "database unavailable", [] { StoreNotices::alertDatabaseUnavailable(diskFull(DataController::databasePath())); } },
         { "settings from the copy",
             [&] { StoreNotices::alertSettingsRecovered({ Recovery::Source::LastGoodCopy, settings.string() + ".last-good", settings.string() + ".corrupt" }); } },
         { "settings from the group",
@@ -520,7 +524,26 @@ TEST_P(ScreenLanguagesTest, TheStoresNoticesShowEveryTextWhole)
         { "settings lost", [&] { StoreNotices::alertSettingsRecovered({ Recovery::Source::Nothing, {}, settings.string() + ".corrupt" }); } },
         { "database salvaged", [&] { StoreNotices::alertDatabaseSalvaged({ data / "Documents/trevanolix.db.corrupt", { 324, 7 } }); } },
         { "database not salvaged", [&] { StoreNotices::alertDatabaseNotSalvaged(data / "Documents/trevanolix.db"); } },
+        // A start on a full disk: the three stores fail together, told in one alert.
+        { "every store full",
+            [&] {
+                using SaveTrouble::Store;
+                const std::filesystem::path database = data / "Documents/trevanolix.db";
+                const std::filesystem::path notifications = data / "Library/LocalNotifications.plist";
+                StoreNotices::alertSaveFailed({ { Store::Settings, settings, diskFull(settings) },
+                    { Store::Database, database, diskFull(database) }, { Store::Notifications, notifications, diskFull(notifications) } });
+            } },
+        { "day in memory", [&] { StoreNotices::alertDayNotStored(false, diskFull(settings)); } },
+        { "day in the settings", [&] { StoreNotices::alertDayNotStored(true, diskFull(data / "Documents/trevanolix.db")); } },
     };
+    // The refusals first: the notices above tell the stores' troubles, after which a refusal says nothing.
+    using Refused = StoreNotices::Refused;
+    for (const auto& [name, change] : std::vector<std::pair<std::string, Refused>> { { "reminder refused", Refused::Reminder },
+             { "statistics row refused", Refused::StatisticsRow }, { "statistics not cleared", Refused::StatisticsCleared },
+             { "day not picked", Refused::DayPicked }, { "reset refused", Refused::Reset } }) {
+        const Refused refused = change;
+        notices.emplace(notices.begin(), name, [refused] { StoreNotices::alertRefused(refused, diskFull("/home/maria-schmidt/.local/share")); });
+    }
     for (const auto& [name, notice] : notices) {
         notice();
         run(0.5);
