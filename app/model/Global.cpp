@@ -34,8 +34,10 @@ struct Global::TakeBack {
     bool showTipsFirstTime;
     std::vector<Value::Array> arrays;   // arrayKeys()' fields, in their order
     Value::Array exportDBs;
-    std::map<std::string, std::optional<Value>> defaults;
-    std::map<std::string, std::optional<Value>> group;
+    // The changes of each key that were waiting to be written when the batch first changed it (none: the
+    // file's value stands).
+    std::map<std::string, NSUserDefaults::PendingChange> defaults;
+    std::map<std::string, NSUserDefaults::PendingChange> group;
     bool written = false;     // a commit inside the batch wrote: the change is partly on disk
     bool takenBack = false;
     NSError failure {};       // why it was taken back
@@ -163,14 +165,14 @@ Value Global::storedPrefsObjectForKey(const std::string& key)
 
 void Global::setPrefsObject(const Value& object, const std::string& key)
 {
-    if (takeBack_ && !takeBack_->defaults.count(key)) takeBack_->defaults[key] = prefs().objectForKey(key);
+    if (takeBack_ && !takeBack_->defaults.count(key)) takeBack_->defaults[key] = prefs().pendingChangeForKey(key);
     prefs().setObject(object, key);
     writeDefaults();
 }
 
 void Global::setGroupObject(const Value& object, const std::string& key)
 {
-    if (takeBack_ && !takeBack_->group.count(key)) takeBack_->group[key] = prefsWatch().objectForKey(key);
+    if (takeBack_ && !takeBack_->group.count(key)) takeBack_->group[key] = prefsWatch().pendingChangeForKey(key);
     prefsWatch().setObject(object, key);
 }
 
@@ -245,15 +247,10 @@ void Global::takeBackChanges()
     showTipsFirstTime_ = t.showTipsFirstTime;
     for (size_t i = 0; i < arrayKeys().size(); ++i) this->*arrayKeys()[i].field = t.arrays[i];
     exportDBs_ = t.exportDBs;
-    // What the files held stays pending as it was: rewriting a value it had changes nothing in the file.
-    for (const auto& [key, value] : t.defaults) {
-        if (value) prefs().setObject(*value, key);
-        else prefs().removeObjectForKey(key);
-    }
-    for (const auto& [key, value] : t.group) {
-        if (value) prefsWatch().setObject(*value, key);
-        else prefsWatch().removeObjectForKey(key);
-    }
+    // What was waiting to be written before is again, and nothing else: whatever the files hold stands
+    // (even where they could not be read meanwhile).
+    for (const auto& [key, change] : t.defaults) prefs().restorePendingChange(key, change);
+    for (const auto& [key, change] : t.group) prefsWatch().restorePendingChange(key, change);
     t.takenBack = true;
 }
 
@@ -431,10 +428,8 @@ bool Global::restoreFromGroup()
 bool Global::loadDataGroup(NSError* error)
 {
     prefsWatch();
-    const Value lastValue = prefsWatchObjectForKey("lastAppTypeSync", Value(""));
-    const std::string last = lastValue.asString() ? *lastValue.asString() : std::string();
     // This side wrote the group last: nothing in it is newer.
-    if (appType_ == last) return true;
+    if (groupWrittenByThisSide()) return true;
 
     // What is taken goes to the standard defaults, then the records are imported, then the group is
     // stamped as read: written in that order when the batch ends, so that a process ending on the way
@@ -499,6 +494,12 @@ void Global::saveDataGroup()
     setGroupObject(Value(arrayFor(keys.back())), keys.back().name);
     setGroupObject(Value(appType_), "lastAppTypeSync");
     writeGroup();
+}
+
+bool Global::groupWrittenByThisSide()
+{
+    const Value last = prefsWatchObjectForKey("lastAppTypeSync", Value(""));
+    return last.asString() && *last.asString() == appType_;
 }
 
 bool Global::exportDBForTraining(int32_t training, NSError* error)

@@ -95,6 +95,8 @@ public:
     [[nodiscard]] bool loadDataGroup(NSError* error = nullptr);
     // Writes the progress to the group and stamps it with appType.
     void saveDataGroup();
+    // Whether this side wrote the group last (its stamp is appType): nothing of the watch's waits there.
+    bool groupWrittenByThisSide();
     // Hands the exercise's records to the group. Returns NO, leaving the group untouched, when the
     // records could not be read.
     [[nodiscard]] bool exportDBForTraining(int32_t training, NSError* error = nullptr);

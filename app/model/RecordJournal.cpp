@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -69,13 +70,20 @@ bool storePending(NSError* error = nullptr)
     const Value::Array entries = pendingEntries();
     if (entries.empty()) return true;
     Value::Array left;
+    std::set<int32_t> stored;
     for (const Value& entry : entries) {
         const auto record = recordOfEntry(entry);
         if (!record) continue;   // not a record: nothing to keep
         if (holds(store.selectTrainingRecordsByTraining(record->second), record->first)) continue;
-        if (!store.createTrainingRecord(record->first, record->second, error)) left.push_back(entry);
+        if (store.createTrainingRecord(record->first, record->second, error)) stored.insert(record->second);
+        else left.push_back(entry);
     }
-    if (left != entries) Global::instance().setPrefsObject(Value(left), kPendingRecordsKey);
+    Global& global = Global::instance();
+    if (left != entries) global.setPrefsObject(Value(left), kPendingRecordsKey);
+    // The watch's copy was handed over without the days that were pending: it gets them now, unless the
+    // watch wrote the group since (its own hand-over then waits there, and the next day's carries these).
+    if (global.groupWrittenByThisSide())
+        for (const int32_t training : stored) (void)global.exportDBForTraining(training);
     return left.empty();
 }
 

@@ -185,12 +185,12 @@ void failed(Store store, const fs::path& file, const NSError& error)
         if (began) st.told = false;
         st.fail(file, error);
     }
-    if (!began) return;
     // Told on the next turn of the main run loop, so that an alert of the action that met the failure
-    // (shown in this turn) can tell it first, and the stores that fail together are told together; the
-    // retries start there too.
-    NSRunLoop::mainRunLoop()->performBlock([] {
-        tellUntold();
+    // (shown in this turn) can tell it first, and the stores that fail together are told together. The
+    // retries run from there while anything is left unsaved (they may have stopped for want of anything
+    // unsaved while the trouble lasted).
+    NSRunLoop::mainRunLoop()->performBlock([began] {
+        if (began) tellUntold();
         retryWhileUnsaved();
     });
 }

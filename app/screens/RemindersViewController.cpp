@@ -72,13 +72,14 @@ void RemindersViewController::initReminders()
     // The seven rows are made together on the first visit; a weekday whose row is missing (an insert
     // that failed) gets its row now, so that every weekday has its reminder.
     reminders_.clear();
+    missingRows_.clear();
     for (int32_t weekday = 0; weekday < kWeekdays; ++weekday) {
         auto& stored = byWeekday[size_t(weekday)];
         if (!stored) {
             stored = Reminder(weekday, 0, 0, 0);
-            // A row that cannot be made now (the store logs it) is made at the next load; the weekday is
-            // listed either way.
-            (void)data.createReminder(*stored, training());
+            // A row that cannot be made now (the store logs it) is made when the reminder is set, or at
+            // the next load; the weekday is listed either way.
+            if (!data.createReminder(*stored, training())) missingRows_.insert(weekday);
         }
         reminders_.push_back(std::make_shared<Reminder>(*stored));
     }
@@ -98,8 +99,12 @@ bool RemindersViewController::setReminder(Reminder& reminder, const Reminder& st
 {
     // A row that cannot be written is refused: the reminder shows as it is stored, and its notification
     // stays as it was (the user hears why).
+    DataController& data = DataController::instance();
     NSError failure;
-    if (!DataController::instance().updateReminder(reminder, training(), &failure)) {
+    // A weekday whose row could not be made at the load gets it first: an update of no row writes nothing.
+    const bool hasRow = !missingRows_.count(reminder.dayOFWeek()) || data.createReminder(stored, training(), &failure);
+    if (hasRow) missingRows_.erase(reminder.dayOFWeek());
+    if (!hasRow || !data.updateReminder(reminder, training(), &failure)) {
         reminder = stored;
         StoreNotices::alertRefused(StoreNotices::Refused::Reminder, failure);
         return false;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "app/model/Reminder.h"
@@ -96,4 +97,5 @@ private:
     std::vector<std::shared_ptr<Reminder>> reminders_;
     std::vector<std::shared_ptr<Reminder>> sortedReminders_;
     std::optional<NSIndexPath> pickerIndexPath_;
+    std::set<int32_t> missingRows_;   // weekdays whose rows could not be made at the load
 };

@@ -201,12 +201,20 @@ void SettingsViewController::resetToDay()
     Global& global = Global::instance();
     const int32_t newDay = rowWeek_ * int32_t(kDaysPerWeek) + rowDay_;
     // The sets done so far belong to the day the unfinished workout was on; stored with the move to the
-    // new day as one change, the watch's copy following.
-    Global::Batch batch;
+    // new day as one change, the watch's copy following. Settings that cannot be written refuse it: the
+    // picker shows the stored day again.
+    Global::Batch batch(Global::Batch::OnFailure::TakeBack);
     Utils::createTrainingRecord(training, day_, [&global, newDay, training] {
         Utils::resetToDay(newDay, training);
         if (newDay == 0 && !global.needTestForTraining(training)) global.setDayReseted(true, training);
     });
+    (void)batch.commit();
+    NSError failure;
+    if (global.changesTakenBack(&failure)) {
+        initPickerView();
+        StoreNotices::alertRefused(StoreNotices::Refused::DayPicked, failure);
+        return;
+    }
     global.saveDataGroup();
 }
 

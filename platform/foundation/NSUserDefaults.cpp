@@ -368,6 +368,20 @@ std::optional<Value> NSUserDefaults::persistedObjectForKey(const std::string& ke
     return std::nullopt;
 }
 
+NSUserDefaults::PendingChange NSUserDefaults::pendingChangeForKey(const std::string& key) const
+{
+    std::lock_guard lock(store_->mutex);
+    if (const auto it = store_->pending.find(key); it != store_->pending.end()) return it->second;
+    return std::nullopt;
+}
+
+void NSUserDefaults::restorePendingChange(const std::string& key, const PendingChange& change)
+{
+    std::lock_guard lock(store_->mutex);
+    if (change) store_->pending[key] = *change;
+    else store_->pending.erase(key);
+}
+
 int64_t NSUserDefaults::integerForKey(const std::string& key) const
 {
     const auto value = objectForKey(key);

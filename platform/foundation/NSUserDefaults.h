@@ -73,6 +73,12 @@ public:
     // What the file holds under the key (read again when another writer replaced it), without this
     // process's changes not yet written; empty when the file holds nothing there.
     std::optional<Value> persistedObjectForKey(const std::string& key) const;
+    // This process's change of the key not yet written: empty when there is none; a change holding no
+    // value is a removal. For an owner that takes a change back: restorePendingChange puts what this
+    // answered back, so that a key with no change pending keeps whatever the file holds.
+    using PendingChange = std::optional<std::optional<Value>>;
+    PendingChange pendingChangeForKey(const std::string& key) const;
+    void restorePendingChange(const std::string& key, const PendingChange& change);
 
     // Reads the file again and writes the pending changes on top of it. NO when the file cannot be
     // written; the changes then stay pending.

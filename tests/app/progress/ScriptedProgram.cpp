@@ -92,6 +92,7 @@ bool ScriptedProgram::start(std::string& error)
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("TREVANOLIX_DATA_DIR=", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("TRX_KILL_", 0) == 0 ||
+            entry.rfind("TRX_FAIL_", 0) == 0 ||
             replaced(entry))
             continue;
         environment.push_back(entry);
@@ -106,6 +107,10 @@ bool ScriptedProgram::start(std::string& error)
     environment.push_back("TRX_KILL_SCRIPT=" + fifo.string());
     if (options_.trace) environment.push_back("TRX_KILL_TRACE=1");
     if (options_.killAtStep) environment.push_back("TRX_KILL_AT_STEP=" + std::to_string(*options_.killAtStep));
+    if (options_.failFromStep) environment.push_back("TRX_FAIL_FROM_STEP=" + std::to_string(*options_.failFromStep));
+    if (options_.failSteps) environment.push_back("TRX_FAIL_STEPS=" + std::to_string(*options_.failSteps));
+    if (!options_.failWhile.empty()) environment.push_back("TRX_FAIL_WHILE=" + options_.failWhile.string());
+    if (options_.failFromStep || !options_.failWhile.empty()) environment.push_back("TRX_FAIL_ERRNO=" + options_.failErrno);
     if (options_.systemClock) environment.push_back("TRX_KILL_SYSTEM_CLOCK=" + std::to_string(*options_.systemClock));
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
@@ -257,4 +262,9 @@ bool ScriptedProgram::killed(int waitStatus)
 std::string ScriptedProgram::errors() const
 {
     return contentsOf(options_.workFolder / "stderr.txt");
+}
+
+std::string ScriptedProgram::output() const
+{
+    return contentsOf(options_.workFolder / "stdout.txt");
 }

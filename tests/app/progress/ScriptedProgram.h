@@ -3,7 +3,7 @@
 // through a FIFO, and the kill shim (KillShim.c) preloaded. The shim reports each time the program is
 // about to read its next line, so the test knows when a line has been carried out (the program then
 // waits, its files at rest) and can end the process there with SIGKILL, or have the shim end it just
-// before a given step of its file writing.
+// before a given step of its file writing, or make every write fail from a step on.
 //
 // The data folder is made when nothing is in its place (a test may put a file there on purpose).
 //
@@ -24,6 +24,10 @@ public:
         std::filesystem::path dataFolder{};
         std::filesystem::path workFolder{};   // the FIFO, the output files, the shots
         std::optional<int64_t> killAtStep{};  // the shim's SIGKILL just before this step
+        std::optional<int64_t> failFromStep{};  // the shim fails every step from this one on (a full disk)
+        std::optional<int64_t> failSteps{};     // ... only this many steps, then the disk has room again
+        std::string failErrno = "ENOSPC";        // ... with this error ("ENOSPC", "EDQUOT", "EIO")
+        std::filesystem::path failWhile{};       // ... or every step while this file exists
         bool trace = false;                   // the shim reports every step (file and kind)
         std::string now = "2014-03-03 10:00";  // --now; empty: none, the program reads the system clock
         std::optional<int64_t> systemClock{};  // the system clock's seconds since 1970 at the start (the shim's)
@@ -67,8 +71,9 @@ public:
 
     const std::vector<Step>& steps() const { return steps_; }
     size_t linesFed() const { return linesFed_; }
-    // What the program wrote to its standard error (for messages).
+    // What the program wrote to its standard error (for messages), and to its standard output.
     std::string errors() const;
+    std::string output() const;
 
     // The program (TRX_KILL_TEST_PROGRAM names another build of it), the shim and the sanitizer
     // runtime the shim must follow in LD_PRELOAD.
