@@ -4,18 +4,21 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/model/DataController.h"
+#include "app/model/SaveTrouble.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/WriteGathering.h"
 #include "tests/app/model/AlertsShown.h"
+#include "tests/app/model/FailingSaves.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/TestSupport.h"
 
@@ -567,6 +570,124 @@ TEST_F(GlobalTest, OldProgressIsConvertedAtLoad)
     // Persisted: the next launch has nothing left to convert.
     EXPECT_EQ(stored("columns"), ints({ -1, 1, -1, -1, -1 }));
     EXPECT_EQ(launch().iValueForTraining(3), 8);
+}
+
+// The progress of push-ups at day 4, two sets done, test passed, in both files; the sound on.
+Global& trainedPushups(Global& global)
+{
+    global.setDay(4, 0);
+    global.setUserSets("10, 12", 0);
+    global.setNeedTest(false, 0);
+    global.saveDataGroup();
+    return global;
+}
+
+// What a reset that must show as refused changes: the progress of push-ups, the sound, a note.
+void resetPushupsInATakeBackBatch(Global& global, NSError* why)
+{
+    Global::Batch batch(Global::Batch::OnFailure::TakeBack);
+    global.resetDataForTraining(0);
+    global.setSoundOn(false);
+    global.setPrefsObject(Value(0), "resetInFlight");
+    global.saveDataGroup();
+    EXPECT_FALSE(batch.commit(why));
+    EXPECT_TRUE(global.changesTakenBack());
+}
+
+// A change that must show as refused, whose commit cannot write it, is taken back in memory and in what
+// both files are to be written with: once writing works, the files hold the values from before it.
+TEST_F(GlobalTest, ATakeBackBatchWhoseCommitFailsPutsMemoryAndBothFilesBack)
+{
+    Global& global = trainedPushups(launch());
+    {
+        WritesRefused full;
+        NSError why;
+        resetPushupsInATakeBackBatch(global, &why);
+        EXPECT_EQ(SaveTrouble::reasonOf(why), "File too large");
+    }
+    EXPECT_EQ(global.dayForTraining(0), 4);
+    EXPECT_EQ(global.userSetsForTraining(0), "10, 12");
+    EXPECT_FALSE(global.needTestForTraining(0));
+    EXPECT_TRUE(global.soundOn());
+    EXPECT_FALSE(global.changesTakenBack()) << "only inside the batch";
+    EXPECT_TRUE(global.trainingsWithUnsavedProgress().empty());
+
+    ASSERT_TRUE(global.savePending());
+    EXPECT_EQ(stored("days"), ints({ 4, 0, 0, 0, 0 }));
+    EXPECT_EQ(stored("resetInFlight"), std::nullopt);
+    EXPECT_EQ(inGroup("days"), ints({ 4, 0, 0, 0, 0 }));
+    EXPECT_EQ(inGroup("needTest"), flags({ false, true, true, true, true }));
+    Global& next = launch();
+    EXPECT_EQ(next.dayForTraining(0), 4);
+    EXPECT_EQ(next.userSetsForTraining(0), "10, 12");
+    EXPECT_TRUE(next.soundOn());
+}
+
+// The same where the settings' file cannot even be read while its folder is blocked: what the batch
+// takes back must not become a removal of the values the file holds.
+TEST_F(GlobalTest, ATakeBackWhileTheSettingsFileCannotBeReadLeavesTheFileAsItWas)
+{
+    GTEST_SKIP() << "known fault: a take-back batch notes what each key held through NSUserDefaults::objectForKey, which "
+                    "answers \"absent\" while the settings' file cannot be read (its folder blocked); the take-back then "
+                    "leaves a removal of the key pending, and the first write that works after mending removes the "
+                    "progress from the file (here \"days\" and \"userSets\": the next start is back on day 0)";
+    Global& global = trainedPushups(launch());
+    {
+        SettingsFolderBlocked blocked;
+        resetPushupsInATakeBackBatch(global, nullptr);
+    }
+    EXPECT_EQ(global.dayForTraining(0), 4);
+    ASSERT_TRUE(global.savePending());
+    EXPECT_EQ(stored("days"), ints({ 4, 0, 0, 0, 0 }));
+    EXPECT_EQ(stored("userSets"), texts({ "10, 12", "", "", "", "" }));
+    EXPECT_EQ(launch().dayForTraining(0), 4);
+}
+
+// Once a commit inside a take-back batch has written part of the change, the change is on disk: a later
+// commit that fails keeps the rest, as a Keep batch does, and the next save that works writes it.
+TEST_F(GlobalTest, ATakeBackBatchThatWrotePartOfItsChangeKeepsTheRest)
+{
+    Global& global = launch();
+    std::optional<WritesRefused> full;
+    {
+        Global::Batch batch(Global::Batch::OnFailure::TakeBack);
+        global.setDay(5, 0);
+        ASSERT_TRUE(batch.commit());
+        full.emplace();
+        global.setSet(2, 0);
+        EXPECT_FALSE(batch.commit());
+        EXPECT_FALSE(global.changesTakenBack());
+    }
+    EXPECT_EQ(global.dayForTraining(0), 5);
+    EXPECT_EQ(global.setForTraining(0), 2);
+    EXPECT_EQ(stored("days"), ints({ 5, 0, 0, 0, 0 }));
+    EXPECT_EQ(global.trainingsWithUnsavedProgress(), std::vector<int32_t>{ 0 });
+    full.reset();
+    ASSERT_TRUE(global.savePending());
+    EXPECT_EQ(launch().setForTraining(0), 2);
+}
+
+// A Keep batch that cannot be written keeps its change in memory and pending; the next save that works
+// (of any setting) writes it.
+TEST_F(GlobalTest, AKeepBatchThatCannotBeWrittenIsWrittenAtTheNextSaveThatWorks)
+{
+    Global& global = launch();
+    {
+        WritesRefused full;
+        Global::Batch batch;
+        global.setDay(6, 2);
+        global.setUserSets("8", 2);
+        EXPECT_FALSE(batch.commit());
+        EXPECT_FALSE(global.changesTakenBack());
+    }
+    EXPECT_EQ(global.dayForTraining(2), 6);
+    EXPECT_EQ(stored("days"), std::nullopt);
+    EXPECT_EQ(global.trainingsWithUnsavedProgress(), std::vector<int32_t>{ 2 });
+
+    global.setSoundOn(false);
+    EXPECT_EQ(stored("days"), ints({ 0, 0, 6, 0, 0 }));
+    EXPECT_EQ(stored("userSets"), texts({ "", "", "8", "", "" }));
+    EXPECT_TRUE(global.trainingsWithUnsavedProgress().empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITouchInput.h"
+#include "tests/app/model/RawDatabase.h"
 #include "tests/app/screens/ScreenTestSupport.h"
 
 namespace {
@@ -326,6 +327,47 @@ TEST_F(RemindersScreenTest, SwitchingOffTheReminderAboveTheOpenPickerClosesIt)
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 7);
     EXPECT_EQ(stored(2), Reminder(2, 22, 0, 0));   // the time is kept
     EXPECT_EQ(notificationCount(), 0u);
+}
+
+// A change of a reminder whose row the database refuses shows the reminder as it is stored (its time,
+// its switch, the picker open under it) and leaves its notification as it was. The alert says why
+// once: a second refused change while the trouble lasts shows none.
+TEST_F(RemindersScreenTest, AChangeTheDatabaseRefusesShowsTheReminderAsStored)
+{
+    open();   // makes the rows
+    const Reminder tuesday(2, 7, 30, 1);
+    ASSERT_TRUE(DataController::instance().updateReminder(tuesday, kSquats));
+    IncrementBadge::addNotification(tuesday, kSquats, false);
+    open();
+    const auto notifications = weeklyNotifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    RawDatabase().exec("CREATE TRIGGER refuse BEFORE UPDATE ON REMINDERS BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+
+    tapText("Tue");
+    ASSERT_EQ(dayAbovePicker(), "Tue");
+    tapText("8");   // 8:30 AM
+    EXPECT_EQ(stored(2), tuesday);
+    EXPECT_EQ(rowOf("Tue")->labelTime()->text(), "7:30 AM");
+    EXPECT_TRUE(rowOf("Tue")->switcher()->isOn());
+    ASSERT_TRUE(shownPicker());
+    EXPECT_EQ(shownPicker()->date(), startPlus(-2.5));   // today at 7:30
+    EXPECT_EQ(weeklyNotifications(), notifications);
+    const auto alerts = UIAlertView::visibleAlertViews();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "The reminder could not be saved: the training database " + RawDatabase::path().string() +
+                                        " could not be written (disk I/O error). It stays as it was stored.");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    run(0.5);
+
+    // Switches of the row below the open picker and of the row above it.
+    tapSwitchOf("Fri");
+    EXPECT_FALSE(rowOf("Fri")->switcher()->isOn());
+    EXPECT_FALSE(stored(5).enable());
+    tapSwitchOf("Tue");
+    EXPECT_TRUE(rowOf("Tue")->switcher()->isOn());
+    EXPECT_EQ(dayAbovePicker(), "Tue") << "the picker stays open under a reminder still on";
+    EXPECT_EQ(weeklyNotifications(), notifications);
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
 }
 
 }  // namespace

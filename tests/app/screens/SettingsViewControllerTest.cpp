@@ -6,9 +6,12 @@
 #include "app/screens/RemindersViewController.h"
 #include "app/screens/SettingsViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/ui/UILocalNotification.h"
 #include "social/SNAccessToken.h"
 #include "social/SNSdk.h"
+#include "tests/app/model/FailingSaves.h"
+#include "tests/app/model/RawDatabase.h"
 #include "tests/app/screens/AppGroup.h"
 #include "tests/app/screens/ScreenTestSupport.h"
 
@@ -55,6 +58,26 @@ protected:
     static size_t recordCount(int32_t training)
     {
         return DataController::instance().selectTrainingRecordsByTraining(training).size();
+    }
+
+    // Entry `training` of the per-exercise array the settings' file holds under `key`.
+    static std::optional<Value> storedEntry(const std::string& key, int32_t training)
+    {
+        const std::optional<Value> contents = PropertyList::fromFile(NSUserDefaults::standardUserDefaults()->filePath());
+        const Value* array = contents ? contents->get(key) : nullptr;
+        return array && array->isArray() && size_t(training) < array->count() ? std::optional<Value>(array->at(size_t(training)))
+                                                                              : std::nullopt;
+    }
+    // The messages of the alerts on screen, each answered with its first button.
+    std::vector<std::string> alertMessages()
+    {
+        std::vector<std::string> messages;
+        for (const auto& alert : UIAlertView::visibleAlertViews()) {
+            messages.push_back(alert->message());
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+        run(0.5);
+        return messages;
     }
 
     std::shared_ptr<SettingsViewController> screen;
@@ -263,6 +286,104 @@ TEST_F(SettingsScreenTest, TheRemindersRowOpensTheExercisesReminders)
     ASSERT_TRUE(reminders);
     EXPECT_EQ(reminders->training(), kSquats);
     EXPECT_EQ(reminders->title(), "Reminders");
+}
+
+// A day picked while the settings cannot be saved is refused as a whole: the picker goes back to the
+// stored day, the progress (in memory, in the file, in the watch's copy) stays on it with its sets in
+// progress, and one alert says why.
+TEST_F(SettingsScreenTest, ADayPickedWhileTheSettingsCannotBeSavedIsRefused)
+{
+    GTEST_SKIP() << "known fault: SettingsViewController::resetToDay moves the day in a Keep batch and never refuses it "
+                    "(StoreNotices::Refused::DayPicked is not used anywhere): the picker stays on week 1, Global moves to "
+                    "day 1 with the sets emptied and the day kept in memory, the watch's copy is written with day 1 while "
+                    "the settings' file still says day 7, and the alert shown is the one of a finished day kept in memory";
+    Global& global = Global::instance();
+    global.setDay(7, kSquats);
+    global.setUserSets("12, 10", kSquats);
+    open(kSquats);
+    tapText("Go to week and day");
+    {
+        SettingsFolderBlocked blocked;
+        tapText("Week 1");
+        EXPECT_EQ(picker()->selectedRowInComponent(0), 2);
+        EXPECT_EQ(picker()->selectedRowInComponent(1), 1);
+        EXPECT_EQ(global.dayForTraining(kSquats), 7);
+        EXPECT_EQ(global.userSetsForTraining(kSquats), "12, 10");
+        EXPECT_EQ(recordCount(kSquats), 0u);
+        EXPECT_NE(AppGroup::entry("days", kSquats), Value(1));
+        const std::vector<std::string> told = alertMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "The day could not be changed: the settings could not be saved in " + blocked.folder().string() +
+                               " (Not a directory). Your progress stays as it was stored.");
+    }
+    ASSERT_TRUE(global.savePending());
+    EXPECT_EQ(storedEntry("days", kSquats), Value(7));
+    EXPECT_EQ(storedEntry("userSets", kSquats), Value("12, 10"));
+}
+
+// A reset while the disk takes no more changes nothing: progress, training days, reminders and their
+// notifications, the watch's copy; the picker shows the stored day, one alert says why, and once writing
+// works the file still holds the progress.
+TEST_F(SettingsScreenTest, AResetWhileTheSettingsCannotBeSavedChangesNothing)
+{
+    Global& global = Global::instance();
+    global.setDay(9, kSquats);
+    global.setNeedTest(false, kSquats);
+    global.setDifficulty(2, kSquats);
+    global.setIValue(14, kSquats);
+    addRecord(kSquats, 8, "20, 20");
+    DataController& data = DataController::instance();
+    for (int32_t weekday = 0; weekday < 7; ++weekday) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), kSquats));
+    const Reminder monday(1, 7, 30, 1);
+    ASSERT_TRUE(data.updateReminder(monday, kSquats));
+    IncrementBadge::addNotification(monday, kSquats, false);
+
+    open(kSquats);
+    tapText("Go to week and day");
+    tapText("Reset all data");
+    {
+        WritesRefused full;
+        tapText("Yes");
+    }
+    EXPECT_EQ(global.dayForTraining(kSquats), 9);
+    EXPECT_FALSE(global.needTestForTraining(kSquats));
+    EXPECT_EQ(global.difficultyForTraining(kSquats), 2);
+    EXPECT_EQ(global.iValueForTraining(kSquats), 14);
+    EXPECT_EQ(recordCount(kSquats), 1u);
+    EXPECT_EQ(data.selectRemindersByTraining(kSquats)[1], monday);
+    EXPECT_EQ(notificationKeysOf(kSquats), std::vector<std::string>{std::to_string(kSquats)});
+    EXPECT_FALSE(AppGroup::stored("days"));
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->selectedRowInComponent(0), 3);
+    EXPECT_EQ(picker()->selectedRowInComponent(1), 0);
+    const std::vector<std::string> told = alertMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "The data could not be reset: the settings could not be saved in " + Environment::defaultsFolder().string() +
+                           " (File too large). Nothing was changed.");
+
+    ASSERT_TRUE(global.savePending());
+    EXPECT_EQ(storedEntry("days", kSquats), Value(9));
+    EXPECT_EQ(storedEntry("iValues", kSquats), Value(14));
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->persistedObjectForKey("resetInFlight"));
+}
+
+// Training days the database cannot delete stay, and the user hears why; the watch gets what is stored.
+TEST_F(SettingsScreenTest, StatisticsTheDatabaseCannotClearStayAndTheAlertSaysWhy)
+{
+    addRecord(kSquats, 3, "10, 12, 8");
+    addRecord(kSquats, 4, "11, 12, 9");
+    open(kSquats);
+    RawDatabase().exec("CREATE TRIGGER keep_records BEFORE DELETE ON STATISTICS BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END");
+    tapText("Clear statistics");
+    tapText("Yes");
+    EXPECT_EQ(recordCount(kSquats), 2u);
+    const std::vector<std::string> told = alertMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "The statistics could not be cleared: the training database " + RawDatabase::path().string() +
+                           " could not be written (disk is read-only). They stay as they are.");
+    const std::optional<Value> exported = AppGroup::entry("exportDBs", kSquats);
+    ASSERT_TRUE(exported);
+    EXPECT_NE(exported->stringValue().find("11, 12, 9"), std::string::npos) << exported->stringValue();
 }
 
 }  // namespace

@@ -295,6 +295,10 @@ TEST_F(StatisticsScreenTest, ARecordTheDatabaseCannotDeleteStaysInTheList)
     EXPECT_EQ(screen->minY(), 5);
     EXPECT_FALSE(AppGroup::stored("exportDBs"));   // nothing changed for the watch
     EXPECT_TRUE(offersEditing());
+    const auto alerts = UIAlertView::visibleAlertViews();
+    ASSERT_EQ(alerts.size(), 1u) << "the user hears why";
+    EXPECT_EQ(alerts[0]->message(), "The training day could not be deleted: the training database " + RawDatabase::path().string() +
+                                        " could not be written (disk is read-only). It stays in the statistics.");
 }
 
 }  // namespace

@@ -10,13 +10,16 @@
 
 #include "platform/foundation/WriteGathering.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteReports.h"
 
 namespace fs = std::filesystem;
 
@@ -374,6 +377,87 @@ TEST_F(NSUserDefaultsTest, ANullInsideAValueIsRefused)
         EXPECT_EQ(NSInvalidArgumentException, e.name());
     }
     EXPECT_FALSE(defaults->objectForKey("days"));
+}
+
+// Every write tried tells the stores' listener how it went, with the file and, when it failed, the
+// system's error under the failure; a synchronize with nothing to write tells nothing. A write that
+// fails fills the caller's error and keeps its changes pending for the next write that works.
+TEST_F(NSUserDefaultsTest, EveryWriteTriedIsReportedWithTheFileAndTheSystemsError)
+{
+    using Heard = WriteReports::Heard;
+    WriteReports reports;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    const fs::path file = defaults->filePath();
+    defaults->setInteger(1, "version");
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, 0}}));
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(reports.take(), std::vector<Heard>{}) << "nothing to write";
+
+    // A file stands where the folder was.
+    const fs::path aside = dataFolder() / "Preferences.aside";
+    fs::rename(file.parent_path(), aside);
+    writeFile(file.parent_path(), "not a folder");
+    defaults->setInteger(2, "version");
+    NSError why;
+    EXPECT_FALSE(defaults->synchronizeNow(&why));
+    EXPECT_EQ(WriteReports::posixErrorOf(why), ENOTDIR);
+    EXPECT_EQ(why.userInfo[NSFilePathErrorKey], Value(file.string()));
+    EXPECT_FALSE(defaults->synchronize());
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, ENOTDIR}, {file, ENOTDIR}}));
+    EXPECT_EQ(defaults->objectForKey("version"), Value(2));
+
+    fs::remove(file.parent_path());
+    fs::rename(aside, file.parent_path());
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, 0}}));
+    EXPECT_EQ(Value(2), *PropertyList::fromFile(file)->get("version"));
+}
+
+// A write gathered in a step is reported when the step's end makes it, failed or not; synchronizeNow
+// writes and reports at once, and leaves the step nothing more to write of that file.
+TEST_F(NSUserDefaultsTest, AGatheredWriteIsReportedWhenTheStepsEndMakesIt)
+{
+    using Heard = WriteReports::Heard;
+    WriteReports reports;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    NSUserDefaults group(kGroup);
+    const fs::path container = Environment::appGroupFolder(kGroup);
+    fs::remove_all(container);
+    writeFile(container, "not a folder");
+    {
+        WriteGathering step;
+        defaults->setInteger(1, "version");
+        EXPECT_TRUE(defaults->synchronize());
+        group.setInteger(2, "day");
+        EXPECT_TRUE(group.synchronize()) << "gathered: answered before it is tried";
+        EXPECT_EQ(reports.take(), std::vector<Heard>{});
+        defaults->setInteger(3, "version");
+        EXPECT_TRUE(defaults->synchronizeNow());
+        EXPECT_EQ(reports.take(), (std::vector<Heard>{{defaults->filePath(), 0}}));
+    }
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{group.filePath(), ENOTDIR}}));
+    EXPECT_EQ(Value(3), *PropertyList::fromFile(defaults->filePath())->get("version"));
+    fs::remove(container);
+}
+
+// What the file holds under a key: not this process's pending changes nor the registered defaults, and
+// what another writer put there.
+TEST_F(NSUserDefaultsTest, PersistedObjectsAreWhatTheFileHolds)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->registerDefaults({{"soundOn", true}});
+    defaults->setInteger(1, "version");
+    ASSERT_TRUE(defaults->synchronize());
+    defaults->setInteger(2, "version");
+    defaults->setBool(true, "new");
+    EXPECT_EQ(defaults->persistedObjectForKey("version"), Value(1));
+    EXPECT_EQ(defaults->persistedObjectForKey("new"), std::nullopt);
+    EXPECT_EQ(defaults->persistedObjectForKey("soundOn"), std::nullopt);
+
+    ASSERT_TRUE(PropertyList::write(Value::Dictionary{{"version", 7}}, defaults->filePath()));
+    EXPECT_EQ(defaults->persistedObjectForKey("version"), Value(7));
+    EXPECT_EQ(defaults->objectForKey("version"), Value(2)) << "the pending change stays on top";
 }
 
 }  // namespace

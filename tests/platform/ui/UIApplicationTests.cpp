@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/WriteGathering.h"
 #include "platform/ui/UIApplication.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteReports.h"
 
 namespace {
 
@@ -554,6 +558,50 @@ TEST_F(UIApplicationTest, RegisteringSettingsIsAnsweredOnTheNextPass)
     EXPECT_EQ(d->calls, 0);
     NSRunLoop::mainRunLoop()->runFor(0.01);
     EXPECT_EQ(d->calls, 1);
+}
+
+// Each write of the notification list tells the stores' listener how it went. A list that could not be
+// written stays in memory as it is, and saveLocalNotifications writes it again: only then, and not
+// before a gathering of the writes ends.
+TEST_F(UIApplicationTest, AListThatCouldNotBeWrittenIsReportedAndWrittenAgainOnRequest)
+{
+    using Heard = WriteReports::Heard;
+    namespace fs = std::filesystem;
+    LogCapture log;
+    WriteReports reports;
+    const fs::path file = Environment::libraryFolder() / "LocalNotifications.plist";
+    const auto scheduledInTheFile = [&file] {
+        const std::optional<Value> list = PropertyList::fromFile(file);
+        const Value* scheduled = list ? list->get("scheduled") : nullptr;
+        return scheduled && scheduled->isArray() ? int(scheduled->count()) : -1;
+    };
+    fs::create_directories(file);
+    app()->scheduleLocalNotification(reminder(startDate().dateByAddingTimeInterval(600)));
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, EISDIR}}));
+    EXPECT_FALSE(app()->saveLocalNotifications());
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, EISDIR}}));
+    EXPECT_EQ(app()->scheduledLocalNotifications().size(), 1u);
+
+    fs::remove(file);
+    EXPECT_TRUE(app()->saveLocalNotifications());
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, 0}}));
+    EXPECT_EQ(scheduledInTheFile(), 1);
+    EXPECT_TRUE(app()->saveLocalNotifications());
+    EXPECT_EQ(reports.take(), std::vector<Heard>{}) << "written already";
+
+    fs::remove(file);
+    fs::create_directories(file);
+    app()->cancelAllLocalNotifications();
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, EISDIR}}));
+    fs::remove(file);
+    {
+        WriteGathering stretch;
+        EXPECT_FALSE(app()->saveLocalNotifications()) << "gathered for the stretch's end";
+        EXPECT_EQ(reports.take(), std::vector<Heard>{});
+    }
+    EXPECT_EQ(reports.take(), (std::vector<Heard>{{file, 0}}));
+    EXPECT_EQ(scheduledInTheFile(), 0);
+    EXPECT_TRUE(app()->saveLocalNotifications());
 }
 
 }  // namespace
