@@ -627,10 +627,6 @@ TEST_F(GlobalTest, ATakeBackBatchWhoseCommitFailsPutsMemoryAndBothFilesBack)
 // takes back must not become a removal of the values the file holds.
 TEST_F(GlobalTest, ATakeBackWhileTheSettingsFileCannotBeReadLeavesTheFileAsItWas)
 {
-    GTEST_SKIP() << "known fault: a take-back batch notes what each key held through NSUserDefaults::objectForKey, which "
-                    "answers \"absent\" while the settings' file cannot be read (its folder blocked); the take-back then "
-                    "leaves a removal of the key pending, and the first write that works after mending removes the "
-                    "progress from the file (here \"days\" and \"userSets\": the next start is back on day 0)";
     Global& global = trainedPushups(launch());
     {
         SettingsFolderBlocked blocked;

@@ -293,10 +293,6 @@ TEST_F(SettingsScreenTest, TheRemindersRowOpensTheExercisesReminders)
 // progress, and one alert says why.
 TEST_F(SettingsScreenTest, ADayPickedWhileTheSettingsCannotBeSavedIsRefused)
 {
-    GTEST_SKIP() << "known fault: SettingsViewController::resetToDay moves the day in a Keep batch and never refuses it "
-                    "(StoreNotices::Refused::DayPicked is not used anywhere): the picker stays on week 1, Global moves to "
-                    "day 1 with the sets emptied and the day kept in memory, the watch's copy is written with day 1 while "
-                    "the settings' file still says day 7, and the alert shown is the one of a finished day kept in memory";
     Global& global = Global::instance();
     global.setDay(7, kSquats);
     global.setUserSets("12, 10", kSquats);
