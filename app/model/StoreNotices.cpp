@@ -68,14 +68,19 @@ void alertUnwritableDataFolder(const FolderProblem& problem)
                                                                           : "data_folder_read_only_message";
     show("data_folder_title", NSString::format(NSLocalizedString(key), problem.folder.string()) + "\n\n" +
                                   NSLocalizedString("data_folder_kept_in_memory_message"));
-    // This is the settings' trouble, which the start's writes (at the end of the launch) are about to
-    // meet: told now, not again when they fail.
+    // This is the trouble of every store in the folder, which the start's writes (at the end of the
+    // launch) are about to meet: told now, not again when they fail.
     const int reason = problem.kind == FolderProblem::Kind::NotAFolder ? ENOTDIR
                        : problem.kind == FolderProblem::Kind::CannotCreate ? ENOENT
                                                                            : EACCES;
-    SaveTrouble::failed(SaveTrouble::Store::Settings, NSUserDefaults::standardUserDefaults()->filePath(),
-                        fileError(NSFileWriteUnknownError, reason, problem.folder));
-    SaveTrouble::markTold(SaveTrouble::Store::Settings);
+    using SaveTrouble::Store;
+    for (const auto& [store, file] : {std::pair{Store::Settings, NSUserDefaults::standardUserDefaults()->filePath()},
+                                      std::pair{Store::Database, DataController::databasePath()},
+                                      std::pair{Store::Notifications, Environment::libraryFolder() / "LocalNotifications.plist"}}) {
+        if (file.lexically_relative(problem.folder).string().starts_with("..")) continue;
+        SaveTrouble::failed(store, file, fileError(NSFileWriteUnknownError, reason, problem.folder));
+        SaveTrouble::markTold(store);
+    }
 }
 
 void alertDatabaseUnavailable(const NSError& failure)

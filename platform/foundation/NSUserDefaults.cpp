@@ -80,15 +80,20 @@ bool holdsNull(const Value& value)
 }
 
 // Makes the missing levels of the folder, each readable by its owner only: defaults may hold secrets.
-void createOwnerOnlyFolders(const fs::path& folder)
+// Whether the folder is there; *error says why not.
+bool createOwnerOnlyFolders(const fs::path& folder, NSError* error)
 {
     std::error_code ec;
-    if (folder.empty() || fs::is_directory(folder, ec)) return;
+    if (folder.empty() || fs::is_directory(folder, ec)) return true;
     fs::path level;
     for (const fs::path& part : folder) {
         level /= part;
-        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return;
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+            setError(error, fileError(NSFileWriteUnknownError, errno, level));
+            return false;
+        }
     }
+    return true;
 }
 
 void validateSuiteName(const std::string& name)
@@ -197,12 +202,19 @@ struct NSUserDefaults::Store {
     {
         Outcome outcome{file};
         // A folder that was missing (or mended while the program ran) is made now, owner-only.
-        createOwnerOnlyFolders(file.parent_path());
+        NSError folderFailure;
+        const bool hasFolder = createOwnerOnlyFolders(file.parent_path(), &folderFailure);
         FileLock lock(file);
         refresh();
         if (pending.empty() && !damagedInPlace) return outcome;
         outcome.tried = true;
         outcome.written = false;
+        // Why the file cannot be written is then why its folder cannot be made.
+        if (!hasFolder) {
+            outcome.failure = folderFailure;
+            NSLog("NSUserDefaults: cannot write %@: %@", file.string(), folderFailure.localizedDescription());
+            return outcome;
+        }
         // Damaged bytes are never written over: they go aside first, once the folder lets them.
         if (damagedInPlace) {
             if (!moveFileAsideAsCorrupt(file, &outcome.failure)) {

@@ -108,6 +108,7 @@ struct FaultyRun {
     std::vector<std::pair<size_t, std::string>> alerts;
     std::vector<std::string> faults;   // messages that said more than the files held
     std::string error;
+    std::string errors;                // what it wrote on the standard error
 };
 
 // Runs the scenario on a copy of its seed with the fault from `step`, reading the screen after the start
@@ -152,6 +153,7 @@ FaultyRun runWithFault(const Scenario& scenario, const Reference& r, const fs::p
     }
     if (const int status = run.finish(); status != 0)
         out.error = "the program ended with status " + std::to_string(status) + ": " + run.errors();
+    out.errors = run.errors();
     return out;
 }
 
@@ -248,6 +250,15 @@ TEST_P(FullDiskTest, TheUserIsToldAtTheFirstFailedSaveAndNothingThatCanBeSavedIs
                                << inFlight << ":" << named(differingParts(state.parts, before.parts), state.parts, before.parts);
             EXPECT_TRUE(wholeCopy) << "a watch's copy the day never passed through:"
                                    << named(differingParts(state.group, before.group), state.group, before.group);
+            // What the day did that the files do not hold is named as lost when the program ends.
+            std::vector<std::string> lost;
+            for (const char* part : {"days", "sets", "userSets", "needTest", "difficulty", "iValues", "records"})
+                if (state.parts.at(part) != r.end.parts.at(part)) lost.push_back(part);
+            if (!lost.empty()) {
+                EXPECT_NE(run.errors.find("Trevanolix ends without saving"), std::string::npos)
+                    << "nothing said of what is lost:" << named(lost, state.parts, r.end.parts) << "\n" << run.errors;
+            }
+
         } else {
             // Nothing lost: the undisturbed day's end.
             const auto found = withoutTimes(state.parts);

@@ -65,16 +65,17 @@ TEST_F(UnwritableFolderTest, TheDayIsKeptWhileTheProgramRunsAndWrittenAtTheFirst
     struct Case {
         const char* name;
         const char* toldAtStart;
+        const char* why;   // the system's words for a write there
         std::function<void(const fs::path&)> spoil;
         std::function<void(const fs::path&)> mend;
     } const cases[] = {
-        { "a file in the folder's place", "but a file is in its place. Rename or move that file",
+        { "a file in the folder's place", "but a file is in its place. Rename or move that file", "Not a directory",
             [](const fs::path& data) {
                 std::ofstream(data) << "my notes";
                 ASSERT_EQ(0, ::chown(data.c_str(), kNobody, kNobody));
             },
             [](const fs::path& data) { fs::rename(data, data.string() + ".notes"); } },
-        { "a read-only folder", "but may not write there. Make it writable for your user",
+        { "a read-only folder", "but may not write there. Make it writable for your user", "Permission denied",
             [](const fs::path& data) {
                 fs::create_directory(data);
                 ASSERT_EQ(0, ::chown(data.c_str(), kNobody, kNobody));
@@ -107,7 +108,8 @@ TEST_F(UnwritableFolderTest, TheDayIsKeptWhileTheProgramRunsAndWrittenAtTheFirst
         ASSERT_TRUE(perform(run, day)) << run.errors();
         shown = contentsOf(home / "work/stdout.txt");
         EXPECT_NE(shown.find("\"This day is not saved yet\""), std::string::npos) << shown;
-        EXPECT_NE(shown.find("The folder " + data.string() + " cannot be written, so this day is kept only while Trevanolix runs"),
+        EXPECT_NE(shown.find("This day could not be saved in " + (data / "Preferences").string() + ": " + c.why +
+                             ". It is kept only while Trevanolix runs"),
                   std::string::npos) << shown;
         EXPECT_EQ(shown.find("next start"), std::string::npos) << "nothing promises a later start: " << shown;
         if (fs::is_directory(data)) {

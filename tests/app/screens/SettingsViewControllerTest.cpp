@@ -59,6 +59,23 @@ protected:
     {
         return DataController::instance().selectTrainingRecordsByTraining(training).size();
     }
+    // Squats at day 9 with a finished day 8 stored, their seven reminders' rows made, and `switchedOn` of
+    // them set with their weekly notifications.
+    static void trainedSquats(const std::vector<Reminder>& switchedOn)
+    {
+        Global& global = Global::instance();
+        global.setDay(9, kSquats);
+        global.setNeedTest(false, kSquats);
+        global.setDifficulty(2, kSquats);
+        global.setIValue(14, kSquats);
+        addRecord(kSquats, 8, "20, 20");
+        DataController& data = DataController::instance();
+        for (int32_t weekday = 0; weekday < 7; ++weekday) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), kSquats));
+        for (const Reminder& on : switchedOn) {
+            ASSERT_TRUE(data.updateReminder(on, kSquats));
+            IncrementBadge::addNotification(on, kSquats, false);
+        }
+    }
 
     // Entry `training` of the per-exercise array the settings' file holds under `key`.
     static std::optional<Value> storedEntry(const std::string& key, int32_t training)
@@ -234,17 +251,8 @@ TEST_F(SettingsScreenTest, ClearingStatisticsAsksFirstAndHandsTheEmptiedRecordsT
 TEST_F(SettingsScreenTest, ResettingAllDataStartsTheExerciseAgainWithoutRecordsOrReminders)
 {
     Global& global = Global::instance();
-    global.setDay(9, kSquats);
-    global.setNeedTest(false, kSquats);
-    global.setDifficulty(2, kSquats);
-    global.setIValue(14, kSquats);
-    addRecord(kSquats, 8, "20, 20");
+    trainedSquats({Reminder(1, 7, 30, 1), Reminder(3, 18, 0, 1)});
     DataController& data = DataController::instance();
-    for (int32_t weekday = 0; weekday < 7; ++weekday) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), kSquats));
-    for (const Reminder& on : {Reminder(1, 7, 30, 1), Reminder(3, 18, 0, 1)}) {
-        ASSERT_TRUE(data.updateReminder(on, kSquats));
-        IncrementBadge::addNotification(on, kSquats, false);
-    }
     Reminder postponed(3, 18, 0, 1);
     postponed.setMinutesNotification(30);
     IncrementBadge::addNotification(postponed, kSquats, true);
@@ -323,16 +331,9 @@ TEST_F(SettingsScreenTest, ADayPickedWhileTheSettingsCannotBeSavedIsRefused)
 TEST_F(SettingsScreenTest, AResetWhileTheSettingsCannotBeSavedChangesNothing)
 {
     Global& global = Global::instance();
-    global.setDay(9, kSquats);
-    global.setNeedTest(false, kSquats);
-    global.setDifficulty(2, kSquats);
-    global.setIValue(14, kSquats);
-    addRecord(kSquats, 8, "20, 20");
-    DataController& data = DataController::instance();
-    for (int32_t weekday = 0; weekday < 7; ++weekday) ASSERT_TRUE(data.createReminder(Reminder(weekday, 0, 0, 0), kSquats));
     const Reminder monday(1, 7, 30, 1);
-    ASSERT_TRUE(data.updateReminder(monday, kSquats));
-    IncrementBadge::addNotification(monday, kSquats, false);
+    trainedSquats({monday});
+    DataController& data = DataController::instance();
 
     open(kSquats);
     tapText("Go to week and day");
