@@ -5,10 +5,12 @@
 //   is one the day passed through, as a whole, as after a process killed at any step;
 // - room comes back a few steps later and the day goes on: after its end and a restart the state is the
 //   undisturbed day's: nothing is lost.
-// Either way the user is told in the line whose save of their data failed first, and never twice of the
-// same trouble; no message says a day is kept in the settings unless the files hold it. A second pass
-// over every fifth step does the same with an I/O error, and the beginner's way (the endurance test that
-// closes at once) runs the same.
+// With the disk full to the end the user is told in the line whose save of their data failed first, and
+// the end names what the files do not hold; either way nothing is told twice, nor before the disk filled,
+// and no message says a day is kept in the settings unless the files hold it. A second pass over every
+// fifth step does the same with an I/O error, and the beginner's way (the endurance test that closes at
+// once) runs the same. Then, on a disk full while the program runs, changes the user makes are refused
+// and told once, and what was kept is written once room comes back.
 //
 // The alerts are read with `dump` after every line and answered with `tap OK` (which lets half a second
 // pass: the dates of the records may move by that much, so the second pass compares them without
