@@ -24,8 +24,8 @@ struct Global::ArrayKey {
     Value entryDefault;
 };
 
-// What a take-back batch puts back: the values in memory as they were when it began, and what each key
-// it changed held before (nothing: absent).
+// What a take-back batch puts back: the values in memory as they were when it began, and the changes
+// that waited to be written for each key it changed.
 struct Global::TakeBack {
     int32_t dbVersion;
     bool soundOn;
