@@ -263,18 +263,17 @@ bool Global::savePending()
 
 std::vector<int32_t> Global::trainingsWithUnsavedProgress()
 {
-    std::vector<int32_t> unsaved;
-    for (int32_t training = 0; training < int32_t(ExerciseCount); ++training) {
-        for (const ArrayKey& k : arrayKeys()) {
-            const Value::Array& inMemory = this->*k.field;
-            if (inMemory.size() != ExerciseCount) continue;   // never loaded: nothing changed
-            const Value::Array onDisk = validated(storedPrefsObjectForKey(k.name), k).value_or(defaultArray(k));
-            if (onDisk[size_t(training)] != inMemory[size_t(training)]) {
-                unsaved.push_back(training);
-                break;
-            }
-        }
+    std::vector<bool> differs(ExerciseCount, false);
+    for (const ArrayKey& k : arrayKeys()) {
+        const Value::Array& inMemory = this->*k.field;
+        if (inMemory.size() != ExerciseCount) continue;   // never loaded: nothing changed
+        const Value::Array onDisk = validated(storedPrefsObjectForKey(k.name), k).value_or(defaultArray(k));
+        for (size_t training = 0; training < ExerciseCount; ++training)
+            if (onDisk[training] != inMemory[training]) differs[training] = true;
     }
+    std::vector<int32_t> unsaved;
+    for (size_t training = 0; training < ExerciseCount; ++training)
+        if (differs[training]) unsaved.push_back(int32_t(training));
     return unsaved;
 }
 

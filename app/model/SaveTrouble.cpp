@@ -79,7 +79,7 @@ std::optional<SaveTrouble::Store> storeOfFile(const fs::path& file)
 {
     if (file == NSUserDefaults::standardUserDefaults()->filePath() || file == NSUserDefaults(Global::GroupSuiteName).filePath())
         return SaveTrouble::Store::Settings;
-    if (file == Environment::libraryFolder() / "LocalNotifications.plist") return SaveTrouble::Store::Notifications;
+    if (file == UIApplication::localNotificationsFile()) return SaveTrouble::Store::Notifications;
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,33 @@ bool& toldNotSalvaged()
         return made;
     }();
     return *told;
+}
+
+// Whether `path` is `folder` or lies below it.
+bool liesIn(const fs::path& path, const fs::path& folder)
+{
+    return !path.lexically_relative(folder).string().starts_with("..");
+}
+
+// The words of a store's failed save: alone, as a part of a list of stores failing together, and what
+// becomes of the data.
+struct StoreWords {
+    const char* message;
+    const char* what;
+    const char* kept;
+};
+
+StoreWords wordsOf(SaveTrouble::Store store)
+{
+    switch (store) {
+    case SaveTrouble::Store::Settings:
+        return {"save_failed_settings_message", "save_failed_what_settings", "save_failed_kept_message"};
+    case SaveTrouble::Store::Database:
+        return {"save_failed_database_message", "save_failed_what_database", "save_failed_database_kept_message"};
+    case SaveTrouble::Store::Notifications:
+        break;
+    }
+    return {"save_failed_notifications_message", "save_failed_what_notifications", "save_failed_notifications_kept_message"};
 }
 
 }  // namespace
@@ -76,8 +104,8 @@ void alertUnwritableDataFolder(const FolderProblem& problem)
     using SaveTrouble::Store;
     for (const auto& [store, file] : {std::pair{Store::Settings, NSUserDefaults::standardUserDefaults()->filePath()},
                                       std::pair{Store::Database, DataController::databasePath()},
-                                      std::pair{Store::Notifications, Environment::libraryFolder() / "LocalNotifications.plist"}}) {
-        if (file.lexically_relative(problem.folder).string().starts_with("..")) continue;
+                                      std::pair{Store::Notifications, UIApplication::localNotificationsFile()}}) {
+        if (!liesIn(file, problem.folder)) continue;
         SaveTrouble::failed(store, file, fileError(NSFileWriteUnknownError, reason, problem.folder));
         SaveTrouble::markTold(store);
     }
@@ -116,10 +144,7 @@ void alertSaveFailed(const std::vector<SaveTrouble::Failure>& failures)
         return failure.store == Store::Database ? failure.file : failure.file.parent_path();
     };
     // What becomes of it: kept while the program runs, for the settings (and whatever failed with them).
-    const Store first = failures.front().store;
-    const std::string kept = NSLocalizedString(first == Store::Settings ? "save_failed_kept_message"
-                                               : first == Store::Database ? "save_failed_database_kept_message"
-                                                                          : "save_failed_notifications_kept_message");
+    const std::string kept = NSLocalizedString(wordsOf(failures.front().store).kept);
     const bool oneReason = std::all_of(failures.begin(), failures.end(), [&](const SaveTrouble::Failure& failure) {
         return reasonOfFailure(failure) == reasonOfFailure(failures.front());
     });
@@ -130,20 +155,14 @@ void alertSaveFailed(const std::vector<SaveTrouble::Failure>& failures)
         fs::path folder = where(failures.front());
         std::string what;
         for (const SaveTrouble::Failure& failure : failures) {
-            while (!folder.empty() && folder != folder.root_path() &&
-                   where(failure).lexically_relative(folder).string().starts_with(".."))
-                folder = folder.parent_path();
-            what += (what.empty() ? "" : ", ") + NSLocalizedString(failure.store == Store::Settings ? "save_failed_what_settings"
-                                                                   : failure.store == Store::Database ? "save_failed_what_database"
-                                                                                                      : "save_failed_what_notifications");
+            while (!folder.empty() && folder != folder.root_path() && !liesIn(where(failure), folder)) folder = folder.parent_path();
+            what += (what.empty() ? "" : ", ") + NSLocalizedString(wordsOf(failure.store).what);
         }
         told = NSString::format(NSLocalizedString("save_failed_in_message"), folder.string(), reasonOfFailure(failures.front()), what);
     } else {
         for (const SaveTrouble::Failure& failure : failures) {
-            const char* key = failure.store == Store::Settings ? "save_failed_settings_message"
-                              : failure.store == Store::Database ? "save_failed_database_message"
-                                                                 : "save_failed_notifications_message";
-            told += (told.empty() ? "" : " ") + NSString::format(NSLocalizedString(key), where(failure).string(), reasonOfFailure(failure));
+            told += (told.empty() ? "" : " ") + NSString::format(NSLocalizedString(wordsOf(failure.store).message), where(failure).string(),
+                                                                 reasonOfFailure(failure));
         }
     }
     show("data_folder_title", told + "\n\n" + kept);

@@ -182,20 +182,27 @@ struct NSUserDefaults::Store {
     }
 
     // How a synchronize went: whether the file holds every change now, and, when a write was tried, its
-    // failure or success for the store's listener (WriteReport), told once the mutex is released.
+    // failure or success for the store's listener (WriteReport).
     struct Outcome {
         fs::path file{};
         bool written = true;
         bool tried = false;
         NSError failure{};
-        // Tells WriteReport when a write was tried; whether the file holds every change. Called without
-        // `mutex` held.
-        bool report() const
-        {
-            if (tried) WriteReport::report(file, written ? nullptr : &failure);
-            return written;
-        }
     };
+
+    // Synchronizes under `mutex`, then tells WriteReport how a write tried went, with `mutex` released.
+    // Whether the file holds every change (*error says why not).
+    bool synchronizeAndReport(NSError* error = nullptr)
+    {
+        Outcome outcome;
+        {
+            std::lock_guard lock(mutex);
+            outcome = synchronize();
+        }
+        if (outcome.tried) WriteReport::report(outcome.file, outcome.written ? nullptr : &outcome.failure);
+        if (!outcome.written) setError(error, std::move(outcome.failure));
+        return outcome.written;
+    }
 
     // Called with `mutex` held.
     Outcome synchronize()
@@ -269,14 +276,7 @@ void flushAll()
         std::lock_guard lock(r.mutex);
         for (const auto& [path, store] : r.stores) stores.push_back(store);
     }
-    for (const auto& store : stores) {
-        NSUserDefaults::Store::Outcome outcome;
-        {
-            std::lock_guard lock(store->mutex);
-            outcome = store->synchronize();
-        }
-        (void)outcome.report();
-    }
+    for (const auto& store : stores) (void)store->synchronizeAndReport();
 }
 
 void forgetAll(bool forgetRegistered)
@@ -467,27 +467,14 @@ void NSUserDefaults::removeObjectForKey(const std::string& key)
 bool NSUserDefaults::synchronize()
 {
     auto store = store_;
-    if (WriteGathering::gather(store.get(), [store] {
-            Store::Outcome outcome;
-            {
-                std::lock_guard lock(store->mutex);
-                outcome = store->synchronize();
-            }
-            (void)outcome.report();
-        }))
+    if (WriteGathering::gather(store.get(), [store] { (void)store->synchronizeAndReport(); }))
         return true;
     return synchronizeNow();
 }
 
 bool NSUserDefaults::synchronizeNow(NSError* error)
 {
-    Store::Outcome outcome;
-    {
-        std::lock_guard lock(store_->mutex);
-        outcome = store_->synchronize();
-    }
-    if (!outcome.written) setError(error, outcome.failure);
-    return outcome.report();
+    return store_->synchronizeAndReport(error);
 }
 
 void NSUserDefaults::registerDefaults(const Value::Dictionary& defaults)

@@ -35,11 +35,6 @@ constexpr const char* kDeliveredKey = "delivered";
 constexpr const char* kBadgeKey = "badge";
 constexpr const char* kSettingsKey = "settings";
 
-std::filesystem::path notificationsFile()
-{
-    return Environment::libraryFolder() / kNotificationsFile;
-}
-
 // Roughly how long a calendar unit lasts, to start the search for the next repeat near its answer.
 std::optional<double> approximateUnitSeconds(NSCalendarUnit unit)
 {
@@ -796,7 +791,7 @@ void UIApplication::updateSource()
 
 void UIApplication::load()
 {
-    const auto file = notificationsFile();
+    const auto file = localNotificationsFile();
     NSError error;
     std::optional<Value> stored = PropertyList::fromFile(file, &error);
     if (!stored) {
@@ -888,10 +883,15 @@ void UIApplication::saveLocked() const
     root.set(kBadgeKey, badge_);
     if (settings_) root.set(kSettingsKey, settings_->dictionaryRepresentation());
     NSError error;
-    const std::filesystem::path file = notificationsFile();
+    const std::filesystem::path file = localNotificationsFile();
     unsaved_ = !PropertyList::write(root, file, PropertyList::Format::Binary, &error);
     if (unsaved_) NSLog("UIApplication: cannot keep the local notifications: %@", error);
     WriteReport::report(file, unsaved_ ? &error : nullptr);
+}
+
+std::filesystem::path UIApplication::localNotificationsFile()
+{
+    return Environment::libraryFolder() / kNotificationsFile;
 }
 
 bool UIApplication::saveLocalNotifications()

@@ -19,6 +19,7 @@
 // may call.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -153,6 +154,8 @@ public:
     // stays in memory. This writes it again when its last write failed; whether the file holds the list
     // (a write gathered for later counts as not yet).
     bool saveLocalNotifications();
+    // The file the list is kept in.
+    static std::filesystem::path localNotificationsFile();
     // Copies, in the order scheduled. A repeating notification that has fired stays, with its first fire
     // date; a one-time notification leaves the list when it fires.
     std::vector<std::shared_ptr<UILocalNotification>> scheduledLocalNotifications() const;
