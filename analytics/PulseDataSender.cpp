@@ -14,15 +14,15 @@
 
 namespace {
 
-struct Singleton {
+struct DataSenderSingleton {
     std::mutex mutex;
     std::shared_ptr<PulseDataSender> instance;
 };
 
-Singleton& singleton()
+DataSenderSingleton& dataSenderSingleton()
 {
-    static Singleton* made = [] {
-        auto* s = new Singleton;
+    static DataSenderSingleton* made = [] {
+        auto* s = new DataSenderSingleton;
         Environment::registerReset("PulseDataSender", [] { PulseDataSender::cleanup(); });
         return s;
     }();
@@ -35,7 +35,7 @@ void PulseDataSender::setupInstanceWithQueue(const dispatch_queue_t& queue, std:
 {
     std::shared_ptr<PulseDataSender> made;
     {
-        Singleton& s = singleton();
+        DataSenderSingleton& s = dataSenderSingleton();
         std::lock_guard lock(s.mutex);
         if (s.instance) return;
         made = std::make_shared<PulseDataSender>(queue, std::move(host));
@@ -47,7 +47,7 @@ void PulseDataSender::setupInstanceWithQueue(const dispatch_queue_t& queue, std:
 
 std::shared_ptr<PulseDataSender> PulseDataSender::instance()
 {
-    Singleton& s = singleton();
+    DataSenderSingleton& s = dataSenderSingleton();
     std::lock_guard lock(s.mutex);
     return s.instance;
 }
@@ -56,7 +56,7 @@ void PulseDataSender::cleanup()
 {
     std::shared_ptr<PulseDataSender> dropped;
     {
-        Singleton& s = singleton();
+        DataSenderSingleton& s = dataSenderSingleton();
         std::lock_guard lock(s.mutex);
         dropped = std::move(s.instance);
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const NSCodingRegistrar<PulseDataSenderIndex> registrar("PulseDataSenderIndex");
+const NSCodingRegistrar<PulseDataSenderIndex> registrarOfPulseDataSenderIndex("PulseDataSenderIndex");
 
 }  // namespace
 

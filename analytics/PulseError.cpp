@@ -7,7 +7,7 @@
 
 namespace {
 
-const NSCodingRegistrar<PulseError> registrar("PulseError");
+const NSCodingRegistrar<PulseError> registrarOfPulseError("PulseError");
 
 }  // namespace
 

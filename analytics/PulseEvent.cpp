@@ -7,7 +7,7 @@
 
 namespace {
 
-const NSCodingRegistrar<PulseEvent> registrar("PulseEvent");
+const NSCodingRegistrar<PulseEvent> registrarOfPulseEvent("PulseEvent");
 
 bool isTextOrNumber(const Value& value) { return value.isString() || value.isNumber(); }
 

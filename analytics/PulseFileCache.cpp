@@ -8,15 +8,15 @@
 
 namespace {
 
-struct Singleton {
+struct FileCacheSingleton {
     std::mutex mutex;
     std::shared_ptr<PulseFileCache> instance;
 };
 
-Singleton& singleton()
+FileCacheSingleton& fileCacheSingleton()
 {
-    static Singleton* made = [] {
-        auto* s = new Singleton;
+    static FileCacheSingleton* made = [] {
+        auto* s = new FileCacheSingleton;
         Environment::registerReset("PulseFileCache", [] { PulseFileCache::cleanup(); });
         return s;
     }();
@@ -27,7 +27,7 @@ Singleton& singleton()
 
 std::shared_ptr<PulseFileCache> PulseFileCache::createInstanceWithApiKey(std::string_view apiKey, std::string_view agentVersion)
 {
-    Singleton& s = singleton();
+    FileCacheSingleton& s = fileCacheSingleton();
     std::lock_guard lock(s.mutex);
     if (!s.instance) s.instance = std::make_shared<PulseFileCache>(std::string(apiKey), std::string(agentVersion));
     return s.instance;
@@ -35,7 +35,7 @@ std::shared_ptr<PulseFileCache> PulseFileCache::createInstanceWithApiKey(std::st
 
 std::shared_ptr<PulseFileCache> PulseFileCache::instance()
 {
-    Singleton& s = singleton();
+    FileCacheSingleton& s = fileCacheSingleton();
     std::lock_guard lock(s.mutex);
     return s.instance;
 }
@@ -43,7 +43,7 @@ std::shared_ptr<PulseFileCache> PulseFileCache::instance()
 void PulseFileCache::cleanup()
 {
     std::shared_ptr<PulseFileCache> dropped;
-    Singleton& s = singleton();
+    FileCacheSingleton& s = fileCacheSingleton();
     std::lock_guard lock(s.mutex);
     dropped = std::move(s.instance);
 }

@@ -14,15 +14,15 @@ constexpr const char* kGlobalsName = "pulsePropertiesData";
 constexpr const char* kCookiesName = "pulseCkData";
 constexpr const char* kOriginVersionKey = "pulseOriginVersion";
 
-struct Singleton {
+struct GlobalStorageSingleton {
     std::mutex mutex;
     std::shared_ptr<PulseGlobalVariableStorage> instance;
 };
 
-Singleton& singleton()
+GlobalStorageSingleton& globalStorageSingleton()
 {
-    static Singleton* made = [] {
-        auto* s = new Singleton;
+    static GlobalStorageSingleton* made = [] {
+        auto* s = new GlobalStorageSingleton;
         Environment::registerReset("PulseGlobalVariableStorage", [] { PulseGlobalVariableStorage::cleanup(); });
         return s;
     }();
@@ -60,7 +60,7 @@ bool PulseBytesLess::operator()(const Value::Data& a, const Value::Data& b) cons
 
 std::shared_ptr<PulseGlobalVariableStorage> PulseGlobalVariableStorage::sharedInstance()
 {
-    Singleton& s = singleton();
+    GlobalStorageSingleton& s = globalStorageSingleton();
     std::lock_guard lock(s.mutex);
     if (!s.instance) s.instance = std::make_shared<PulseGlobalVariableStorage>();
     return s.instance;
@@ -69,7 +69,7 @@ std::shared_ptr<PulseGlobalVariableStorage> PulseGlobalVariableStorage::sharedIn
 void PulseGlobalVariableStorage::cleanup()
 {
     std::shared_ptr<PulseGlobalVariableStorage> dropped;
-    Singleton& s = singleton();
+    GlobalStorageSingleton& s = globalStorageSingleton();
     std::lock_guard lock(s.mutex);
     dropped = std::move(s.instance);
 }

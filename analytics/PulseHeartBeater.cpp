@@ -8,15 +8,15 @@
 
 namespace {
 
-struct Singleton {
+struct HeartBeaterSingleton {
     std::mutex mutex;
     std::shared_ptr<PulseHeartBeater> instance;
 };
 
-Singleton& singleton()
+HeartBeaterSingleton& heartBeaterSingleton()
 {
-    static Singleton* made = [] {
-        auto* s = new Singleton;
+    static HeartBeaterSingleton* made = [] {
+        auto* s = new HeartBeaterSingleton;
         Environment::registerReset("PulseHeartBeater", [s] {
             std::shared_ptr<PulseHeartBeater> dropped;
             std::lock_guard lock(s->mutex);
@@ -31,7 +31,7 @@ Singleton& singleton()
 
 std::shared_ptr<PulseHeartBeater> PulseHeartBeater::createAndStartInstance(NSTimeInterval interval)
 {
-    Singleton& s = singleton();
+    HeartBeaterSingleton& s = heartBeaterSingleton();
     std::lock_guard lock(s.mutex);
     if (!s.instance) {
         s.instance = std::make_shared<PulseHeartBeater>();
@@ -42,7 +42,7 @@ std::shared_ptr<PulseHeartBeater> PulseHeartBeater::createAndStartInstance(NSTim
 
 std::shared_ptr<PulseHeartBeater> PulseHeartBeater::instance()
 {
-    Singleton& s = singleton();
+    HeartBeaterSingleton& s = heartBeaterSingleton();
     std::lock_guard lock(s.mutex);
     return s.instance;
 }

@@ -10,15 +10,15 @@
 
 namespace {
 
-struct Singleton {
+struct ImplSingleton {
     std::mutex mutex;
     std::shared_ptr<PulseImpl> instance;
 };
 
-Singleton& singleton()
+ImplSingleton& implSingleton()
 {
-    static Singleton* made = [] {
-        auto* s = new Singleton;
+    static ImplSingleton* made = [] {
+        auto* s = new ImplSingleton;
         // Resets run in the reverse order of registration: the facade drains its queue before the
         // sender, which works on that queue, goes.
         (void)PulseDataSender::instance();
@@ -40,7 +40,7 @@ thread_local KeptStep* keptStep = nullptr;
 
 std::shared_ptr<PulseImpl> PulseImpl::instance()
 {
-    Singleton& s = singleton();
+    ImplSingleton& s = implSingleton();
     std::lock_guard lock(s.mutex);
     if (!s.instance) s.instance = std::make_shared<PulseImpl>();
     return s.instance;
@@ -50,7 +50,7 @@ void PulseImpl::cleanup()
 {
     std::shared_ptr<PulseImpl> dropped;
     {
-        Singleton& s = singleton();
+        ImplSingleton& s = implSingleton();
         std::lock_guard lock(s.mutex);
         dropped = std::move(s.instance);
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::shared_ptr<PulsePageViewDelegate>>& proxies()
+std::vector<std::shared_ptr<PulsePageViewDelegate>>& delegateProxies()
 {
     static auto* made = [] {
         auto* list = new std::vector<std::shared_ptr<PulsePageViewDelegate>>;
@@ -27,7 +27,7 @@ PulsePageViewDelegate::PulsePageViewDelegate(std::shared_ptr<UIViewController> t
 
 void PulsePageViewDelegate::createDelegateOnTarget(const std::shared_ptr<UIViewController>& target)
 {
-    auto& list = proxies();
+    auto& list = delegateProxies();
     if (!std::dynamic_pointer_cast<UINavigationController>(target) && !std::dynamic_pointer_cast<UITabBarController>(target)) return;
     auto proxy = std::make_shared<PulsePageViewDelegate>(target);
     proxy->install();
@@ -37,7 +37,7 @@ void PulsePageViewDelegate::createDelegateOnTarget(const std::shared_ptr<UIViewC
 void PulsePageViewDelegate::destroyDelegateOnTarget(const std::shared_ptr<UIViewController>& target)
 {
     if (!target) return;
-    auto& list = proxies();
+    auto& list = delegateProxies();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if ((*it)->target_ != target) continue;
         auto proxy = *it;

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::shared_ptr<PulsePageViewDelegateOld>>& proxies()
+std::vector<std::shared_ptr<PulsePageViewDelegateOld>>& oldDelegateProxies()
 {
     static auto* made = [] {
         auto* list = new std::vector<std::shared_ptr<PulsePageViewDelegateOld>>;
@@ -28,7 +28,7 @@ PulsePageViewDelegateOld::PulsePageViewDelegateOld(std::shared_ptr<UINavigationC
 
 void PulsePageViewDelegateOld::createDelegateOnTarget(const std::shared_ptr<UIViewController>& target)
 {
-    auto& list = proxies();
+    auto& list = oldDelegateProxies();
     std::shared_ptr<PulsePageViewDelegateOld> proxy;
     const void* earlier = nullptr;
     if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(target)) {

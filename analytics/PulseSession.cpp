@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const NSCodingRegistrar<PulseSession> registrar("PulseSession");
+const NSCodingRegistrar<PulseSession> registrarOfPulseSession("PulseSession");
 
 constexpr double kPageViewSpacing = 0.3;
 

@@ -38,7 +38,7 @@ const char* const kLifecycleNotifications[] = {
     UIApplicationWillResignActiveNotification,   UIApplicationDidBecomeActiveNotification,
 };
 
-Repository::Path standardized(const Repository::Path& path) { return path.lexically_normal(); }
+Repository::Path standardizedPath(const Repository::Path& path) { return path.lexically_normal(); }
 
 }  // namespace
 
@@ -427,7 +427,7 @@ void BBXAnalyticsController::runOpenNewSessionFragment(const Completion& complet
 bool BBXAnalyticsController::isOpenSessionFragmentDirectoryURL(const Path& directory) const
 {
     const std::optional<Path> current = currentSessionFragmentDirectoryURL();
-    return current && standardized(*current) == standardized(directory);
+    return current && standardizedPath(*current) == standardizedPath(directory);
 }
 
 std::optional<BBXEventLogSessionRepository::Paths> BBXAnalyticsController::sessionFragmentDirectoryURLsForStateName(const std::string& state,

@@ -11,15 +11,15 @@ namespace {
 std::atomic<UIViewController::AppearanceImplementation> previousViewDidAppear{nullptr};
 std::atomic<UIViewController::AppearanceImplementation> previousViewDidDisappear{nullptr};
 
-struct Shared {
+struct TrackingShared {
     std::mutex mutex;
     std::shared_ptr<BBXAnalyticsViewControllerTrackingController> instance;
 };
 
-Shared& shared()
+TrackingShared& trackingShared()
 {
-    static Shared* made = [] {
-        auto* s = new Shared;
+    static TrackingShared* made = [] {
+        auto* s = new TrackingShared;
         Environment::registerReset("BBXAnalyticsViewControllerTrackingController", [s] {
             std::shared_ptr<BBXAnalyticsViewControllerTrackingController> gone;
             std::lock_guard lock(s->mutex);
@@ -34,9 +34,9 @@ Shared& shared()
 
 std::shared_ptr<BBXAnalyticsViewControllerTrackingController> BBXAnalyticsViewControllerTrackingController::sharedInstance()
 {
-    std::lock_guard lock(shared().mutex);
-    if (!shared().instance) shared().instance = std::make_shared<BBXAnalyticsViewControllerTrackingController>();
-    return shared().instance;
+    std::lock_guard lock(trackingShared().mutex);
+    if (!trackingShared().instance) trackingShared().instance = std::make_shared<BBXAnalyticsViewControllerTrackingController>();
+    return trackingShared().instance;
 }
 
 BBXAnalyticsViewControllerTrackingController::~BBXAnalyticsViewControllerTrackingController() { cleanUpUIViewControllerSwizzle(); }

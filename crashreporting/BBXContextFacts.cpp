@@ -6,15 +6,15 @@
 
 namespace {
 
-struct Source {
+struct FactsSource {
     std::mutex mutex;
     std::function<BBXContextFacts(uint32_t parts)> source;
 };
 
-Source& shared()
+FactsSource& factsSource()
 {
-    static Source* made = [] {
-        auto* s = new Source;
+    static FactsSource* made = [] {
+        auto* s = new FactsSource;
         Environment::registerReset("BBXContextFacts", [s] {
             std::lock_guard lock(s->mutex);
             s->source = nullptr;
@@ -30,14 +30,14 @@ BBXContextFacts BBXContextFacts::current(uint32_t parts)
 {
     std::function<BBXContextFacts(uint32_t parts)> source;
     {
-        std::lock_guard lock(shared().mutex);
-        source = shared().source;
+        std::lock_guard lock(factsSource().mutex);
+        source = factsSource().source;
     }
     return source ? source(parts) : BBXContextFacts{};
 }
 
 void BBXContextFacts::setSource(std::function<BBXContextFacts(uint32_t parts)> source)
 {
-    std::lock_guard lock(shared().mutex);
-    shared().source = std::move(source);
+    std::lock_guard lock(factsSource().mutex);
+    factsSource().source = std::move(source);
 }

@@ -45,7 +45,7 @@ uint16_t load16(const uint8_t* p)
     return value;
 }
 
-uint32_t bigEndian32(const uint8_t* p) { return __builtin_bswap32(load32(p)); }
+uint32_t loadBigEndian32(const uint8_t* p) { return __builtin_bswap32(load32(p)); }
 
 // How one Mach-O image is laid out: its byte order and header size.
 struct MachOKind {
@@ -137,13 +137,13 @@ void BBXMachOFileClose(BBXMachOFile* file)
 
 bool BBXMachOEnumerateSlices(const uint8_t* bytes, size_t size, const BBXMachOSliceVisitor& visitor)
 {
-    if (size >= 8 && bigEndian32(bytes) == kFatMagic) {
-        const uint64_t count = bigEndian32(bytes + 4);
+    if (size >= 8 && loadBigEndian32(bytes) == kFatMagic) {
+        const uint64_t count = loadBigEndian32(bytes + 4);
         for (uint64_t i = 0; i < count && 8 + (i + 1) * 20 <= size; ++i) {
             const uint8_t* entry = bytes + 8 + i * 20;
-            const uint64_t offset = bigEndian32(entry + 8);
+            const uint64_t offset = loadBigEndian32(entry + 8);
             if (offset >= size) continue;
-            visitor(static_cast<int32_t>(bigEndian32(entry)), static_cast<int32_t>(bigEndian32(entry + 4)), bytes + offset, size - offset);
+            visitor(static_cast<int32_t>(loadBigEndian32(entry)), static_cast<int32_t>(loadBigEndian32(entry + 4)), bytes + offset, size - offset);
         }
         return true;
     }

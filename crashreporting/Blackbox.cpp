@@ -42,15 +42,15 @@
 
 namespace {
 
-struct Shared {
+struct BlackboxShared {
     std::mutex mutex;
     std::shared_ptr<Blackbox> kit;
 };
 
-Shared& shared()
+BlackboxShared& blackboxShared()
 {
-    static Shared* s = [] {
-        auto* made = new Shared;
+    static BlackboxShared* s = [] {
+        auto* made = new BlackboxShared;
         Environment::registerReset("Blackbox", [made] {
             std::shared_ptr<Blackbox> old;
             std::lock_guard lock(made->mutex);
@@ -107,7 +107,7 @@ uint32_t statusBarOrientation()
 
 std::shared_ptr<Blackbox> Blackbox::sharedInstance()
 {
-    Shared& s = shared();
+    BlackboxShared& s = blackboxShared();
     std::lock_guard lock(s.mutex);
     if (!s.kit) s.kit = std::make_shared<Blackbox>();
     return s.kit;

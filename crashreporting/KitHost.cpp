@@ -14,15 +14,15 @@ namespace {
 
 constexpr const char* kClassName = "KitHost";
 
-struct Shared {
+struct KitHostShared {
     std::mutex mutex;
     std::shared_ptr<KitHost> host;
 };
 
-Shared& shared()
+KitHostShared& kitHostShared()
 {
-    static Shared* s = [] {
-        auto* made = new Shared;
+    static KitHostShared* s = [] {
+        auto* made = new KitHostShared;
         Environment::registerReset("KitHost", [made] {
             std::shared_ptr<KitHost> old;
             std::lock_guard lock(made->mutex);
@@ -37,7 +37,7 @@ Shared& shared()
 
 std::shared_ptr<KitHost> KitHost::sharedSDK()
 {
-    Shared& s = shared();
+    KitHostShared& s = kitHostShared();
     std::lock_guard lock(s.mutex);
     if (!s.host) s.host = std::make_shared<KitHost>();
     return s.host;

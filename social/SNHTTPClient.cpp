@@ -314,5 +314,5 @@ void SNHTTPClient::unregisterConnection(uint64_t taskIdentifier)
 }
 
 namespace {
-const NSCodingRegistrar<SNHTTPClient> registrar("SNHTTPClient");
+const NSCodingRegistrar<SNHTTPClient> registrarOfSNHTTPClient("SNHTTPClient");
 }

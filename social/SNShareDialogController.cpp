@@ -42,7 +42,7 @@ constexpr const char* kOtherCell = "SNOtherAttachCell";
 constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 constexpr CGFloat kStripHeight = 90;
 
-std::shared_ptr<UIColor> networkBlue()
+std::shared_ptr<UIColor> shareDialogBlue()
 {
     return UIColor::colorWithRed(85 / 255.0f, 133 / 255.0f, 188 / 255.0f, 1);
 }
@@ -192,7 +192,7 @@ void SNShareDialogController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
     if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setBarTintColor(networkBlue());
+        navigation->navigationBar()->setBarTintColor(shareDialogBlue());
         navigation->navigationBar()->setTintColor(UIColor::whiteColor());
     }
     resizeToInterfaceOrientation(currentOrientation());

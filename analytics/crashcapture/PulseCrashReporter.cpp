@@ -42,7 +42,7 @@ void initializeClass()
     });
 }
 
-std::string localized(const char* message)
+std::string localizedReporterMessage(const char* message)
 {
     return NSBundle::mainBundle()->localizedStringForKey(message);
 }
@@ -238,7 +238,7 @@ std::optional<std::vector<uint8_t>> PulseCrashReporter::writeLiveReport(pulsecra
     std::string path = (std::filesystem::temp_directory_path() / "live_crash_report.XXXXXX").string();
     const int fd = mkstemp(path.data());
     if (fd < 0) {
-        setError(error, pulseCrashReporterPOSIXError(PulseCrashReporterErrorOperatingSystem, localized("Failed to create temporary path"), errno));
+        setError(error, pulseCrashReporterPOSIXError(PulseCrashReporterErrorOperatingSystem, localizedReporterMessage("Failed to create temporary path"), errno));
         return std::nullopt;
     }
     pulsecrash_log_writer writer;
@@ -269,7 +269,7 @@ std::optional<std::vector<uint8_t>> PulseCrashReporter::writeLiveReport(pulsecra
     if (written != PULSECRASH_ESUCCESS || !flushed || !closed) {
         setError(error, pulseCrashReporterError(PulseCrashReporterErrorUnknown, "Failed to write the crash report to disk"));
     } else if (!(report = readFile(path))) {
-        setError(error, pulseCrashReporterError(PulseCrashReporterErrorUnknown, localized("Unable to open live crash report for reading")));
+        setError(error, pulseCrashReporterError(PulseCrashReporterErrorUnknown, localizedReporterMessage("Unable to open live crash report for reading")));
     }
     pulsecrash_log_writer_free(&writer);
     if (unlink(path.c_str()) != 0) NSLog("Failure occured deleting live crash report: %s", strerror(errno));

@@ -6,13 +6,13 @@ namespace {
 
 // What the two sources collect: the candidate with the highest start address; a later candidate with
 // an equal address replaces the earlier one.
-struct FoundSymbol {
+struct CollectedSymbol {
     char name[256];
     bool found;
     uint64_t address;
 };
 
-bool takes(const FoundSymbol* result, uint64_t address)
+bool takes(const CollectedSymbol* result, uint64_t address)
 {
     return !result->found || result->address <= address;
 }
@@ -27,7 +27,7 @@ void append(char* name, size_t* used, const char* text, size_t length)
 // Runs in a signal handler.
 void collectTableSymbol(uint64_t address, const char* name, void* context)
 {
-    auto* result = static_cast<FoundSymbol*>(context);
+    auto* result = static_cast<CollectedSymbol*>(context);
     if (!takes(result, address)) return;
     size_t used = 0;
     for (; used < 255 && name[used] != '\0'; ++used) result->name[used] = name[used];
@@ -39,7 +39,7 @@ void collectTableSymbol(uint64_t address, const char* name, void* context)
 // Runs in a signal handler.
 void collectMethod(bool isClassMethod, pulsecrash_remote_string* className, pulsecrash_remote_string* methodName, uint64_t imp, void* context)
 {
-    auto* result = static_cast<FoundSymbol*>(context);
+    auto* result = static_cast<CollectedSymbol*>(context);
     if (!takes(result, imp)) return;
     const char* classBytes = nullptr;
     const char* methodBytes = nullptr;
@@ -66,7 +66,7 @@ void collectMethod(bool isClassMethod, pulsecrash_remote_string* className, puls
 pulsecrash_async_error pulsecrash_find_symbol(const pulsecrash_macho_image* image, uint32_t strategy, pulsecrash_objc_cache* objc_cache,
                                               uint64_t pc, pulsecrash_find_symbol_cb callback, void* context)
 {
-    FoundSymbol result;
+    CollectedSymbol result;
     pulsecrash_async_memset(&result, 0, sizeof result);
 
     pulsecrash_async_error tableResult = PULSECRASH_ENOTFOUND;

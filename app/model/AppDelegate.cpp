@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t ExerciseCount = 5;
+constexpr int32_t DelegateExerciseCount = 5;
 constexpr NSTimeInterval RestartDelay = 1.0;
 
 struct ClassState {
@@ -137,7 +137,7 @@ void AppDelegate::registerNotificationSettings(UIApplication& application)
 int32_t AppDelegate::countEnabledReminders()
 {
     int32_t count = 0;
-    for (int32_t training = 0; training < ExerciseCount; ++training)
+    for (int32_t training = 0; training < DelegateExerciseCount; ++training)
         count += DataController::instance().countEnabledRemindersByTraining(training);
     return count;
 }

@@ -48,7 +48,7 @@ namespace {
 // The day index after the last day of the programme.
 constexpr int32_t FinishedDay = 18;
 
-std::mutex& instanceMutex()
+std::mutex& globalInstanceMutex()
 {
     static std::mutex mutex;
     return mutex;
@@ -115,12 +115,12 @@ Global::~Global() = default;
 
 Global& Global::instance()
 {
-    std::lock_guard lock(instanceMutex());
+    std::lock_guard lock(globalInstanceMutex());
     std::unique_ptr<Global>& global = sharedGlobal();
     if (!global) {
         global = std::make_unique<Global>();
         Environment::registerReset("Global", [] {
-            std::lock_guard resetLock(instanceMutex());
+            std::lock_guard resetLock(globalInstanceMutex());
             sharedGlobal().reset();
         });
     }

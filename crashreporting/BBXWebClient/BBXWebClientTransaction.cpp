@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kQueueLabel = "com.blackbox.sdk.webclient.transaction";
+constexpr const char* kTransactionQueueLabel = "com.blackbox.sdk.webclient.transaction";
 constexpr const char* kJSONType = "application/json";
 constexpr const char* kPlistType = "application/x-plist";
 
@@ -56,7 +56,7 @@ std::shared_ptr<BBXWebClientTransaction> BBXWebClientTransaction::transactionWit
 }
 
 BBXWebClientTransaction::BBXWebClientTransaction(std::shared_ptr<BBXWebRequest> request)
-    : request_(std::move(request)), queue_(dispatch_queue_create(kQueueLabel, DISPATCH_QUEUE_SERIAL))
+    : request_(std::move(request)), queue_(dispatch_queue_create(kTransactionQueueLabel, DISPATCH_QUEUE_SERIAL))
 {
     assert(request_ && "a transaction needs a request");
 }

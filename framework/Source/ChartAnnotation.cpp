@@ -10,7 +10,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAnnotation> registrar("ChartAnnotation");
+const NSCodingRegistrar<ChartAnnotation> registrarOfChartAnnotation("ChartAnnotation");
 
 }  // namespace
 

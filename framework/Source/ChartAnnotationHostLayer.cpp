@@ -10,7 +10,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAnnotationHostLayer> registrar("ChartAnnotationHostLayer");
+const NSCodingRegistrar<ChartAnnotationHostLayer> registrarOfChartAnnotationHostLayer("ChartAnnotationHostLayer");
 
 }  // namespace
 

@@ -35,7 +35,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAxis> registrar("ChartAxis");
+const NSCodingRegistrar<ChartAxis> registrarOfChartAxis("ChartAxis");
 
 constexpr CGFloat kNaN = std::numeric_limits<CGFloat>::quiet_NaN();
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAxisLabel> registrar("ChartAxisLabel");
+const NSCodingRegistrar<ChartAxisLabel> registrarOfChartAxisLabel("ChartAxisLabel");
 
 // Where the rotated content must be anchored so that the edge facing the axis sits on the position:
 // the point of the bounds' edge in the direction of the facing angle.

@@ -4,7 +4,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAxisLabelGroup> registrar("ChartAxisLabelGroup");
+const NSCodingRegistrar<ChartAxisLabelGroup> registrarOfChartAxisLabelGroup("ChartAxisLabelGroup");
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAxisSet> registrar("ChartAxisSet");
+const NSCodingRegistrar<ChartAxisSet> registrarOfChartAxisSet("ChartAxisSet");
 
 }  // namespace
 

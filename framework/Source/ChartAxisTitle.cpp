@@ -9,7 +9,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartAxisTitle> registrar("ChartAxisTitle");
+const NSCodingRegistrar<ChartAxisTitle> registrarOfChartAxisTitle("ChartAxisTitle");
 
 }  // namespace
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartBarPlot> registrar("ChartBarPlot");
+const NSCodingRegistrar<ChartBarPlot> registrarOfChartBarPlot("ChartBarPlot");
 
 // Rounded to six decimal places, halves away from zero.
 CGFloat roundedToMillionths(CGFloat value) { return std::round(value * 1e6) / 1e6; }

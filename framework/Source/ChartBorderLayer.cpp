@@ -5,7 +5,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartBorderLayer> registrar("ChartBorderLayer");
+const NSCodingRegistrar<ChartBorderLayer> registrarOfChartBorderLayer("ChartBorderLayer");
 
 }  // namespace
 

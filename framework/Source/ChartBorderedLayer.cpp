@@ -10,7 +10,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartBorderedLayer> registrar("ChartBorderedLayer");
+const NSCodingRegistrar<ChartBorderedLayer> registrarOfChartBorderedLayer("ChartBorderedLayer");
 
 }  // namespace
 

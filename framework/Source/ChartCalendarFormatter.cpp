@@ -9,7 +9,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartCalendarFormatter> registrar("ChartCalendarFormatter");
+const NSCodingRegistrar<ChartCalendarFormatter> registrarOfChartCalendarFormatter("ChartCalendarFormatter");
 
 // Components with the one unit set to the count; a unit that names no component leaves them empty.
 NSDateComponents componentsForUnit(uint64_t unit, int64_t count)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartColor> registrar("ChartColor");
+const NSCodingRegistrar<ChartColor> registrarOfChartColor("ChartColor");
 
 CGColorRef rgbColor(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
 {

@@ -4,7 +4,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartColorSpace> registrar("ChartColorSpace");
+const NSCodingRegistrar<ChartColorSpace> registrarOfChartColorSpace("ChartColorSpace");
 
 }  // namespace
 

@@ -22,7 +22,7 @@ std::shared_ptr<NSCoding> decodeConstraints(NSCoder& coder)
     return std::make_shared<ChartConstraints>();
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool constraintsDecoderRegistered = [] {
     NSCodingRegistry::registerDecoder("ChartConstraints", decodeConstraints);
     return true;
 }();

@@ -20,7 +20,7 @@ std::shared_ptr<NSCoding> decodeFill(NSCoder& coder)
     return std::make_shared<ChartFill>();
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool fillDecoderRegistered = [] {
     NSCodingRegistry::registerDecoder("ChartFill", decodeFill);
     return true;
 }();

@@ -20,11 +20,11 @@ struct ChartGradientElement {
 
 namespace {
 
-const NSCodingRegistrar<ChartGradient> registrar("ChartGradient");
+const NSCodingRegistrar<ChartGradient> registrarOfChartGradient("ChartGradient");
 
 using ElementList = std::vector<ChartGradientElement>;
 
-constexpr CGFloat kNaN = std::numeric_limits<CGFloat>::quiet_NaN();
+constexpr CGFloat kGradientNaN = std::numeric_limits<CGFloat>::quiet_NaN();
 
 // The stops around position p: `lower` is the last stop that has no successor below p, `upper` its
 // successor (or `lower` itself at the end of the list).
@@ -63,7 +63,7 @@ void ChartGradientRGBToHSV(CGFloat& h, CGFloat& s, CGFloat& v)
     v = max;
     s = max == 0.0 ? 0.0 : 1.0 - min / max;
     if (max == min) {
-        h = kNaN;   // a gray has no hue
+        h = kGradientNaN;   // a gray has no hue
     } else if (max == red) {
         h = 60.0 * (green - blue) / (max - min) + (green < blue ? 360.0 : 0.0);
     } else if (max == green) {
@@ -71,7 +71,7 @@ void ChartGradientRGBToHSV(CGFloat& h, CGFloat& s, CGFloat& v)
     } else if (max == blue) {
         h = 60.0 * (red - green) / (max - min) + 240.0;
     } else {
-        h = kNaN;
+        h = kGradientNaN;
     }
 }
 
@@ -180,7 +180,7 @@ std::shared_ptr<ChartGradient> rgbGradient(std::initializer_list<RGBStop> stops,
     return gradient;
 }
 
-[[noreturn]] void failDecoding(NSCoder& coder, const std::string& reason)
+[[noreturn]] void failGradientDecoding(NSCoder& coder, const std::string& reason)
 {
     coder.failWithError(NSError::errorWithDomain(NSCocoaErrorDomain, NSCoderReadCorruptError,
                                                  {{NSLocalizedDescriptionKey, Value(reason)}}));
@@ -214,7 +214,7 @@ ChartGradient::ChartGradient(NSCoder& coder) : colorspace_(ChartColorSpace::gene
     // no stored stop may be left over, so a bad count ends the decoding instead of inventing or
     // dropping stops.
     const int64_t count = coder.decodeIntegerForKey("ChartGradient.elementCount");
-    if (count < 0) failDecoding(coder, NSString::format("gradient with %lld colour stops", count));
+    if (count < 0) failGradientDecoding(coder, NSString::format("gradient with %lld colour stops", count));
     for (int64_t i = 0; i < count; ++i) {
         ChartGradientElement element;
         coder.decodeValueOfObjCType("d", &element.color.red, sizeof(double));
@@ -225,7 +225,7 @@ ChartGradient::ChartGradient(NSCoder& coder) : colorspace_(ChartColorSpace::gene
         addElement(element);
     }
     if (coder.hasMoreSequentialValues())
-        failDecoding(coder, NSString::format("gradient with %lld colour stops and more stored", count));
+        failGradientDecoding(coder, NSString::format("gradient with %lld colour stops and more stored", count));
 }
 
 ChartGradient::~ChartGradient() = default;
@@ -539,7 +539,7 @@ void ChartGradient::addElement(const ChartGradientElement& element)
 
 ChartGradientElement ChartGradient::removeElementAtIndex(uint64_t index)
 {
-    if (index >= elementList_.size()) return {{0, 0, 0, 0}, kNaN};
+    if (index >= elementList_.size()) return {{0, 0, 0, 0}, kGradientNaN};
     const ChartGradientElement removed = elementList_[size_t(index)];
     elementList_.erase(elementList_.begin() + ptrdiff_t(index));
     return removed;
@@ -549,7 +549,7 @@ ChartGradientElement ChartGradient::removeElementAtPosition(CGFloat position)
 {
     for (size_t i = 0; i < elementList_.size(); ++i)
         if (elementList_[i].position == position) return removeElementAtIndex(i);
-    return {{0, 0, 0, 0}, kNaN};
+    return {{0, 0, 0, 0}, kGradientNaN};
 }
 
 void ChartGradient::removeAllElements() { elementList_.clear(); }

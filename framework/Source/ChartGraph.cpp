@@ -23,7 +23,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartGraph> registrar("ChartGraph");
+const NSCodingRegistrar<ChartGraph> registrarOfChartGraph("ChartGraph");
 
 template <class List>
 auto findByIdentifier(const List& list, const Value& identifier) -> typename List::value_type

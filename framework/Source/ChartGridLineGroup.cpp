@@ -7,7 +7,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartGridLineGroup> registrar("ChartGridLineGroup");
+const NSCodingRegistrar<ChartGridLineGroup> registrarOfChartGridLineGroup("ChartGridLineGroup");
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartGridLines> registrar("ChartGridLines");
+const NSCodingRegistrar<ChartGridLines> registrarOfChartGridLines("ChartGridLines");
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartImage> registrar("ChartImage");
+const NSCodingRegistrar<ChartImage> registrarOfChartImage("ChartImage");
 
 bool sameColorSpaceKind(const CGColorSpaceRef& a, const CGColorSpaceRef& b)
 {

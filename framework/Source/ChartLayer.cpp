@@ -18,7 +18,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartLayer> registrar("ChartLayer");
+const NSCodingRegistrar<ChartLayer> registrarOfChartLayer("ChartLayer");
 
 // ceil(v - 0.5): to the nearest whole number, halves going down.
 CGFloat roundHalfDown(CGFloat v) { return std::ceil(v - 0.5); }

@@ -21,7 +21,7 @@ struct ChartLayerAnnotationRegistration {
 
 namespace {
 
-const ChartLayerAnnotationRegistration registration;
+const ChartLayerAnnotationRegistration layerAnnotationRegistration;
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartLegend> registrar("ChartLegend");
+const NSCodingRegistrar<ChartLegend> registrarOfChartLegend("ChartLegend");
 
 const char* const kObservedNotifications[] = {ChartLegendNeedsRedrawForPlotNotification,
                                               ChartLegendNeedsLayoutForPlotNotification,

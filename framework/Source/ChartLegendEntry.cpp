@@ -12,7 +12,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartLegendEntry> registrar("ChartLegendEntry");
+const NSCodingRegistrar<ChartLegendEntry> registrarOfChartLegendEntry("ChartLegendEntry");
 
 }  // namespace
 

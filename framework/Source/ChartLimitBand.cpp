@@ -9,7 +9,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartLimitBand> registrar("ChartLimitBand");
+const NSCodingRegistrar<ChartLimitBand> registrarOfChartLimitBand("ChartLimitBand");
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartLineCap> registrar("ChartLineCap");
+const NSCodingRegistrar<ChartLineCap> registrarOfChartLineCap("ChartLineCap");
 
 std::shared_ptr<ChartLineCap> capOfType(int32_t type)
 {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartLineStyle> registrar("ChartLineStyle");
+const NSCodingRegistrar<ChartLineStyle> registrarOfChartLineStyle("ChartLineStyle");
 
 // Device pixels per user-space unit, as the gradient's passes measure them: the height of the unit
 // rectangle in device space.

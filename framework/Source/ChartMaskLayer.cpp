@@ -2,7 +2,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartMaskLayer> registrar("ChartMaskLayer");
+const NSCodingRegistrar<ChartMaskLayer> registrarOfChartMaskLayer("ChartMaskLayer");
 
 }  // namespace
 

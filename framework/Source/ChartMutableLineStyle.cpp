@@ -2,7 +2,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartMutableLineStyle> registrar("ChartMutableLineStyle");
+const NSCodingRegistrar<ChartMutableLineStyle> registrarOfChartMutableLineStyle("ChartMutableLineStyle");
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartMutableNumericData> registrar("ChartMutableNumericData");
+const NSCodingRegistrar<ChartMutableNumericData> registrarOfChartMutableNumericData("ChartMutableNumericData");
 
 }  // namespace
 

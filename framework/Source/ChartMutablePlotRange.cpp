@@ -5,7 +5,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartMutablePlotRange> registrar("ChartMutablePlotRange");
+const NSCodingRegistrar<ChartMutablePlotRange> registrarOfChartMutablePlotRange("ChartMutablePlotRange");
 
 }  // namespace
 

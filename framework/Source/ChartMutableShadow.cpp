@@ -2,7 +2,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartMutableShadow> registrar("ChartMutableShadow");
+const NSCodingRegistrar<ChartMutableShadow> registrarOfChartMutableShadow("ChartMutableShadow");
 
 }  // namespace
 

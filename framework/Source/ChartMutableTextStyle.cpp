@@ -4,7 +4,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartMutableTextStyle> registrar("ChartMutableTextStyle");
+const NSCodingRegistrar<ChartMutableTextStyle> registrarOfChartMutableTextStyle("ChartMutableTextStyle");
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartNumericData> registrar("ChartNumericData");
+const NSCodingRegistrar<ChartNumericData> registrarOfChartNumericData("ChartNumericData");
 
 template <class T>
 T read(const uint8_t* sample)

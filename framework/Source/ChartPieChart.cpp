@@ -23,7 +23,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPieChart> registrar("ChartPieChart");
+const NSCodingRegistrar<ChartPieChart> registrarOfChartPieChart("ChartPieChart");
 
 constexpr CGFloat kTwoPi = 2.0 * std::numbers::pi;
 

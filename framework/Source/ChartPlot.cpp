@@ -32,7 +32,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlot> registrar("ChartPlot");
+const NSCodingRegistrar<ChartPlot> registrarOfChartPlot("ChartPlot");
 
 // The largest decimal: 38 nines... the full 128-bit mantissa at the largest exponent.
 NSDecimal largestDecimal(bool negative)

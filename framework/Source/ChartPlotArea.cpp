@@ -14,7 +14,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlotArea> registrar("ChartPlotArea");
+const NSCodingRegistrar<ChartPlotArea> registrarOfChartPlotArea("ChartPlotArea");
 
 constexpr ChartGraphLayerType kTypesInOrder[] = {ChartGraphLayerTypeMinorGridLines, ChartGraphLayerTypeMajorGridLines,
                                                  ChartGraphLayerTypeAxisLines,      ChartGraphLayerTypePlots,

@@ -8,7 +8,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlotAreaFrame> registrar("ChartPlotAreaFrame");
+const NSCodingRegistrar<ChartPlotAreaFrame> registrarOfChartPlotAreaFrame("ChartPlotAreaFrame");
 
 }  // namespace
 

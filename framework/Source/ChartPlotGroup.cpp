@@ -6,7 +6,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlotGroup> registrar("ChartPlotGroup");
+const NSCodingRegistrar<ChartPlotGroup> registrarOfChartPlotGroup("ChartPlotGroup");
 
 }  // namespace
 

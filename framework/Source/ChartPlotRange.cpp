@@ -12,7 +12,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlotRange> registrar("ChartPlotRange");
+const NSCodingRegistrar<ChartPlotRange> registrarOfChartPlotRange("ChartPlotRange");
 
 }  // namespace
 

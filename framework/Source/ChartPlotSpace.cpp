@@ -12,7 +12,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlotSpace> registrar("ChartPlotSpace");
+const NSCodingRegistrar<ChartPlotSpace> registrarOfChartPlotSpace("ChartPlotSpace");
 
 // A delegate's answer to "should the plot space handle this?" as the plot space's own answer: only a
 // veto counts as handled.

@@ -25,7 +25,7 @@ struct ChartPlotSpaceAnnotationRegistration {
 
 namespace {
 
-const ChartPlotSpaceAnnotationRegistration registration;
+const ChartPlotSpaceAnnotationRegistration plotSpaceAnnotationRegistration;
 
 bool samePoint(const ChartPlotSpaceAnnotation::PlotPoint& a, const ChartPlotSpaceAnnotation::PlotPoint& b)
 {

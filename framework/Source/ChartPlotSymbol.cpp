@@ -11,7 +11,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartPlotSymbol> registrar("ChartPlotSymbol");
+const NSCodingRegistrar<ChartPlotSymbol> registrarOfChartPlotSymbol("ChartPlotSymbol");
 
 // The star's inner points, cut to these digits.
 constexpr CGFloat kStarInnerX1 = 0.22451398829;

@@ -21,12 +21,12 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartRangePlot> registrar("ChartRangePlot");
+const NSCodingRegistrar<ChartRangePlot> registrarOfChartRangePlot("ChartRangePlot");
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRangePlotNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
-std::shared_ptr<T> copyOf(const std::shared_ptr<T>& object)
+std::shared_ptr<T> rangePlotCopyOf(const std::shared_ptr<T>& object)
 {
     return object ? object->copy() : nullptr;
 }
@@ -67,21 +67,21 @@ void ChartRangePlot::styleChanged()
 void ChartRangePlot::setBarLineStyle(const std::shared_ptr<ChartLineStyle>& newStyle)
 {
     if (newStyle == barLineStyle_) return;
-    barLineStyle_ = copyOf(newStyle);
+    barLineStyle_ = rangePlotCopyOf(newStyle);
     styleChanged();
 }
 
 void ChartRangePlot::setAreaFill(const std::shared_ptr<ChartFill>& newFill)
 {
     if (newFill == areaFill_) return;
-    areaFill_ = copyOf(newFill);
+    areaFill_ = rangePlotCopyOf(newFill);
     styleChanged();
 }
 
 void ChartRangePlot::setAreaBorderLineStyle(const std::shared_ptr<ChartLineStyle>& newStyle)
 {
     if (newStyle == areaBorderLineStyle_) return;
-    areaBorderLineStyle_ = copyOf(newStyle);
+    areaBorderLineStyle_ = rangePlotCopyOf(newStyle);
     styleChanged();
 }
 
@@ -199,7 +199,7 @@ void ChartRangePlot::calculateViewPoints(ChartRangeViewPoint* viewPoints, const 
     const bool doubles = doublePrecisionCache();
     for (uint64_t i = 0; i < numberOfPoints; ++i) {
         ChartRangeViewPoint& view = viewPoints[i];
-        view = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+        view = {kRangePlotNaN, kRangePlotNaN, kRangePlotNaN, kRangePlotNaN, kRangePlotNaN, kRangePlotNaN};
         const double x = cachedDoubleForField(ChartRangePlotFieldX, i);
         const double y = cachedDoubleForField(ChartRangePlotFieldY, i);
         if (!drawPointFlags[i] || std::isnan(x) || std::isnan(y) || !space) continue;
@@ -472,10 +472,10 @@ void ChartRangePlot::encodeWithCoder(NSCoder& coder) const
 void ChartRangePlot::initWithCoder(NSCoder& coder)
 {
     ChartPlot::initWithCoder(coder);
-    barLineStyle_ = copyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartRangePlot.barLineStyle"));
+    barLineStyle_ = rangePlotCopyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartRangePlot.barLineStyle"));
     barWidth_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartRangePlot.barWidth");
     gapHeight_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartRangePlot.gapHeight");
     gapWidth_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartRangePlot.gapWidth");
-    areaFill_ = copyOf(coder.decodeObjectOfClass<ChartFill>("ChartRangePlot.areaFill"));
-    areaBorderLineStyle_ = copyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartRangePlot.areaBorderLineStyle"));
+    areaFill_ = rangePlotCopyOf(coder.decodeObjectOfClass<ChartFill>("ChartRangePlot.areaFill"));
+    areaBorderLineStyle_ = rangePlotCopyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartRangePlot.areaBorderLineStyle"));
 }

@@ -24,9 +24,9 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartScatterPlot> registrar("ChartScatterPlot");
+const NSCodingRegistrar<ChartScatterPlot> registrarOfChartScatterPlot("ChartScatterPlot");
 
-constexpr CGFloat kNaN = std::numeric_limits<CGFloat>::quiet_NaN();
+constexpr CGFloat kScatterPlotNaN = std::numeric_limits<CGFloat>::quiet_NaN();
 
 bool isNaNPoint(CGPoint point) { return std::isnan(point.x) || std::isnan(point.y); }
 
@@ -290,13 +290,13 @@ void ChartScatterPlot::calculateViewPoints(CGPoint* viewPoints, const bool* draw
 {
     const CachedPoints points(cachedNumbersForField(ChartScatterPlotFieldX), cachedNumbersForField(ChartScatterPlotFieldY));
     for (uint64_t i = 0; i < n; ++i)
-        viewPoints[i] = drawPointFlags[i] ? viewPointOfRecord(points, i) : CGPointMake(kNaN, kNaN);
+        viewPoints[i] = drawPointFlags[i] ? viewPointOfRecord(points, i) : CGPointMake(kScatterPlotNaN, kScatterPlotNaN);
 }
 
 CGPoint ChartScatterPlot::viewPointOfRecord(const CachedPoints& points, uint64_t index) const
 {
     const std::shared_ptr<ChartPlotSpace>& space = plotSpace();
-    if (!space || points.isNaN(index)) return CGPointMake(kNaN, kNaN);
+    if (!space || points.isNaN(index)) return CGPointMake(kScatterPlotNaN, kScatterPlotNaN);
     if (points.usesDoubles()) {
         const double plotPoint[2] = {points.x(index), points.y(index)};
         return space->plotAreaViewPointForDoublePrecisionPlotPoint(plotPoint, 2);
@@ -499,7 +499,7 @@ void ChartScatterPlot::strokeDataLine(const CGContextRef& context, const CGPoint
     const uint64_t piece = strokesDataLineInPieces(drawnRange.length) ? kDataLinePiece : drawnRange.length;
     for (uint64_t start = drawnRange.location;;) {
         const uint64_t pieceEnd = std::min(start + piece, end);
-        CGMutablePathRef path = newDataLinePathForViewPoints(viewPoints, NSMakeRange(start, pieceEnd - start), kNaN);
+        CGMutablePathRef path = newDataLinePathForViewPoints(viewPoints, NSMakeRange(start, pieceEnd - start), kScatterPlotNaN);
         CGContextBeginPath(context);
         CGContextAddPath(context, path);
         dataLineStyle_->strokePathInContext(context);

@@ -8,7 +8,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartShadow> registrar("ChartShadow");
+const NSCodingRegistrar<ChartShadow> registrarOfChartShadow("ChartShadow");
 
 }  // namespace
 

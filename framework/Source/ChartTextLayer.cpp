@@ -10,7 +10,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartTextLayer> registrar("ChartTextLayer");
+const NSCodingRegistrar<ChartTextLayer> registrarOfChartTextLayer("ChartTextLayer");
 
 // The margin around the text on every side, inside the padding.
 constexpr CGFloat kTextInset = 2.0;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartTextStyle> registrar("ChartTextStyle");
+const NSCodingRegistrar<ChartTextStyle> registrarOfChartTextStyle("ChartTextStyle");
 
 }  // namespace
 

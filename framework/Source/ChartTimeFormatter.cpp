@@ -5,7 +5,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartTimeFormatter> registrar("ChartTimeFormatter");
+const NSCodingRegistrar<ChartTimeFormatter> registrarOfChartTimeFormatter("ChartTimeFormatter");
 
 }  // namespace
 

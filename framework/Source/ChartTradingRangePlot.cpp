@@ -25,10 +25,10 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartTradingRangePlot> registrar("ChartTradingRangePlot");
+const NSCodingRegistrar<ChartTradingRangePlot> registrarOfChartTradingRangePlot("ChartTradingRangePlot");
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const CGPoint kNaNPoint{kNaN, kNaN};
+constexpr double kTradingRangeNaN = std::numeric_limits<double>::quiet_NaN();
+const CGPoint kNaNPoint{kTradingRangeNaN, kTradingRangeNaN};
 
 // The record's own entry of kind T when it has one (not null, not nil-data; an entry of another kind
 // gives null), else the fallback.
@@ -41,7 +41,7 @@ std::shared_ptr<T> entryOr(const ChartPlot& plot, const char* key, uint64_t inde
 }
 
 template <class T>
-std::shared_ptr<T> copyOf(const std::shared_ptr<T>& object)
+std::shared_ptr<T> tradingRangeCopyOf(const std::shared_ptr<T>& object)
 {
     return object ? object->copy() : nullptr;
 }
@@ -91,35 +91,35 @@ void ChartTradingRangePlot::styleChanged()
 void ChartTradingRangePlot::setLineStyle(const std::shared_ptr<ChartLineStyle>& newStyle)
 {
     if (newStyle == lineStyle_) return;
-    lineStyle_ = copyOf(newStyle);
+    lineStyle_ = tradingRangeCopyOf(newStyle);
     styleChanged();
 }
 
 void ChartTradingRangePlot::setIncreaseLineStyle(const std::shared_ptr<ChartLineStyle>& newStyle)
 {
     if (newStyle == increaseLineStyle_) return;
-    increaseLineStyle_ = copyOf(newStyle);
+    increaseLineStyle_ = tradingRangeCopyOf(newStyle);
     styleChanged();
 }
 
 void ChartTradingRangePlot::setDecreaseLineStyle(const std::shared_ptr<ChartLineStyle>& newStyle)
 {
     if (newStyle == decreaseLineStyle_) return;
-    decreaseLineStyle_ = copyOf(newStyle);
+    decreaseLineStyle_ = tradingRangeCopyOf(newStyle);
     styleChanged();
 }
 
 void ChartTradingRangePlot::setIncreaseFill(const std::shared_ptr<ChartFill>& newFill)
 {
     if (newFill == increaseFill_) return;
-    increaseFill_ = copyOf(newFill);
+    increaseFill_ = tradingRangeCopyOf(newFill);
     styleChanged();
 }
 
 void ChartTradingRangePlot::setDecreaseFill(const std::shared_ptr<ChartFill>& newFill)
 {
     if (newFill == decreaseFill_) return;
-    decreaseFill_ = copyOf(newFill);
+    decreaseFill_ = tradingRangeCopyOf(newFill);
     styleChanged();
 }
 
@@ -464,8 +464,8 @@ uint64_t ChartTradingRangePlot::dataIndexFromInteractionPoint(CGPoint point)
 
     const uint64_t count = cachedDataCount();
     uint64_t candidate = NSNotFound;
-    double bestDistance = kNaN;
-    CGFloat boxX = kNaN, boxBottom = kNaN, boxTop = kNaN;
+    double bestDistance = kTradingRangeNaN;
+    CGFloat boxX = kTradingRangeNaN, boxBottom = kTradingRangeNaN, boxTop = kTradingRangeNaN;
     for (uint64_t i = 0; i < count; ++i) {
         if (std::isnan(cachedDoubleForField(ChartTradingRangePlotFieldX, i)) || !inRange(*xRange, ChartTradingRangePlotFieldX, i))
             continue;
@@ -548,11 +548,11 @@ void ChartTradingRangePlot::encodeWithCoder(NSCoder& coder) const
 void ChartTradingRangePlot::initWithCoder(NSCoder& coder)
 {
     ChartPlot::initWithCoder(coder);
-    lineStyle_ = copyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.lineStyle"));
-    increaseLineStyle_ = copyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.increaseLineStyle"));
-    decreaseLineStyle_ = copyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.decreaseLineStyle"));
-    increaseFill_ = copyOf(coder.decodeObjectOfClass<ChartFill>("ChartTradingRangePlot.increaseFill"));
-    decreaseFill_ = copyOf(coder.decodeObjectOfClass<ChartFill>("ChartTradingRangePlot.decreaseFill"));
+    lineStyle_ = tradingRangeCopyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.lineStyle"));
+    increaseLineStyle_ = tradingRangeCopyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.increaseLineStyle"));
+    decreaseLineStyle_ = tradingRangeCopyOf(coder.decodeObjectOfClass<ChartLineStyle>("ChartTradingRangePlot.decreaseLineStyle"));
+    increaseFill_ = tradingRangeCopyOf(coder.decodeObjectOfClass<ChartFill>("ChartTradingRangePlot.increaseFill"));
+    decreaseFill_ = tradingRangeCopyOf(coder.decodeObjectOfClass<ChartFill>("ChartTradingRangePlot.decreaseFill"));
     plotStyle_ = decodeEnumeratorForKey(coder, "ChartTradingRangePlot.plotStyle", ChartTradingRangePlotStyleOHLC, ChartTradingRangePlotStyleCandleStick);
     barWidth_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartTradingRangePlot.barWidth");
     stickLength_ = ChartExtensions::decodeCGFloatForKey(coder, "ChartTradingRangePlot.stickLength");

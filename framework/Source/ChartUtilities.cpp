@@ -61,7 +61,7 @@ NSDecimal decimalFromInteger(T value, const char* format)
     return cache.values[index];
 }
 
-NSDecimal decimalFromReal(double value)
+NSDecimal decimalFromDouble(double value)
 {
     // "%f" of a not-a-number or an infinity reads as no decimal at all.
     if (!std::isfinite(value)) return NSDecimalNotANumber();
@@ -99,9 +99,9 @@ NSDecimal ChartDecimalFromUInt16(uint16_t anInt) { return decimalFromInteger(anI
 NSDecimal ChartDecimalFromUInt32(uint32_t anInt) { return decimalFromInteger(anInt, "%u"); }
 NSDecimal ChartDecimalFromUInt64(uint64_t anInt) { return decimalFromInteger(anInt, "%llu"); }
 NSDecimal ChartDecimalFromUnsignedInteger(uint64_t anInt) { return decimalFromInteger(anInt, "%lu"); }
-NSDecimal ChartDecimalFromFloat(float aFloat) { return decimalFromReal(double(aFloat)); }
-NSDecimal ChartDecimalFromDouble(double aDouble) { return decimalFromReal(aDouble); }
-NSDecimal ChartDecimalFromCGFloat(CGFloat aCGFloat) { return decimalFromReal(aCGFloat); }
+NSDecimal ChartDecimalFromFloat(float aFloat) { return decimalFromDouble(double(aFloat)); }
+NSDecimal ChartDecimalFromDouble(double aDouble) { return decimalFromDouble(aDouble); }
+NSDecimal ChartDecimalFromCGFloat(CGFloat aCGFloat) { return decimalFromDouble(aCGFloat); }
 
 NSDecimal ChartDecimalAdd(NSDecimal leftOperand, NSDecimal rightOperand)
 {

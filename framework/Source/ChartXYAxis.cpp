@@ -22,7 +22,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartXYAxis> registrar("ChartXYAxis");
+const NSCodingRegistrar<ChartXYAxis> registrarOfChartXYAxis("ChartXYAxis");
 
 using Align = ChartPoint (*)(const CGContextRef&, ChartPoint);
 

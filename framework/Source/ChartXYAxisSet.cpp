@@ -6,7 +6,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartXYAxisSet> registrar("ChartXYAxisSet");
+const NSCodingRegistrar<ChartXYAxisSet> registrarOfChartXYAxisSet("ChartXYAxisSet");
 
 std::shared_ptr<ChartXYAxis> newAxis(CGRect frame, ChartCoordinate coordinate)
 {

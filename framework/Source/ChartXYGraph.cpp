@@ -8,7 +8,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartXYGraph> registrar("ChartXYGraph");
+const NSCodingRegistrar<ChartXYGraph> registrarOfChartXYGraph("ChartXYGraph");
 
 }  // namespace
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartXYPlotSpace> registrar("ChartXYPlotSpace");
+const NSCodingRegistrar<ChartXYPlotSpace> registrarOfChartXYPlotSpace("ChartXYPlotSpace");
 
 std::shared_ptr<ChartPlotRange> unitRange()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const NSCodingRegistrar<ChartGraphHostingView> registrar("ChartGraphHostingView");
+const NSCodingRegistrar<ChartGraphHostingView> registrarOfChartGraphHostingView("ChartGraphHostingView");
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct State {
+struct ClockState {
     std::atomic<bool> manual{false};
     std::atomic<double> manualTime{0};
     std::mutex listenersMutex;
@@ -17,15 +17,15 @@ struct State {
     std::mutex advanceMutex;
 };
 
-State& state()
+ClockState& clockState()
 {
-    static State* s = new State;   // outlives every thread that may still read the clock at exit
+    static ClockState* s = new ClockState;   // outlives every thread that may still read the clock at exit
     return *s;
 }
 
 std::vector<std::shared_ptr<Clock::ManualTimeListener>> liveListeners()
 {
-    State& s = state();
+    ClockState& s = clockState();
     std::lock_guard lock(s.listenersMutex);
     std::vector<std::shared_ptr<Clock::ManualTimeListener>> live;
     std::erase_if(s.listeners, [&](const std::weak_ptr<Clock::ManualTimeListener>& w) {
@@ -43,27 +43,27 @@ namespace Clock {
 
 NSDate now()
 {
-    State& s = state();
+    ClockState& s = clockState();
     if (s.manual.load()) return NSDate{s.manualTime.load()};
     using namespace std::chrono;
     const double unix = duration<double>(system_clock::now().time_since_epoch()).count();
     return NSDate{unix - NSTimeIntervalSince1970};
 }
 
-bool isManual() { return state().manual.load(); }
+bool isManual() { return clockState().manual.load(); }
 
 void setManual(NSDate start)
 {
-    State& s = state();
+    ClockState& s = clockState();
     s.manualTime.store(start.secondsSinceReferenceDate);
     s.manual.store(true);
 }
 
-void setReal() { state().manual.store(false); }
+void setReal() { clockState().manual.store(false); }
 
 void advanceTo(NSDate t)
 {
-    State& s = state();
+    ClockState& s = clockState();
     if (!s.manual.load()) return;
     std::lock_guard advancing(s.advanceMutex);
     for (;;) {
@@ -85,7 +85,7 @@ void advanceTo(NSDate t)
 
 double monotonicSeconds()
 {
-    State& s = state();
+    ClockState& s = clockState();
     if (s.manual.load()) return s.manualTime.load();
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -93,14 +93,14 @@ double monotonicSeconds()
 
 void addManualTimeListener(const std::shared_ptr<ManualTimeListener>& listener)
 {
-    State& s = state();
+    ClockState& s = clockState();
     std::lock_guard lock(s.listenersMutex);
     s.listeners.push_back(listener);
 }
 
 void removeManualTimeListener(const ManualTimeListener* listener)
 {
-    State& s = state();
+    ClockState& s = clockState();
     std::lock_guard lock(s.listenersMutex);
     std::erase_if(s.listeners, [&](const std::weak_ptr<ManualTimeListener>& w) {
         auto l = w.lock();

@@ -11,16 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct State {
+struct EnvironmentState {
     std::mutex mutex;
     fs::path dataFolder;
     fs::path bundleFolder;
     std::vector<std::pair<std::string, std::function<void()>>> resets;
 };
 
-State& state()
+EnvironmentState& environmentState()
 {
-    static State s;
+    static EnvironmentState s;
     return s;
 }
 
@@ -82,7 +82,7 @@ namespace Environment {
 
 fs::path dataFolder()
 {
-    State& s = state();
+    EnvironmentState& s = environmentState();
     std::lock_guard lock(s.mutex);
     if (s.dataFolder.empty()) s.dataFolder = defaultDataFolder();
     return s.dataFolder;
@@ -90,14 +90,14 @@ fs::path dataFolder()
 
 void setDataFolder(const fs::path& folder)
 {
-    State& s = state();
+    EnvironmentState& s = environmentState();
     std::lock_guard lock(s.mutex);
     s.dataFolder = folder;
 }
 
 fs::path bundleFolder()
 {
-    State& s = state();
+    EnvironmentState& s = environmentState();
     std::lock_guard lock(s.mutex);
     if (s.bundleFolder.empty()) s.bundleFolder = defaultBundleFolder();
     return s.bundleFolder;
@@ -105,7 +105,7 @@ fs::path bundleFolder()
 
 void setBundleFolder(const fs::path& folder)
 {
-    State& s = state();
+    EnvironmentState& s = environmentState();
     std::lock_guard lock(s.mutex);
     s.bundleFolder = folder;
 }
@@ -119,7 +119,7 @@ fs::path appGroupFolder(const std::string& group) { return ownerOnly(dataFolder(
 
 void registerReset(const std::string& name, std::function<void()> reset)
 {
-    State& s = state();
+    EnvironmentState& s = environmentState();
     std::lock_guard lock(s.mutex);
     for (auto& entry : s.resets) {
         if (entry.first == name) {
@@ -134,7 +134,7 @@ void resetAll()
 {
     std::vector<std::pair<std::string, std::function<void()>>> resets;
     {
-        State& s = state();
+        EnvironmentState& s = environmentState();
         std::lock_guard lock(s.mutex);
         resets = s.resets;
     }

@@ -17,7 +17,7 @@ struct NSCalendar::Impl {
 
 namespace {
 
-const NSCodingRegistrar<NSCalendar> registrar("NSCalendar");
+const NSCodingRegistrar<NSCalendar> registrarOfNSCalendar("NSCalendar");
 
 std::atomic<int64_t>& userFirstWeekday()
 {

@@ -5,15 +5,15 @@
 
 namespace {
 
-struct Registry {
+struct ClassRegistry {
     std::mutex mutex;
     std::map<std::string, NSCodingRegistry::ClassEntry, std::less<>> classes;
 };
 
 // Built on first use: registrars run during static initialisation, in no set order across files.
-Registry& registry()
+ClassRegistry& classRegistry()
 {
-    static Registry r;
+    static ClassRegistry r;
     return r;
 }
 
@@ -23,14 +23,14 @@ namespace NSCodingRegistry {
 
 void registerClass(const std::string& className, ClassEntry entry)
 {
-    Registry& r = registry();
+    ClassRegistry& r = classRegistry();
     std::lock_guard lock(r.mutex);
     r.classes[className] = std::move(entry);
 }
 
 const ClassEntry* classNamed(std::string_view className)
 {
-    Registry& r = registry();
+    ClassRegistry& r = classRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.classes.find(className);
     // Entries are never removed, and std::map keeps their addresses when others are added.

@@ -21,8 +21,9 @@
 //                                                 is already owned by a shared_ptr, so
 //                                                 shared_from_this works inside initWithCoder.
 //      (a class that declares both is decoded through its NSCoder& constructor.)
-//   3. registers under its class name, once, in its own .cpp file:
-//        static const NSCodingRegistrar<ChartColor> registrar("ChartColor");
+//   3. registers under its class name, once, in its own .cpp file (the object named after the class:
+//      a library's files may be compiled together, in one unit):
+//        static const NSCodingRegistrar<ChartColor> registrarOfChartColor("ChartColor");
 //      A class cluster, or any class that must choose the object it returns, registers a function
 //      instead: NSCodingRegistry::registerDecoder("ChartFill", [](NSCoder& c) { ... }).
 //

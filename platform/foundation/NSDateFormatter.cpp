@@ -18,7 +18,7 @@ struct NSDateFormatter::Impl {
 
 namespace {
 
-const NSCodingRegistrar<NSDateFormatter> registrar("NSDateFormatter");
+const NSCodingRegistrar<NSDateFormatter> registrarOfNSDateFormatter("NSDateFormatter");
 
 icu::DateFormat::EStyle icuStyle(NSDateFormatterStyle style)
 {

@@ -512,7 +512,7 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool scanDecimal(std::string_view text, std::string_view separator, NSDecimal* result, size_t* consumed)
 {
@@ -554,12 +554,12 @@ bool scanDecimal(std::string_view text, std::string_view separator, NSDecimal* r
             if (!fraction) ++exponent;
         }
     };
-    while (i < text.size() && isDigit(text[i])) takeDigit(text[i++], false);
+    while (i < text.size() && isDecimalDigit(text[i])) takeDigit(text[i++], false);
     if (text.substr(i, separator.size()) == separator) {
         size_t j = i + separator.size();
-        if (anyDigit || (j < text.size() && isDigit(text[j]))) {
+        if (anyDigit || (j < text.size() && isDecimalDigit(text[j]))) {
             i = j;
-            while (i < text.size() && isDigit(text[i])) takeDigit(text[i++], true);
+            while (i < text.size() && isDecimalDigit(text[i])) takeDigit(text[i++], true);
         }
     }
     if (!anyDigit) return false;
@@ -570,9 +570,9 @@ bool scanDecimal(std::string_view text, std::string_view separator, NSDecimal* r
             expNegative = text[j] == '-';
             ++j;
         }
-        if (j < text.size() && isDigit(text[j])) {
+        if (j < text.size() && isDecimalDigit(text[j])) {
             int64_t e = 0;
-            while (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDecimalDigit(text[j])) {
                 e = std::min<int64_t>(e * 10 + (text[j] - '0'), 1000000);
                 ++j;
             }

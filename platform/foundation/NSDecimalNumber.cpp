@@ -5,7 +5,7 @@
 
 namespace {
 
-const NSCodingRegistrar<NSDecimalNumber> registrar("NSDecimalNumber");
+const NSCodingRegistrar<NSDecimalNumber> registrarOfNSDecimalNumber("NSDecimalNumber");
 
 NSDecimal decimalFromMantissa(uint64_t mantissa, int16_t exponent, bool isNegative)
 {

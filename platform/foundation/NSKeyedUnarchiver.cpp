@@ -10,10 +10,10 @@
 
 namespace {
 
-std::string escapedKey(const std::string& key) { return !key.empty() && key[0] == '$' ? std::string(1, '$').append(key) : key; }
+std::string escapedLookupKey(const std::string& key) { return !key.empty() && key[0] == '$' ? std::string(1, '$').append(key) : key; }
 
 // "$0", "$1", ...: the keys of sequential values.
-std::string sequentialKey(int64_t index) { return std::string(1, '$').append(std::to_string(index)); }
+std::string sequentialLookupKey(int64_t index) { return std::string(1, '$').append(std::to_string(index)); }
 
 NSError corruptError(const std::string& reason)
 {
@@ -125,7 +125,7 @@ const Value::Dictionary& NSKeyedUnarchiver::currentEntries() const
 const Value* NSKeyedUnarchiver::entry(const std::string& key) const
 {
     if (!top_) return nullptr;
-    return find(currentEntries(), escapedKey(key));
+    return find(currentEntries(), escapedLookupKey(key));
 }
 
 std::optional<int64_t> NSKeyedUnarchiver::uidOf(const Value& value) const
@@ -308,13 +308,13 @@ int64_t& NSKeyedUnarchiver::sequentialCounter()
 
 bool NSKeyedUnarchiver::hasMoreSequentialValues()
 {
-    return top_ && find(currentEntries(), sequentialKey(sequentialCounter())) != nullptr;
+    return top_ && find(currentEntries(), sequentialLookupKey(sequentialCounter())) != nullptr;
 }
 
 void NSKeyedUnarchiver::decodeValueOfObjCType(const char* type, void* address, size_t size)
 {
     checkSequentialType(type, address, size);
-    const std::string key = sequentialKey(sequentialCounter());
+    const std::string key = sequentialLookupKey(sequentialCounter());
     const Value* value = top_ ? find(currentEntries(), key) : nullptr;
     if (!value) fail("no more sequential values to decode");
     if (!value->isNumber()) fail("a sequential value is not a number");

@@ -9,7 +9,7 @@
 
 namespace {
 
-const NSCodingRegistrar<NSNumber> registrar("NSNumber");
+const NSCodingRegistrar<NSNumber> registrarOfNSNumber("NSNumber");
 
 // The integer part of a floating-point value as a 64-bit integer: not-a-number is 0, beyond the range
 // saturates (the defined answer that C leaves open).

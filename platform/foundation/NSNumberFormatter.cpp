@@ -11,7 +11,7 @@
 
 namespace {
 
-const NSCodingRegistrar<NSNumberFormatter> registrar("NSNumberFormatter");
+const NSCodingRegistrar<NSNumberFormatter> registrarOfNSNumberFormatter("NSNumberFormatter");
 
 }  // namespace
 

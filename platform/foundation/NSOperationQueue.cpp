@@ -11,11 +11,11 @@
 
 namespace {
 
-thread_local std::vector<std::weak_ptr<NSOperationQueue>> runningQueues;
+thread_local std::vector<std::weak_ptr<NSOperationQueue>> runningOperationQueues;
 
 struct RunningScope {
-    explicit RunningScope(std::weak_ptr<NSOperationQueue> q) { runningQueues.push_back(std::move(q)); }
-    ~RunningScope() { runningQueues.pop_back(); }
+    explicit RunningScope(std::weak_ptr<NSOperationQueue> q) { runningOperationQueues.push_back(std::move(q)); }
+    ~RunningScope() { runningOperationQueues.pop_back(); }
 };
 
 struct MainQueueHolder {
@@ -64,7 +64,7 @@ std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue()
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::currentQueue()
 {
-    if (!runningQueues.empty()) return runningQueues.back().lock();
+    if (!runningOperationQueues.empty()) return runningOperationQueues.back().lock();
     if (NSThread::isMainThread()) return mainQueue();
     return nullptr;
 }

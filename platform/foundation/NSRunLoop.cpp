@@ -17,7 +17,7 @@ namespace {
 // Fire dates are sums of floating-point seconds (0.05 s ticks over hours of reference-date time), so
 // an event less than a microsecond after "now" counts as due now rather than as a separate step that
 // would fall just outside a span.
-constexpr double kSameInstant = 1e-6;
+constexpr double kRunLoopSameInstant = 1e-6;
 
 bool isCommonMode(const std::string& mode)
 {
@@ -29,7 +29,7 @@ struct MainLoopHolder {
     std::shared_ptr<NSRunLoop> loop;
 };
 
-MainLoopHolder& mainHolder()
+MainLoopHolder& mainLoopHolder()
 {
     static MainLoopHolder* holder = new MainLoopHolder;
     return *holder;
@@ -167,7 +167,7 @@ std::shared_ptr<NSRunLoop> NSRunLoop::make(bool isMain)
 
 std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop()
 {
-    MainLoopHolder& h = mainHolder();
+    MainLoopHolder& h = mainLoopHolder();
     std::lock_guard lock(h.mutex);
     if (!h.loop) {
         h.loop = make(true);
@@ -176,7 +176,7 @@ std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop()
             Environment::registerReset("NSRunLoop.main", [] {
                 std::shared_ptr<NSRunLoop> old;
                 {
-                    MainLoopHolder& holder = mainHolder();
+                    MainLoopHolder& holder = mainLoopHolder();
                     std::lock_guard l(holder.mutex);
                     old = std::move(holder.loop);
                 }
@@ -418,7 +418,7 @@ bool NSRunLoop::fireOneDueSource(const std::string& mode)
     uint64_t generation = 0;
     {
         std::lock_guard lock(p_->mutex);
-        const double now = Clock::now().secondsSinceReferenceDate + kSameInstant;
+        const double now = Clock::now().secondsSinceReferenceDate + kRunLoopSameInstant;
         uint64_t bestOrder = 0;
         for (auto& e : p_->timed) {
             if (!isActive(e.mode, mode) || e.source->firing_ || !e.source->isValid()) continue;

@@ -6,7 +6,7 @@
 #include "platform/foundation/Clock.h"
 
 namespace {
-constexpr NSTimeInterval kMinimumInterval = 0.0001;
+constexpr NSTimeInterval kMinimumTimerInterval = 0.0001;
 }
 
 std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block)
@@ -23,7 +23,7 @@ std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval,
 }
 
 NSTimer::NSTimer(NSDate fireDate, NSTimeInterval interval, bool repeats, Block block)
-    : interval_(std::max(interval, kMinimumInterval)), repeats_(repeats),
+    : interval_(std::max(interval, kMinimumTimerInterval)), repeats_(repeats),
       block_(std::make_shared<const Block>(std::move(block))), origin_(fireDate)
 {
     setNextFireDate(fireDate);

@@ -52,6 +52,11 @@ DefaultTrust& defaultTrust()
 constexpr long kCertificateNotYetValid = 9;
 constexpr long kCertificateHasExpired = 10;
 
+}  // namespace
+
+// Outside the anonymous namespace: NSURLSessionCore holds transfers.
+namespace urlsession_detail {
+
 // One request over one curl handle: options from the request and the configuration, the reply's header
 // blocks (one per redirect), the body, and the outcome as the platform reports it.
 class Transfer {
@@ -345,7 +350,9 @@ void Transfer::finish(CURLcode code)
     if (errorBuffer_[0]) error->userInfo["NSDebugDescription"] = Value(std::string(errorBuffer_));
 }
 
-}  // namespace
+}  // namespace urlsession_detail
+
+using urlsession_detail::Transfer;
 
 // The shared half of a session: configuration, delegate, callback queue and the worker that drives the
 // transfers. Tasks keep it alive; the session object stops it.

@@ -6,7 +6,7 @@
 
 namespace {
 
-NSError corruptError(const std::string& reason)
+NSError sequentialCorruptError(const std::string& reason)
 {
     return NSError::errorWithDomain(NSCocoaErrorDomain, NSCoderReadCorruptError,
                                     {{NSLocalizedDescriptionKey, Value(reason)}});
@@ -26,14 +26,14 @@ std::shared_ptr<NSCoding> NSUnarchiver::unarchiveObjectWithPropertyList(const Va
     const Value::Array* values = archive.asArray();
     const std::string* archiver = values && !values->empty() ? values->front().asString() : nullptr;
     if (!archiver || *archiver != "NSArchiver") {
-        setError(error, corruptError("The data isn't in the correct format: not a sequential archive."));
+        setError(error, sequentialCorruptError("The data isn't in the correct format: not a sequential archive."));
         return nullptr;
     }
     NSUnarchiver unarchiver(*values);
     try {
         return unarchiver.decodeRootObject();
     } catch (const NSException& e) {
-        setError(error, unarchiver.error() ? *unarchiver.error() : corruptError(e.reason()));
+        setError(error, unarchiver.error() ? *unarchiver.error() : sequentialCorruptError(e.reason()));
         return nullptr;
     }
 }
@@ -42,9 +42,9 @@ std::shared_ptr<NSCoding> NSUnarchiver::decodeRootObject()
 {
     if (archive_.size() < 2) return nullptr;
     const std::string* className = archive_[1].asString();
-    if (!className) failWithError(corruptError("the root object's class name is not a text"));
+    if (!className) failWithError(sequentialCorruptError("the root object's class name is not a text"));
     const NSCodingRegistry::ClassEntry* entry = NSCodingRegistry::classNamed(*className);
-    if (!entry) failWithError(corruptError(NSString::format("cannot decode object of class (%@)", *className)));
+    if (!entry) failWithError(sequentialCorruptError(NSString::format("cannot decode object of class (%@)", *className)));
     if (entry->decode) return entry->decode(*this);
     std::shared_ptr<NSCoding> object = entry->make();
     entry->initWithCoder(*object, *this);
@@ -53,7 +53,7 @@ std::shared_ptr<NSCoding> NSUnarchiver::decodeRootObject()
 
 const Value& NSUnarchiver::nextValue()
 {
-    if (next_ >= archive_.size()) failWithError(corruptError("no more sequential values to decode"));
+    if (next_ >= archive_.size()) failWithError(sequentialCorruptError("no more sequential values to decode"));
     return archive_[next_++];
 }
 
@@ -63,12 +63,12 @@ void NSUnarchiver::decodeValueOfObjCType(const char* type, void* address, size_t
 {
     checkSequentialType(type, address, size);
     if (!storeSequentialValue(nextValue(), type, address))
-        failWithError(corruptError(NSString::format("sequential value does not fit type '%s'", type)));
+        failWithError(sequentialCorruptError(NSString::format("sequential value does not fit type '%s'", type)));
 }
 
 std::optional<Value::Data> NSUnarchiver::decodeDataObject()
 {
     const Value& value = nextValue();
-    if (!value.asData()) failWithError(corruptError("a sequential value is not data"));
+    if (!value.asData()) failWithError(sequentialCorruptError("a sequential value is not data"));
     return *value.asData();
 }

@@ -21,7 +21,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+// Outside the anonymous namespace: NSUserDefaults::Store holds one.
+namespace userdefaults_detail {
 
 // What identifies one version of the file: every writer replaces it by a rename, so a new version is a
 // new inode; the time and size guard against a writer that rewrites in place.
@@ -32,6 +33,12 @@ struct FileSignature {
     off_t size = 0;
     friend bool operator==(const FileSignature&, const FileSignature&) = default;
 };
+
+}  // namespace userdefaults_detail
+
+namespace {
+
+using userdefaults_detail::FileSignature;
 
 FileSignature signatureOf(const fs::path& file)
 {
@@ -254,7 +261,7 @@ struct NSUserDefaults::Store {
 
 namespace {
 
-struct Registry {
+struct DefaultsRegistry {
     std::mutex mutex;
     std::map<fs::path, std::shared_ptr<NSUserDefaults::Store>> stores;
     std::shared_ptr<NSUserDefaults> standard;
@@ -262,9 +269,9 @@ struct Registry {
     bool hooksInstalled = false;
 };
 
-Registry& registry()
+DefaultsRegistry& defaultsRegistry()
 {
-    static Registry r;
+    static DefaultsRegistry r;
     return r;
 }
 
@@ -272,7 +279,7 @@ void flushAll()
 {
     std::vector<std::shared_ptr<NSUserDefaults::Store>> stores;
     {
-        Registry& r = registry();
+        DefaultsRegistry& r = defaultsRegistry();
         std::lock_guard lock(r.mutex);
         for (const auto& [path, store] : r.stores) stores.push_back(store);
     }
@@ -281,7 +288,7 @@ void flushAll()
 
 void forgetAll(bool forgetRegistered)
 {
-    Registry& r = registry();
+    DefaultsRegistry& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     r.stores.clear();
     r.standard.reset();
@@ -289,7 +296,7 @@ void forgetAll(bool forgetRegistered)
 }
 
 // Called with the registry's mutex held.
-void installHooks(Registry& r)
+void installHooks(DefaultsRegistry& r)
 {
     if (r.hooksInstalled) return;
     r.hooksInstalled = true;
@@ -312,7 +319,7 @@ fs::path standardFile()
 // `standard`: the file is the standard defaults' (which keep a last good copy).
 std::shared_ptr<NSUserDefaults::Store> storeFor(const fs::path& file, bool standard)
 {
-    Registry& r = registry();
+    DefaultsRegistry& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     installHooks(r);
     auto& store = r.stores[file];
@@ -329,7 +336,7 @@ fs::path suiteFile(const std::string& suiteName)
 
 Value::Dictionary registeredDefaults()
 {
-    Registry& r = registry();
+    DefaultsRegistry& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     return r.registered;
 }
@@ -348,7 +355,7 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 {
     const fs::path file = standardFile();
     auto store = storeFor(file, true);
-    Registry& r = registry();
+    DefaultsRegistry& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     if (!r.standard) r.standard = std::shared_ptr<NSUserDefaults>(new NSUserDefaults(std::move(store)));
     return r.standard;
@@ -366,7 +373,7 @@ std::optional<Value> NSUserDefaults::objectForKey(const std::string& key) const
         std::lock_guard lock(store_->mutex);
         if (auto value = store_->lookup(key)) return value;
     }
-    Registry& r = registry();
+    DefaultsRegistry& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     if (const auto it = r.registered.find(key); it != r.registered.end()) return it->second;
     return std::nullopt;
@@ -479,7 +486,7 @@ bool NSUserDefaults::synchronizeNow(NSError* error)
 
 void NSUserDefaults::registerDefaults(const Value::Dictionary& defaults)
 {
-    Registry& r = registry();
+    DefaultsRegistry& r = defaultsRegistry();
     std::lock_guard lock(r.mutex);
     for (const auto& [key, value] : defaults) r.registered[key] = value;
 }

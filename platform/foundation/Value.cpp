@@ -12,7 +12,7 @@
 namespace {
 
 // Real to integer as the platform's number readings do, but saturating instead of undefined out of range.
-int64_t saturatedInt64(double d)
+int64_t saturatedRealToInt64(double d)
 {
     if (std::isnan(d)) return 0;
     if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
@@ -130,7 +130,7 @@ int64_t Value::longLongValue() const
     switch (type()) {
     case Type::Boolean: return std::get<bool>(v_) ? 1 : 0;
     case Type::Integer: return std::get<int64_t>(v_);
-    case Type::Real: return saturatedInt64(std::get<double>(v_));
+    case Type::Real: return saturatedRealToInt64(std::get<double>(v_));
     case Type::String: return NSString::longLongValue(std::get<std::string>(v_));
     default: return 0;
     }

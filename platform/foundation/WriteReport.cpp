@@ -7,16 +7,16 @@
 
 namespace {
 
-struct Registry {
+struct ListenerRegistry {
     std::mutex mutex;
     std::shared_ptr<const WriteReport::Listener> listener;
 };
 
 // Never destroyed: a store's last writes run at the end of the process, after static destructors.
-Registry& registry()
+ListenerRegistry& listenerRegistry()
 {
-    static Registry* made = [] {
-        auto* r = new Registry;
+    static ListenerRegistry* made = [] {
+        auto* r = new ListenerRegistry;
         Environment::registerReset("WriteReport", [r] {
             std::lock_guard lock(r->mutex);
             r->listener.reset();
@@ -32,7 +32,7 @@ namespace WriteReport {
 
 void setListener(Listener listener)
 {
-    Registry& r = registry();
+    ListenerRegistry& r = listenerRegistry();
     std::lock_guard lock(r.mutex);
     r.listener = listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr;
 }
@@ -41,7 +41,7 @@ void report(const std::filesystem::path& file, const NSError* failure)
 {
     std::shared_ptr<const Listener> listener;
     {
-        Registry& r = registry();
+        ListenerRegistry& r = listenerRegistry();
         std::lock_guard lock(r.mutex);
         listener = r.listener;
     }

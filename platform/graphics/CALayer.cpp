@@ -32,7 +32,7 @@ void addBoundsPath(const CGContextRef& ctx, CGRect rect, CGFloat radius)
 
 namespace {
 
-const NSCodingRegistrar<CALayer> registrar("CALayer");
+const NSCodingRegistrar<CALayer> registrarOfCALayer("CALayer");
 
 }  // namespace
 

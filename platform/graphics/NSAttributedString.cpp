@@ -59,8 +59,8 @@ bool sameStyle(const std::shared_ptr<const NSParagraphStyle>& a, const std::shar
     return a && b && *a == *b;
 }
 
-const NSCodingRegistrar<NSAttributedString> registrar("NSAttributedString");
-const NSCodingRegistrar<NSMutableAttributedString> mutableRegistrar("NSMutableAttributedString");
+const NSCodingRegistrar<NSAttributedString> registrarOfNSAttributedString("NSAttributedString");
+const NSCodingRegistrar<NSMutableAttributedString> registrarOfNSMutableAttributedString("NSMutableAttributedString");
 
 Value colorEntry(const UIColor& color)
 {

@@ -26,7 +26,7 @@ bool canSendFromEnvironment()
     return !value || std::string(value) != "0";
 }
 
-MailState& state()
+MailState& mailState()
 {
     static MailState s;
     static std::once_flag once;
@@ -117,21 +117,21 @@ bool MFMailComposeViewController::canSendMail()
     if (auto desktop = DesktopServices::current()) {
         if (auto answer = desktop->canSendMail()) return *answer;
     }
-    MailState& s = state();
+    MailState& s = mailState();
     std::lock_guard lock(s.mutex);
     return s.canSend;
 }
 
 void MFMailComposeViewController::setCanSendMail(bool canSend)
 {
-    MailState& s = state();
+    MailState& s = mailState();
     std::lock_guard lock(s.mutex);
     s.canSend = canSend;
 }
 
 std::vector<MFMailComposeViewController::Message> MFMailComposeViewController::sentMessages()
 {
-    MailState& s = state();
+    MailState& s = mailState();
     std::lock_guard lock(s.mutex);
     return s.outbox;
 }
@@ -190,7 +190,7 @@ void MFMailComposeViewController::send()
         return;
     }
     {
-        MailState& s = state();
+        MailState& s = mailState();
         std::lock_guard lock(s.mutex);
         s.outbox.push_back(std::move(sent));
     }

@@ -30,7 +30,7 @@ std::set<std::string> availableFromEnvironment()
     return services;
 }
 
-SocialState& state()
+SocialState& socialState()
 {
     static SocialState s;
     static std::once_flag once;
@@ -56,14 +56,14 @@ std::string serviceTitle(const std::string& serviceType)
 
 bool SLComposeViewController::isAvailableForServiceType(const std::string& serviceType)
 {
-    SocialState& s = state();
+    SocialState& s = socialState();
     std::lock_guard lock(s.mutex);
     return s.available.count(serviceType) > 0;
 }
 
 void SLComposeViewController::setAvailableForServiceType(const std::string& serviceType, bool available)
 {
-    SocialState& s = state();
+    SocialState& s = socialState();
     std::lock_guard lock(s.mutex);
     if (available) s.available.insert(serviceType);
     else s.available.erase(serviceType);
@@ -77,7 +77,7 @@ std::shared_ptr<SLComposeViewController> SLComposeViewController::composeViewCon
 
 std::vector<SLComposeViewController::Post> SLComposeViewController::sentPosts()
 {
-    SocialState& s = state();
+    SocialState& s = socialState();
     std::lock_guard lock(s.mutex);
     return s.posts;
 }
@@ -139,7 +139,7 @@ void SLComposeViewController::send()
     Post sent = post_;
     sent.date = NSDate::date();
     {
-        SocialState& s = state();
+        SocialState& s = socialState();
         std::lock_guard lock(s.mutex);
         s.posts.push_back(std::move(sent));
     }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr CGFloat kWidth = 270;
 constexpr CGFloat kPadding = 16;
-constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kAlertButtonHeight = 44;
 
 std::shared_ptr<UIView> hairline()
 {
@@ -141,7 +141,7 @@ CGSize UIAlertView::sizeThatFits(CGSize) const
     if (!message_.empty()) height += messageLabel_->sizeThatFits(CGSizeMake(textWidth, 0)).height;
     height += kPadding;
     const int64_t rows = numberOfButtons() == 2 ? 1 : numberOfButtons();
-    return CGSizeMake(kWidth, height + CGFloat(rows) * kButtonHeight);
+    return CGSizeMake(kWidth, height + CGFloat(rows) * kAlertButtonHeight);
 }
 
 void UIAlertView::layoutSubviews()
@@ -165,12 +165,12 @@ void UIAlertView::layoutSubviews()
     size_t line = 0;
     for (size_t k = 0; k < order.size(); ++k) {
         const auto& button = buttons_[size_t(order[k])];
-        CGRect frame = order.size() == 2 ? CGRectMake(CGFloat(k) * kWidth / 2, y, kWidth / 2, kButtonHeight)
-                                         : CGRectMake(0, y + CGFloat(k) * kButtonHeight, kWidth, kButtonHeight);
+        CGRect frame = order.size() == 2 ? CGRectMake(CGFloat(k) * kWidth / 2, y, kWidth / 2, kAlertButtonHeight)
+                                         : CGRectMake(0, y + CGFloat(k) * kAlertButtonHeight, kWidth, kAlertButtonHeight);
         button->setFrame(frame);
         separators_[line++]->setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, 0.5));
     }
-    if (order.size() == 2) separators_[line]->setFrame(CGRectMake(kWidth / 2, y, 0.5, kButtonHeight));
+    if (order.size() == 2) separators_[line]->setFrame(CGRectMake(kWidth / 2, y, 0.5, kAlertButtonHeight));
 }
 
 void UIAlertView::show()

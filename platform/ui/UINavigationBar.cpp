@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr CGFloat kMargin = 8;
-constexpr CGFloat kSpacing = 8;
+constexpr CGFloat kNavigationBarMargin = 8;
+constexpr CGFloat kNavigationBarSpacing = 8;
 // Buttons squeezed for the title draw their titles down to this much of their size.
 constexpr CGFloat kSmallestButtonScale = 0.7;
 
@@ -197,11 +197,11 @@ void UINavigationBar::layoutSubviews()
     // Where the buttons and that title do not fit side by side, the buttons' titles give up room in
     // one proportion, at most down to their smallest size; beyond that the title is cut.
     // Squeezed widths are rounded up to whole points, a point each that the title's room allows for.
-    CGFloat taken = 2 * kMargin;
+    CGFloat taken = 2 * kNavigationBarMargin;
     CGFloat spare = 0;
     for (const auto* slots : {&leftSlots, &rightSlots})
         for (const Slot& slot : *slots) {
-            taken += slot.width + kSpacing + (slot.spare > 0 ? 1 : 0);
+            taken += slot.width + kNavigationBarSpacing + (slot.spare > 0 ? 1 : 0);
             spare += slot.spare;
         }
     const CGFloat excess = taken + titleLeast - b.size.width;
@@ -216,16 +216,16 @@ void UINavigationBar::layoutSubviews()
         const CGFloat h = std::dynamic_pointer_cast<UIButton>(view) ? b.size.height : view->frame().size.height;
         view->setFrame(CGRectMake(x, b.origin.y + (b.size.height - h) / 2, w, h));
     };
-    CGFloat leftEdge = b.origin.x + kMargin;
+    CGFloat leftEdge = b.origin.x + kNavigationBarMargin;
     for (const Slot& slot : leftSlots) {
         place(slot.view, leftEdge, slot.width);
-        leftEdge += slot.width + kSpacing;
+        leftEdge += slot.width + kNavigationBarSpacing;
     }
-    CGFloat rightEdge = CGRectGetMaxX(b) - kMargin;
+    CGFloat rightEdge = CGRectGetMaxX(b) - kNavigationBarMargin;
     for (const Slot& slot : rightSlots) {
         rightEdge -= slot.width;
         place(slot.view, rightEdge, slot.width);
-        rightEdge -= kSpacing;
+        rightEdge -= kNavigationBarSpacing;
     }
 
     // The buttons keep their whole titles, all in one size.

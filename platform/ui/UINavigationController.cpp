@@ -9,7 +9,7 @@ namespace {
 
 constexpr CGFloat kStatusBarHeight = 20;
 constexpr CGFloat kBarHeight = 44;
-constexpr NSTimeInterval kTransitionDuration = 0.3;
+constexpr NSTimeInterval kNavigationTransitionDuration = 0.3;
 
 }  // namespace
 
@@ -256,7 +256,7 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
         else toView->setFrame(CGRectOffset(frame, -width / 3, 0));
         if (fromView) fromView->setFrame(frame);
         UIView::animateWithDuration(
-            kTransitionDuration,
+            kNavigationTransitionDuration,
             [toView, fromView, frame, width, push] {
                 toView->setFrame(frame);
                 if (fromView) fromView->setFrame(CGRectOffset(frame, push ? -width / 3 : width, 0));

@@ -9,14 +9,14 @@
 
 namespace {
 
-struct Registry {
+struct NibRegistry {
     std::mutex mutex;
     std::map<std::pair<std::string, std::string>, UIViewController::ViewBuilder> nibs;
 };
 
-Registry& registry()
+NibRegistry& nibRegistry()
 {
-    static Registry r;
+    static NibRegistry r;
     return r;
 }
 
@@ -27,7 +27,7 @@ std::string bundleName(const NSBundle* bundle)
 
 UIViewController::ViewBuilder find(const std::string& nibName, const NSBundle* bundle)
 {
-    Registry& r = registry();
+    NibRegistry& r = nibRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.nibs.find({bundleName(bundle), nibName});
     return it == r.nibs.end() ? UIViewController::ViewBuilder() : it->second;
@@ -37,7 +37,7 @@ UIViewController::ViewBuilder find(const std::string& nibName, const NSBundle* b
 
 void UINib::registerNib(const std::string& bundleName, const std::string& nibName, UIViewController::ViewBuilder builder)
 {
-    Registry& r = registry();
+    NibRegistry& r = nibRegistry();
     std::lock_guard lock(r.mutex);
     r.nibs[{bundleName, nibName}] = std::move(builder);
 }

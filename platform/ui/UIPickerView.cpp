@@ -10,8 +10,8 @@
 namespace {
 
 constexpr CGFloat kDefaultRowHeight = 32;
-constexpr CGFloat kMargin = 10;    // left and right of the wheels
-constexpr CGFloat kSpacing = 4;    // between wheels
+constexpr CGFloat kWheelMargin = 10;    // left and right of the wheels
+constexpr CGFloat kWheelSpacing = 4;    // between wheels
 constexpr CGFloat kDragStart = 10;   // movement before a touch turns the wheel
 
 }  // namespace
@@ -199,16 +199,16 @@ void UIPickerView::layoutSubviews()
         if (asked[i]) fixed += *asked[i];
         else ++free;
     }
-    const CGFloat room = b.size.width - 2 * kMargin - kSpacing * CGFloat(n - 1);
+    const CGFloat room = b.size.width - 2 * kWheelMargin - kWheelSpacing * CGFloat(n - 1);
     const CGFloat share = free > 0 ? std::max<CGFloat>(room - fixed, 0) / CGFloat(free) : 0;
     // Wheels of given widths are centred together.
-    const CGFloat used = fixed + share * CGFloat(free) + kSpacing * CGFloat(n - 1);
+    const CGFloat used = fixed + share * CGFloat(free) + kWheelSpacing * CGFloat(n - 1);
     CGFloat x = b.origin.x + (b.size.width - used) / 2;
     for (size_t i = 0; i < n; ++i) {
         const CGFloat w = asked[i] ? *asked[i] : share;
         components_[i].column->setFrame(CGRectMake(x, b.origin.y, w, b.size.height));
         placeRows(components_[i]);
-        x += w + kSpacing;
+        x += w + kWheelSpacing;
     }
 }
 
@@ -229,7 +229,7 @@ int64_t UIPickerView::componentAt(CGPoint point) const
 {
     for (size_t i = 0; i < components_.size(); ++i) {
         const CGRect f = components_[i].column->frame();
-        if (point.x >= CGRectGetMinX(f) - kSpacing / 2 && point.x < CGRectGetMaxX(f) + kSpacing / 2) return int64_t(i);
+        if (point.x >= CGRectGetMinX(f) - kWheelSpacing / 2 && point.x < CGRectGetMaxX(f) + kWheelSpacing / 2) return int64_t(i);
     }
     return -1;
 }

@@ -8,14 +8,14 @@
 
 namespace {
 
-struct Registry {
+struct StoryboardRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<UIStoryboard>> storyboards;
 };
 
-Registry& registry()
+StoryboardRegistry& storyboardRegistry()
 {
-    static Registry r;
+    static StoryboardRegistry r;
     static std::once_flag once;
     std::call_once(once, [] {
         Environment::registerReset("UIStoryboard", [] {
@@ -53,7 +53,7 @@ public:
 
 std::shared_ptr<UIStoryboard> UIStoryboard::registerStoryboard(const std::string& name)
 {
-    Registry& r = registry();
+    StoryboardRegistry& r = storyboardRegistry();
     std::lock_guard lock(r.mutex);
     auto& board = r.storyboards[name];
     if (!board) board = std::make_shared<UIStoryboard>(name);
@@ -62,7 +62,7 @@ std::shared_ptr<UIStoryboard> UIStoryboard::registerStoryboard(const std::string
 
 std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithName(const std::string& name)
 {
-    Registry& r = registry();
+    StoryboardRegistry& r = storyboardRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.storyboards.find(name);
     if (it == r.storyboards.end())
@@ -73,7 +73,7 @@ std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithName(const std::string
 
 bool UIStoryboard::hasStoryboardNamed(const std::string& name)
 {
-    Registry& r = registry();
+    StoryboardRegistry& r = storyboardRegistry();
     std::lock_guard lock(r.mutex);
     return r.storyboards.count(name) > 0;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr CGFloat kMargin = 15;
+constexpr CGFloat kCellMargin = 15;
 constexpr CGFloat kAccessoryWidth = 33;
 constexpr CGFloat kEditingControlWidth = 38;
 constexpr CGFloat kValue2Column = 67;
@@ -276,7 +276,7 @@ void UITableViewCell::layoutSubviews()
         if (shown) accessoryWidth = size.width + 8;
     }
     contentView_->setFrame(CGRectMake(inset + shift, 0, std::max<CGFloat>(b.size.width - inset - accessoryWidth, 0), b.size.height));
-    separator_->setFrame(CGRectMake(kMargin, b.size.height - 0.5, b.size.width - kMargin, 0.5));
+    separator_->setFrame(CGRectMake(kCellMargin, b.size.height - 0.5, b.size.width - kCellMargin, 0.5));
     // The separator on top, the delete button right under it, over everything else. Each call leaves
     // a view that is already in place alone, so a second layout pass changes nothing.
     bringSubviewToFront(separator_.get());
@@ -284,13 +284,13 @@ void UITableViewCell::layoutSubviews()
 
     // The style's labels within the content.
     const CGRect c = contentView_->bounds();
-    CGFloat x = kMargin;
+    CGFloat x = kCellMargin;
     if (imageView_ && imageView_->image()) {
         const CGSize size = imageView_->image()->size();
-        imageView_->setFrame(CGRectMake(kMargin, (c.size.height - size.height) / 2, size.width, size.height));
-        x = kMargin + size.width + kMargin;
+        imageView_->setFrame(CGRectMake(kCellMargin, (c.size.height - size.height) / 2, size.width, size.height));
+        x = kCellMargin + size.width + kCellMargin;
     }
-    const CGFloat width = std::max<CGFloat>(c.size.width - x - kMargin, 0);
+    const CGFloat width = std::max<CGFloat>(c.size.width - x - kCellMargin, 0);
     const bool hasDetail = detailTextLabel_ && !detailTextLabel_->text().empty();
     switch (style_) {
     case UITableViewCellStyleDefault:

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr CGFloat kMargin = 8;
-constexpr CGFloat kSpacing = 8;
+constexpr CGFloat kToolbarMargin = 8;
+constexpr CGFloat kToolbarSpacing = 8;
 
 std::shared_ptr<UIColor> defaultBarColor(UIBarStyle style)
 {
@@ -98,16 +98,16 @@ void UIToolbar::layoutSubviews()
         else if (itemViews_[i]) widths[i] = itemViews_[i]->frame().size.width;
         used += widths[i];
     }
-    const CGFloat gaps = items_.empty() ? 0 : kSpacing * CGFloat(items_.size() - 1);
-    const CGFloat left = std::max<CGFloat>(b.size.width - 2 * kMargin - gaps - used, 0);
-    CGFloat x = b.origin.x + kMargin;
+    const CGFloat gaps = items_.empty() ? 0 : kToolbarSpacing * CGFloat(items_.size() - 1);
+    const CGFloat left = std::max<CGFloat>(b.size.width - 2 * kToolbarMargin - gaps - used, 0);
+    CGFloat x = b.origin.x + kToolbarMargin;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i]->systemItem() == UIBarButtonSystemItemFlexibleSpace) widths[i] = left / CGFloat(flexible);
         if (auto& view = itemViews_[i]) {
             const CGFloat h = std::dynamic_pointer_cast<UIBarButton>(view) ? b.size.height : view->frame().size.height;
             view->setFrame(CGRectMake(x, b.origin.y + (b.size.height - h) / 2, widths[i], h));
         }
-        x += widths[i] + kSpacing;
+        x += widths[i] + kToolbarSpacing;
     }
 }
 

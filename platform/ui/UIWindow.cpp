@@ -20,7 +20,7 @@ struct WindowRegistry {
     bool commitScheduled = false;
 };
 
-WindowRegistry& registry()
+WindowRegistry& windowRegistry()
 {
     static WindowRegistry r;
     static const bool registered = [] {
@@ -36,19 +36,19 @@ WindowRegistry& registry()
 
 void commitWindows()
 {
-    registry().commitScheduled = false;
-    std::vector<UIWindow*> windows = registry().windows;
+    windowRegistry().commitScheduled = false;
+    std::vector<UIWindow*> windows = windowRegistry().windows;
     for (UIWindow* window : windows) {
         // A window may go while another one's layout runs.
-        const auto& live = registry().windows;
+        const auto& live = windowRegistry().windows;
         if (std::find(live.begin(), live.end(), window) != live.end()) window->layoutAndDisplayIfNeeded();
     }
 }
 
 void scheduleCommit()
 {
-    if (registry().commitScheduled) return;
-    registry().commitScheduled = true;
+    if (windowRegistry().commitScheduled) return;
+    windowRegistry().commitScheduled = true;
     NSRunLoop::mainRunLoop()->performBlock([] { commitWindows(); });
 }
 
@@ -58,7 +58,7 @@ UIWindow::UIWindow() : UIWindow(UIScreen::mainScreen()->bounds()) {}
 
 UIWindow::UIWindow(CGRect frame) : UIView(frame)
 {
-    registry().windows.push_back(this);
+    windowRegistry().windows.push_back(this);
     setHidden(true);
     // The handler is dropped when the environment is reset, so each new window puts it back.
     CATransaction::setNeedsCommitHandler([] { scheduleCommit(); });
@@ -67,16 +67,16 @@ UIWindow::UIWindow(CGRect frame) : UIView(frame)
 
 UIWindow::~UIWindow()
 {
-    auto& r = registry();
+    auto& r = windowRegistry();
     r.windows.erase(std::remove(r.windows.begin(), r.windows.end(), this), r.windows.end());
     if (r.key == this) r.key = nullptr;
 }
 
-UIWindow* UIWindow::keyWindow() { return registry().key; }
+UIWindow* UIWindow::keyWindow() { return windowRegistry().key; }
 
-std::vector<UIWindow*> UIWindow::windows() { return registry().windows; }
+std::vector<UIWindow*> UIWindow::windows() { return windowRegistry().windows; }
 
-void UIWindow::makeKeyWindow() { registry().key = this; }
+void UIWindow::makeKeyWindow() { windowRegistry().key = this; }
 
 void UIWindow::makeKeyAndVisible()
 {
@@ -86,7 +86,7 @@ void UIWindow::makeKeyAndVisible()
 
 UIWindow::ControllerViewProvider UIWindow::setControllerViewProvider(ControllerViewProvider provider)
 {
-    return std::exchange(registry().provider, std::move(provider));
+    return std::exchange(windowRegistry().provider, std::move(provider));
 }
 
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller)
@@ -97,8 +97,8 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
     }
     rootView_.reset();
     rootViewController_ = std::move(controller);
-    if (!rootViewController_ || !registry().provider) return;
-    std::shared_ptr<UIView> view = registry().provider(rootViewController_);
+    if (!rootViewController_ || !windowRegistry().provider) return;
+    std::shared_ptr<UIView> view = windowRegistry().provider(rootViewController_);
     if (!view) return;
     view->setFrame(bounds());
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);

@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kApiKey = "QW7RT2KMX9PLBZ4VNC8D";
+constexpr const char* kReportApiKey = "QW7RT2KMX9PLBZ4VNC8D";
 
-Value::Data bytesOf(const std::string& text) { return Value::Data(text.begin(), text.end()); }
+Value::Data reportBytesOf(const std::string& text) { return Value::Data(text.begin(), text.end()); }
 
 // Hex bytes, one field a line, "#" starting a comment.
 Value::Data readHexFixture(const fs::path& file)
@@ -88,14 +88,14 @@ TEST_F(PulseReportTest, AReportIsLaidOutByteForByteAsItsFieldTables)
     if (std::string(names.machine) != "x86_64" || sysconf(_SC_CLK_TCK) % 4 != 0)
         GTEST_SKIP() << "the fixture is written for an x86_64 machine";
     auto settings = PulseGlobalVariableStorage::sharedInstance();
-    settings->setApiKey(kApiKey);
+    settings->setApiKey(kReportApiKey);
     settings->setLaunchOption("UIApplicationLaunchOptionsURLKey", {Value("trevanolix://open")});
     settings->recordOrigin("newsletter", "1.0", {{"campaign", "spring"}});
-    ASSERT_TRUE(settings->updateIfChangedCookieValue(bytesOf("22"), bytesOf("b")));
-    ASSERT_TRUE(settings->updateIfChangedCookieValue(bytesOf("1"), bytesOf("a")));
+    ASSERT_TRUE(settings->updateIfChangedCookieValue(reportBytesOf("22"), reportBytesOf("b")));
+    ASSERT_TRUE(settings->updateIfChangedCookieValue(reportBytesOf("1"), reportBytesOf("a")));
 
     // A session archived without a version, as older agents wrote them.
-    Value archive = NSKeyedArchiver::archivedPropertyListWithRootObject(PulseSession::sessionWithAPIKey(kApiKey, "1", startDate()));
+    Value archive = NSKeyedArchiver::archivedPropertyListWithRootObject(PulseSession::sessionWithAPIKey(kReportApiKey, "1", startDate()));
     for (Value& object : *archive["$objects"].asArray()) {
         if (object.asDictionary()) object.remove("serializationVersion");
     }
@@ -104,7 +104,7 @@ TEST_F(PulseReportTest, AReportIsLaidOutByteForByteAsItsFieldTables)
     EXPECT_EQ(old->serializationVersion(), 0);
 
     advanceTo(1);
-    auto session = PulseSession::sessionWithAPIKey(kApiKey, "1", NSDate::date());
+    auto session = PulseSession::sessionWithAPIKey(kReportApiKey, "1", NSDate::date());
     advanceTo(2);
     session->recordEvent(std::string("open"), {{"count", Value(3)}});
     advanceTo(3);
@@ -204,10 +204,10 @@ TEST(PulseChecksumTest, TheChecksumIsZlibsCrc32)
 {
     EXPECT_EQ(PulseUtil::dataChecksum({}), 0u);
     for (const std::string& text : {std::string("a"), std::string("123456789"), std::string(1000, '\xa5'), std::string("\0\0\0", 3)}) {
-        const Value::Data bytes = bytesOf(text);
+        const Value::Data bytes = reportBytesOf(text);
         EXPECT_EQ(PulseUtil::dataChecksum(bytes), zlibCrc(bytes)) << "case of " << text.size() << " bytes";
     }
-    EXPECT_EQ(PulseUtil::dataChecksum(bytesOf("123456789")), 0xcbf43926u);
+    EXPECT_EQ(PulseUtil::dataChecksum(reportBytesOf("123456789")), 0xcbf43926u);
 }
 
 }  // namespace

@@ -19,21 +19,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kApiKey = "QW7RT2KMX9PLBZ4VNC8D";
+constexpr const char* kSessionApiKey = "QW7RT2KMX9PLBZ4VNC8D";
 
 class PulseSessionTest : public TrxTest {
 protected:
     void SetUp() override
     {
         TrxTest::SetUp();
-        PulseGlobalVariableStorage::sharedInstance()->setApiKey(kApiKey);
-        session = PulseSession::sessionWithAPIKey(kApiKey, "1", NSDate::date());
+        PulseGlobalVariableStorage::sharedInstance()->setApiKey(kSessionApiKey);
+        session = PulseSession::sessionWithAPIKey(kSessionApiKey, "1", NSDate::date());
     }
 
     // The session as the current-session file holds it now.
     std::shared_ptr<PulseSession> saved() const
     {
-        return PulseUtil::safeUnarchiveObjectOfClassWithFile<PulseSession>(PulseSession::currentSessionFilePath(kApiKey));
+        return PulseUtil::safeUnarchiveObjectOfClassWithFile<PulseSession>(PulseSession::currentSessionFilePath(kSessionApiKey));
     }
 
     static PulseEvent::Parameters parameters(int count, const std::string& prefix = "p")
@@ -143,21 +143,21 @@ TEST_F(PulseSessionTest, EventLimits)
     EXPECT_FALSE(session->eventLogComplete());
     EXPECT_FALSE(saved()->eventLogComplete()) << "saved at once";
 
-    auto names = PulseSession::sessionWithAPIKey(kApiKey, "1", NSDate::date());
+    auto names = PulseSession::sessionWithAPIKey(kSessionApiKey, "1", NSDate::date());
     for (int i = 0; i < 101; ++i) names->recordEvent("name" + std::to_string(i), {});
     EXPECT_EQ(names->eventCounts().size(), 100u);
     EXPECT_FALSE(names->eventCounts().contains("name100"));
     names->recordEvent(std::string("name0"), {});
     EXPECT_EQ(names->eventCounts().at("name0"), 2);
 
-    auto many = PulseSession::sessionWithAPIKey(kApiKey, "1", NSDate::date());
+    auto many = PulseSession::sessionWithAPIKey(kSessionApiKey, "1", NSDate::date());
     PulseLimits::setEventsPerSession(3);
     for (int i = 0; i < 4; ++i) many->recordEvent(std::string("e"), {});
     EXPECT_EQ(many->eventLog().size(), 3u);
     EXPECT_EQ(many->eventCounts().at("e"), 4) << "the fourth is counted, not kept";
     EXPECT_FALSE(many->eventLogComplete());
 
-    auto quiet = PulseSession::sessionWithAPIKey(kApiKey, "1", NSDate::date());
+    auto quiet = PulseSession::sessionWithAPIKey(kSessionApiKey, "1", NSDate::date());
     quiet->setEventLoggingEnabled(false);
     quiet->recordEvent(std::string("e"), {});
     EXPECT_TRUE(quiet->eventLog().empty());
@@ -177,7 +177,7 @@ TEST_F(PulseSessionTest, TheEleventhErrorCountsButIsNotKeptAndTheLiveReportNeeds
     EXPECT_EQ(saved()->totalErrorCount(), 11);
     EXPECT_TRUE(session->errors()[0]->reportData().empty()) << "crash reporting is off";
     const NSException* none = nullptr;
-    auto other = PulseSession::sessionWithAPIKey(kApiKey, "1", NSDate::date());
+    auto other = PulseSession::sessionWithAPIKey(kSessionApiKey, "1", NSDate::date());
     other->setCrashReportingEnabled(true);
     other->recordError("E", "m", none, Value::Data{7});
     EXPECT_EQ(other->errors()[0]->exceptionString(), "nil");
@@ -297,7 +297,7 @@ TEST_F(PulseSessionTest, TrackedPropertiesAreMarkedNewChangedOrUnchangedAcrossRe
 
     Environment::resetAll();
     Environment::setDataFolder(dataFolder());
-    PulseGlobalVariableStorage::sharedInstance()->setApiKey(kApiKey);
+    PulseGlobalVariableStorage::sharedInstance()->setApiKey(kSessionApiKey);
     EXPECT_EQ(session->updateIfTrackedAndChangedPropertyValue("de_DE", "device.locale"), 2);
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using BBXSettingsLoadTest = CrashReportingNetworkTest;
 
-std::string fileBytes(const std::filesystem::path& path)
+std::string settingsFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -77,7 +77,7 @@ TEST_F(BBXSettingsLoadTest, ALoadCachesTheSettingsAndPutsThemInForce)
                           Digest::sha1Hex(server->origin()) / "settings.plist";
     EXPECT_EQ(controller->settingsCachePath(), expected);
     ASSERT_TRUE(std::filesystem::exists(expected));
-    EXPECT_EQ(fileBytes(expected).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(settingsFileBytes(expected).rfind("<?xml", 0), 0u);
     auto settings = controller->settings();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->cachePath(), expected);
@@ -153,7 +153,7 @@ TEST_F(BBXSettingsLoadTest, ABadReplyKeepsTheCachedSettingsAndRetriesOnceAfterTe
         ASSERT_TRUE(BBXSettings::writeSettings(goodSettings(), path));
         auto cached = BBXSettings::settingsWithCachePath(path);
         controller->setSettings(cached);
-        const std::string bytesBefore = fileBytes(path);
+        const std::string bytesBefore = settingsFileBytes(path);
 
         // The client says clearly what went wrong.
         std::optional<NSError> error;
@@ -177,7 +177,7 @@ TEST_F(BBXSettingsLoadTest, ABadReplyKeepsTheCachedSettingsAndRetriesOnceAfterTe
         EXPECT_TRUE(controller->retrying());
         EXPECT_EQ(completions.load(), 0);
         EXPECT_EQ(controller->settings(), cached);
-        EXPECT_EQ(fileBytes(path), bytesBefore);
+        EXPECT_EQ(settingsFileBytes(path), bytesBefore);
 
         // The retry finds a service that answers.
         makeClient(server->origin());
@@ -191,7 +191,7 @@ TEST_F(BBXSettingsLoadTest, ABadReplyKeepsTheCachedSettingsAndRetriesOnceAfterTe
         EXPECT_EQ(server->requests().size(), before + (c.reply ? 2 : 1)) << "exactly one retry";
         EXPECT_FALSE(controller->retrying());
         EXPECT_NE(controller->settings(), cached);
-        EXPECT_NE(fileBytes(path), bytesBefore) << "the new settings are cached, valid from now";
+        EXPECT_NE(settingsFileBytes(path), bytesBefore) << "the new settings are cached, valid from now";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "framework/Source/ChartMutablePlotRange.h"
 #include "framework/Source/ChartPlotRange.h"
 #include "tests/framework/ChartAnimationSupport.h"
+#include "tests/framework/ChartPlotRangeSupport.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
@@ -18,19 +19,6 @@ namespace {
 using namespace chart_test;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-NSDecimal D(const char* text)
-{
-    if (std::string(text) == "NaN") return NSDecimalNotANumber();
-    NSDecimal d;
-    EXPECT_TRUE(NSDecimalFromString(text, &d)) << text;
-    return d;
-}
-
-std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
-{
-    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
-}
 
 // A value's description, with plot ranges as "range {location, length}" (their own description carries
 // an address).

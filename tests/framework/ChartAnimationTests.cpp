@@ -16,7 +16,7 @@ namespace {
 using namespace chart_test;
 using ChartAnimationPeriodAdditions::animate;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEngineNaN = std::numeric_limits<double>::quiet_NaN();
 
 class ChartAnimationEngine : public ChartAnimationTest {};
 
@@ -257,7 +257,7 @@ TEST_F(ChartAnimationEngine, DescriptionsNameTheClockTheCountsAndWhatIsAnimated)
 TEST_F(ChartAnimationEngine, AWaitingAnimationStartsAtTheFirstTickAtWhichTheValueLiesBetween)
 {
     object_->setWidth(-5);
-    auto period = ChartAnimationPeriod::periodWithStart(0, 10, 1.0, kNaN);
+    auto period = ChartAnimationPeriod::periodWithStart(0, 10, 1.0, kEngineNaN);
     auto delegate = std::make_shared<RecordingDelegate>("A", log_);
     ChartAnimation::animate(object_, "width", period, ChartAnimationCurveLinear, delegate);
     settle();
@@ -278,7 +278,7 @@ TEST_F(ChartAnimationEngine, AWaitingAnimationStartsAtTheFirstTickAtWhichTheValu
     EXPECT_NEAR(object_->width(), 10.0 / 60, 1e-9);
 
     // A waiting animation of no duration ends on its end value at the tick it starts.
-    auto jump = ChartAnimationPeriod::periodWithStart(0, 20, 0.0, kNaN);
+    auto jump = ChartAnimationPeriod::periodWithStart(0, 20, 0.0, kEngineNaN);
     ChartAnimation::animate(object_, "width", jump, ChartAnimationCurveLinear, delegate);
     settle();
     tick();

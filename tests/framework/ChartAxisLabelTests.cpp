@@ -19,8 +19,8 @@ using namespace chart_test;
 
 class ChartAxisLabelTest : public ChartStyleTest {};
 
-constexpr CGFloat kNaN = std::numeric_limits<CGFloat>::quiet_NaN();
-constexpr CGFloat kPi = std::numbers::pi;
+constexpr CGFloat kLabelNaN = std::numeric_limits<CGFloat>::quiet_NaN();
+constexpr CGFloat kLabelPi = std::numbers::pi;
 
 // A content of 20 x 10 beside the point (100, 50), 5 away from the axis.
 TEST_F(ChartAxisLabelTest, ALabelIsAnchoredOnTheEdgeThatFacesTheAxisAndPushedAwayByItsOffset)
@@ -40,7 +40,7 @@ TEST_F(ChartAxisLabelTest, ALabelIsAnchoredOnTheEdgeThatFacesTheAxisAndPushedAwa
         {"x-axis label above", ChartCoordinateY, ChartSignPositive, 0, ChartAlignmentCenter, 5, {0.5, 0}, {100, 55}},
         {"y-axis label left", ChartCoordinateX, ChartSignNegative, 0, ChartAlignmentCenter, 5, {1, 0.5}, {95, 50}},
         {"y-axis label right, no offset", ChartCoordinateX, ChartSignPositive, 0, ChartAlignmentCenter, 0, {0, 0.5}, {100, 50}},
-        {"rotated a quarter below", ChartCoordinateY, ChartSignNegative, kPi / 2, ChartAlignmentCenter, 5, {1, 0.5}, {100, 45}},
+        {"rotated a quarter below", ChartCoordinateY, ChartSignNegative, kLabelPi / 2, ChartAlignmentCenter, 5, {1, 0.5}, {100, 45}},
         {"aligned left meets the tick", ChartCoordinateY, ChartSignNegative, 0, ChartAlignmentLeft, 5, {0.5, 1}, {110, 45}},
         {"aligned right", ChartCoordinateY, ChartSignNegative, 0, ChartAlignmentRight, 5, {0.5, 1}, {90, 45}},
         {"aligned top beside a y axis", ChartCoordinateX, ChartSignNegative, 0, ChartAlignmentTop, 5, {1, 0.5}, {95, 45}},
@@ -125,7 +125,7 @@ TEST_F(ChartAxisLabelTest, LabelsAreEqualAndHashByTickLocationAndATitleOnlyEqual
     EXPECT_EQ(1u + 20u, [] {
         auto t = ChartAxisTitle::titleWithContentLayer(std::make_shared<ChartLayer>());
         t->setTickLocation(D("1"));
-        t->setRotation(kNaN);
+        t->setRotation(kLabelNaN);
         return t->hash();
     }()) << "location 1, rotation NaN (0), offset 20";
 }

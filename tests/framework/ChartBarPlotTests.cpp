@@ -23,6 +23,7 @@
 #include "platform/graphics/MainScreen.h"
 #include "platform/graphics/UIImage.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/framework/ChartPlotRangeSupport.h"
 #include "tests/framework/ChartPlotSupport.h"
 #include "tests/support/RaisesException.h"
 #include "tests/support/ReferenceImage.h"
@@ -31,12 +32,7 @@ namespace {
 
 using namespace chart_test;
 
-std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
-{
-    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
-}
-
-std::string text(const std::shared_ptr<ChartPlotRange>& range)
+std::string barRangeText(const std::shared_ptr<ChartPlotRange>& range)
 {
     return range ? "{" + S(range->location()) + ", " + S(range->length()) + "}" : "-";
 }
@@ -181,8 +177,8 @@ TEST_F(ChartBarPlotTest, BarOutlinesRoundTheirCornersAndKeepTheTipSide)
 TEST_F(ChartBarPlotTest, RangesHoldTheBaseAndTheWholeBars)
 {
     auto plot = addPlot({2, 7, 4}, {0, 2, 4});
-    EXPECT_EQ("{0, 7}", text(plot->plotRangeForCoordinate(ChartCoordinateY)));
-    EXPECT_EQ("{0, 4}", text(plot->plotRangeForCoordinate(ChartCoordinateX)));
+    EXPECT_EQ("{0, 7}", barRangeText(plot->plotRangeForCoordinate(ChartCoordinateY)));
+    EXPECT_EQ("{0, 4}", barRangeText(plot->plotRangeForCoordinate(ChartCoordinateX)));
     plot->setBarOffset(D("0.25"));
     auto enclosing = plot->plotRangeEnclosingBars();
     EXPECT_EQ("0", S(enclosing->location()));
@@ -191,7 +187,7 @@ TEST_F(ChartBarPlotTest, RangesHoldTheBaseAndTheWholeBars)
     source->bases = {2, 3, 4};
     plot->setBarBasesVary(true);
     plot->reloadData();
-    EXPECT_EQ("{2, 5}", text(plot->plotRangeForCoordinate(ChartCoordinateY))) << "2 to 7";
+    EXPECT_EQ("{2, 5}", barRangeText(plot->plotRangeForCoordinate(ChartCoordinateY))) << "2 to 7";
 
     EXPECT_TRUE(raisesException([&] { (void)plot->fieldIdentifiersForCoordinate(ChartCoordinate(2)); }, ChartException,
                                 "Invalid coordinate passed to fieldIdentifiersForCoordinate:"));

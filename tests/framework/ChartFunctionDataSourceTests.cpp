@@ -21,7 +21,7 @@ namespace {
 
 using chart_test::cachedText;
 
-std::shared_ptr<ChartPlotRange> range(double location, double length)
+std::shared_ptr<ChartPlotRange> functionRange(double location, double length)
 {
     return ChartPlotRange::plotRangeWithLocation(ChartDecimalFromDouble(location), ChartDecimalFromDouble(length));
 }
@@ -32,7 +32,7 @@ protected:
     void make(double width, double location, double length)
     {
         space = std::make_shared<ChartXYPlotSpace>();
-        space->setXRange(range(location, length));
+        space->setXRange(functionRange(location, length));
         plot = std::make_shared<ChartScatterPlot>(CGRectMake(0, 0, width, 50));
         plot->setPlotSpace(space);
         source = ChartFunctionDataSource::dataSourceForPlot(plot, [this](double x) {
@@ -78,11 +78,11 @@ TEST_F(ChartFunctionDataSourceTest, SamplesSpanTheVisibleRangeEndToEnd)
 
     // A data range cuts the samples to its part of the x range.
     make(10, -10, 20);
-    source->setDataRange(range(0, 5));
+    source->setDataRange(functionRange(0, 5));
     EXPECT_EQ(cachedText(*plot, 0), "0 0.5 1 1.5 2 2.5 3 3.5 4 4.5 5");
-    source->setDataRange(range(-20, 40));   // covers the samples: nothing is asked
+    source->setDataRange(functionRange(-20, 40));   // covers the samples: nothing is asked
     const int before = calls;
-    source->setDataRange(range(-20, 41));
+    source->setDataRange(functionRange(-20, 41));
     EXPECT_EQ(calls, before);
 }
 
@@ -91,7 +91,7 @@ TEST_F(ChartFunctionDataSourceTest, ScrollingComputesOnlyTheNewSamplesWhileAJump
     make(10, 0, 10);
     ASSERT_EQ(calls, 11);
     calls = 0;
-    space->setXRange(range(3, 10));   // 3 beyond the samples: ceil(3 / (10/11)) = 4 more at the end
+    space->setXRange(functionRange(3, 10));   // 3 beyond the samples: ceil(3 / (10/11)) = 4 more at the end
     EXPECT_EQ(calls, 4);
     EXPECT_EQ(plot->cachedDataCount(), 15u);
     EXPECT_EQ(cachedText(*plot, 0).substr(0, 22), "0 1 2 3 4 5 6 7 8 9 10");
@@ -99,17 +99,17 @@ TEST_F(ChartFunctionDataSourceTest, ScrollingComputesOnlyTheNewSamplesWhileAJump
     EXPECT_NEAR(plot->cachedDoubleForField(0, 14), 10.0 + 4 * 10.0 / 11.0, 1e-5);
 
     calls = 0;
-    space->setXRange(range(-1, 10));   // 1 before: ceil(1 / (10/11)) = 2 more at the start
+    space->setXRange(functionRange(-1, 10));   // 1 before: ceil(1 / (10/11)) = 2 more at the start
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(plot->cachedDataCount(), 17u);
     EXPECT_NEAR(plot->cachedDoubleForField(0, 0), -20.0 / 11.0, 1e-5);
     EXPECT_EQ(plot->cachedDoubleForField(0, 2), 0.0) << "the old first sample moved up, unchanged";
 
     calls = 0;
-    space->setXRange(range(2, 5));   // inside the samples: nothing
+    space->setXRange(functionRange(2, 5));   // inside the samples: nothing
     EXPECT_EQ(calls, 0);
 
-    space->setXRange(range(100, 10));   // far away: sampled again from scratch
+    space->setXRange(functionRange(100, 10));   // far away: sampled again from scratch
     EXPECT_EQ(calls, 11);
     EXPECT_EQ(cachedText(*plot, 0), "100 101 102 103 104 105 106 107 108 109 110");
 }
@@ -150,19 +150,19 @@ TEST_F(ChartFunctionDataSourceTest, ItFollowsTheBoundsAndAReplacedPlotSpaceUntil
     EXPECT_EQ(plot->cachedDataCount(), 21u);
 
     auto replacement = std::make_shared<ChartXYPlotSpace>();
-    replacement->setXRange(range(50, 10));
+    replacement->setXRange(functionRange(50, 10));
     plot->setPlotSpace(replacement);
     EXPECT_EQ(plot->cachedDoubleForField(0, 0), 50.0);
     calls = 0;
-    space->setXRange(range(-40, 10));   // the old space is no longer followed
+    space->setXRange(functionRange(-40, 10));   // the old space is no longer followed
     EXPECT_EQ(calls, 0);
-    replacement->setXRange(range(52, 10));
+    replacement->setXRange(functionRange(52, 10));
     EXPECT_GT(calls, 0);
 
     source.reset();
     EXPECT_FALSE(plot->dataSource());
     calls = 0;
-    replacement->setXRange(range(70, 10));
+    replacement->setXRange(functionRange(70, 10));
     plot->setBounds(CGRectMake(0, 0, 40, 50));
     plot->setPlotSpace(space);
     EXPECT_EQ(calls, 0);

@@ -23,7 +23,7 @@
 namespace chart_test {
 
 // Records the order in which graph parts see events; each part answers as told.
-struct EventLog {
+struct GraphEventLog {
     std::vector<std::string> seen;
 };
 
@@ -37,7 +37,7 @@ public:
 
     std::string name = "space";
     bool handles = false;
-    EventLog* log = nullptr;
+    GraphEventLog* log = nullptr;
     ChartScaleType scaleType = ChartScaleTypeLinear;
 
     uint64_t numberOfCoordinates() const override { return 2; }
@@ -83,7 +83,7 @@ public:
 
     std::string name = "axis";
     bool handles = false;
-    EventLog* log = nullptr;
+    GraphEventLog* log = nullptr;
     int gridLineDraws = 0;
     std::vector<std::string>* bandCalls = nullptr;   // "<name> bands" / "<name> limits", in order
 
@@ -139,7 +139,7 @@ public:
     TestPlot() : ChartPlot(CGRectZero) {}
     std::string name = "plot";
     bool handles = false;
-    EventLog* log = nullptr;
+    GraphEventLog* log = nullptr;
     bool pointingDeviceDownEvent(UIEvent*, CGPoint) override
     {
         if (log) log->seen.push_back(name);

@@ -169,7 +169,7 @@ TEST_F(ChartGraphTest, AGraphThatGoesStopsFollowingItsPlotSpaces)
 
 TEST_F(ChartGraphTest, EventsGoToPlotsLastFirstThenAxisSetFrameLegendAndEveryPlotSpace)
 {
-    EventLog log;
+    GraphEventLog log;
     auto first = std::make_shared<TestPlot>();
     first->name = "plot 1";
     auto second = std::make_shared<TestPlot>();
@@ -221,7 +221,7 @@ public:
 
 TEST_F(ChartGraphTest, TheLegendIsOfferedTouchesAfterTheFrameAndBeforeThePlotSpaces)
 {
-    EventLog log;
+    GraphEventLog log;
     graph->testPlotSpace()->log = &log;
     auto legend = std::make_shared<RecordingLegend>();
     graph->setLegend(legend);

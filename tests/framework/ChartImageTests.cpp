@@ -27,7 +27,7 @@ CGContextRef bitmapContext(size_t width, size_t height)
 }
 
 // An image whose pixels (from the top-left, row by row) have the given colours.
-CGImageRef imageOf(size_t width, size_t height, const std::vector<CGPixel>& pixels, bool opaque = false)
+CGImageRef imageOfPixels(size_t width, size_t height, const std::vector<CGPixel>& pixels, bool opaque = false)
 {
     CGContextRef context = CGBitmapContextCreate(
         nullptr, width, height, 8, 0, CGColorSpaceCreateDeviceRGB(),
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ChartImageTest, ScaleMustBeAboveZero)
 {
-    CGImageRef bitmap = imageOf(1, 1, {kRed});
+    CGImageRef bitmap = imageOfPixels(1, 1, {kRed});
     EXPECT_EQ(ChartImage(bitmap).scale(), 1.0);
     EXPECT_EQ(ChartImage().image(), nullptr);
     EXPECT_TRUE(ChartImage().tileAnchoredToContext());
@@ -75,12 +75,12 @@ TEST_F(ChartImageTest, ScaleMustBeAboveZero)
 
 TEST_F(ChartImageTest, PNGFilesPreferTheHighResolutionFileOnAHighResolutionScreen)
 {
-    writePNG("a.png", imageOf(1, 1, {kRed}));
-    writePNG("a@2x.png", imageOf(2, 2, {kBlue, kBlue, kBlue, kBlue}));
-    writePNG("b.png", imageOf(1, 1, {kGreen}));
-    writePNG("C@2x.png", imageOf(2, 2, {kBlue, kBlue, kBlue, kBlue}));
-    writePNG("C.PNG", imageOf(1, 1, {kRed}));
-    writePNG("d.png", imageOf(1, 1, {kRed}));
+    writePNG("a.png", imageOfPixels(1, 1, {kRed}));
+    writePNG("a@2x.png", imageOfPixels(2, 2, {kBlue, kBlue, kBlue, kBlue}));
+    writePNG("b.png", imageOfPixels(1, 1, {kGreen}));
+    writePNG("C@2x.png", imageOfPixels(2, 2, {kBlue, kBlue, kBlue, kBlue}));
+    writePNG("C.PNG", imageOfPixels(1, 1, {kRed}));
+    writePNG("d.png", imageOfPixels(1, 1, {kRed}));
     std::ofstream(dataFolder() / "d@2x.png") << "not a PNG image";
 
     MainScreen::setScale(2);
@@ -107,18 +107,18 @@ TEST_F(ChartImageTest, PNGFilesPreferTheHighResolutionFileOnAHighResolutionScree
 
 TEST_F(ChartImageTest, OpaqueWhenTheBitmapHasNoAlpha)
 {
-    EXPECT_TRUE(ChartImage(imageOf(1, 1, {kRed}, true)).isOpaque());
-    EXPECT_FALSE(ChartImage(imageOf(1, 1, {kRed}, false)).isOpaque());
+    EXPECT_TRUE(ChartImage(imageOfPixels(1, 1, {kRed}, true)).isOpaque());
+    EXPECT_FALSE(ChartImage(imageOfPixels(1, 1, {kRed}, false)).isOpaque());
 }
 
 TEST_F(ChartImageTest, EqualityComparesScaleFlagsAndBitmaps)
 {
-    CGImageRef bitmap = imageOf(2, 1, {kRed, kBlue});
+    CGImageRef bitmap = imageOfPixels(2, 1, {kRed, kBlue});
     ChartImage one(bitmap, 1), same(CGImageCreateCopy(bitmap), 1), doubled(bitmap, 2);
     EXPECT_TRUE(one.isEqual(&one));
     EXPECT_TRUE(one.isEqual(&same));
     EXPECT_FALSE(one.isEqual(&doubled));
-    ChartImage other(imageOf(2, 1, {kRed, kGreen}), 1);
+    ChartImage other(imageOfPixels(2, 1, {kRed, kGreen}), 1);
     EXPECT_FALSE(one.isEqual(&other));
     ChartImage tiled(bitmap, 1);
     tiled.setTiled(true);
@@ -138,7 +138,7 @@ TEST_F(ChartImageTest, EqualityComparesScaleFlagsAndBitmaps)
 
 TEST_F(ChartImageTest, ArchivesRoundTripAndRejectScalesThatCannotDraw)
 {
-    auto image = ChartImage::imageWithCGImage(imageOf(2, 1, {kRed, kBlue}), 2);
+    auto image = ChartImage::imageWithCGImage(imageOfPixels(2, 1, {kRed, kBlue}), 2);
     image->setTiled(true);
     image->setTileAnchoredToContext(false);
     NSLogSink previous = NSLogSetSink([](const std::string&) {});
@@ -159,7 +159,7 @@ TEST_F(ChartImageTest, ArchivesRoundTripAndRejectScalesThatCannotDraw)
 TEST_F(ChartImageTest, AnImageMadeAtTheContextScaleMapsOnePixelToOneDevicePixel)
 {
     // A 2 x 1 pixel image at scale 2 is 1 x 0.5 points.
-    ChartImage image(imageOf(2, 1, {kRed, kBlue}), 2);
+    ChartImage image(imageOfPixels(2, 1, {kRed, kBlue}), 2);
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 1), false, 2);
     CGContextRef context = UIGraphicsGetCurrentContext();
     UIGraphicsEndImageContext();
@@ -181,7 +181,7 @@ TEST_F(ChartImageTest, AnImageMadeAtTheContextScaleMapsOnePixelToOneDevicePixel)
 TEST_F(ChartImageTest, TilesStartAtTheContextOriginOrAtTheRectangle)
 {
     // Pixels from the top-left: red green / blue white.
-    CGImageRef bitmap = imageOf(2, 2, {kRed, kGreen, kBlue, kWhite});
+    CGImageRef bitmap = imageOfPixels(2, 2, {kRed, kGreen, kBlue, kWhite});
     for (bool anchored : {true, false}) {
         ChartImage image(bitmap);
         image.setTiled(true);
@@ -204,7 +204,7 @@ TEST_F(ChartImageTest, DrawingWithoutAnImageOrIntoAnEmptyRectangleDrawsNothing)
 {
     CGContextRef context = bitmapContext(4, 4);
     ChartImage().drawInRect(CGRectMake(0, 0, 4, 4), context);
-    ChartImage image(imageOf(1, 1, {kRed}));
+    ChartImage image(imageOfPixels(1, 1, {kRed}));
     image.drawInRect(CGRectMake(0, 0, 4, 0), context);
     image.setTiled(true);
     image.drawInRect(CGRectMake(0, 0, 4, 0), context);

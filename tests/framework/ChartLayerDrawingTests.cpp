@@ -25,7 +25,7 @@ using namespace chart_test;
 
 class ChartLayerDrawingTest : public ChartStyleTest {};
 
-std::shared_ptr<ChartLineStyle> lineOf(CGFloat width, std::shared_ptr<ChartColor> color)
+std::shared_ptr<ChartLineStyle> borderLineOf(CGFloat width, std::shared_ptr<ChartColor> color)
 {
     auto style = ChartMutableLineStyle::lineStyle();
     style->setLineWidth(width);
@@ -45,7 +45,7 @@ std::shared_ptr<ChartLayer> maskedTree()
     auto bordered = std::make_shared<ChartBorderedLayer>(CGRectZero);
     root->addSublayer(bordered);
     bordered->setFill(ChartFill::fillWithColor(ChartColor::colorWithComponentRed(0.8, 0.9, 1, 1)));
-    bordered->setBorderLineStyle(lineOf(4, ChartColor::colorWithComponentRed(0.1, 0.2, 0.5, 1)));
+    bordered->setBorderLineStyle(borderLineOf(4, ChartColor::colorWithComponentRed(0.1, 0.2, 0.5, 1)));
     bordered->setCornerRadius(12);
     bordered->setPaddingLeft(28);
     bordered->setMasksToBorder(true);
@@ -88,7 +88,7 @@ TEST_F(ChartLayerDrawingTest, ATextLayerDrawsItsTextInsidePaddingFillAndBorder)
     layer->setPaddingTop(4);
     layer->setPaddingBottom(6);
     layer->setFill(ChartFill::fillWithColor(ChartColor::colorWithComponentRed(1, 0.95, 0.7, 1)));
-    layer->setBorderLineStyle(lineOf(1, ChartColor::blackColor()));
+    layer->setBorderLineStyle(borderLineOf(1, ChartColor::blackColor()));
     layer->setCornerRadius(5);
 
     const CGSize size = layer->bounds().size;

@@ -27,7 +27,7 @@ using NumberArray = ChartNumericData::NumberArray;
 
 class ChartNumericDataTest : public ChartStyleTest {};
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDataNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 Bytes bytesOf(std::initializer_list<T> values)
@@ -46,7 +46,7 @@ std::vector<T> samplesOf(const ChartNumericData& data)
 }
 
 // Doubles as numbers; NaN stands for a null element.
-NumberArray numbers(std::initializer_list<double> values)
+NumberArray numberArray(std::initializer_list<double> values)
 {
     NumberArray array;
     for (double v : values) array.push_back(std::isnan(v) ? nullptr : NSNumber::numberWithDouble(v));
@@ -201,13 +201,13 @@ TEST_F(ChartNumericDataTest, ArraysBecomeSamplesOfTheType)
         const char* type;
         NumberArray expected;
     } cases[] = {
-        {"<f8", {NSNumber::numberWithDouble(1), NSNumber::numberWithDouble(kNaN), NSNumber::numberWithDouble(3)}},
+        {"<f8", {NSNumber::numberWithDouble(1), NSNumber::numberWithDouble(kDataNaN), NSNumber::numberWithDouble(3)}},
         {"<i4", {NSNumber::numberWithInt(1), NSNumber::numberWithInt(0), NSNumber::numberWithInt(3)}},
         {"=d20", {decimal("1"), NSDecimalNumber::notANumber(), decimal("3")}},
         {">u2", {NSNumber::numberWithInt(1), NSNumber::numberWithInt(0), NSNumber::numberWithInt(3)}},
     };
     for (const auto& c : cases) {
-        ChartNumericData data(numbers({1, kNaN, 3}), c.type, std::nullopt);
+        ChartNumericData data(numberArray({1, kDataNaN, 3}), c.type, std::nullopt);
         EXPECT_TRUE(sameNumbers(data.sampleArray(), c.expected)) << "case " << c.type;
     }
 
@@ -218,10 +218,10 @@ TEST_F(ChartNumericDataTest, ArraysBecomeSamplesOfTheType)
     EXPECT_EQ(ChartNumericData({NSNumber::numberWithInt(-1)}, "<u4", std::nullopt).sampleValue(0)->unsignedLongLongValue(),
               4294967295u);
 
-    EXPECT_TRUE(raises([] { ChartNumericData::dataFromArray(numbers({1}), ChartDataTypeWithDataTypeString("<c8")); },
+    EXPECT_TRUE(raises([] { ChartNumericData::dataFromArray(numberArray({1}), ChartDataTypeWithDataTypeString("<c8")); },
                        NSInternalInconsistencyException,
                        parameterFailure("newDataType.dataTypeFormat != ChartComplexFloatingPointDataType")));
-    EXPECT_TRUE(raises([] { ChartNumericData::dataFromArray(numbers({1}), ChartDataTypeMake(ChartUndefinedDataType, 8, CFByteOrderLittleEndian)); },
+    EXPECT_TRUE(raises([] { ChartNumericData::dataFromArray(numberArray({1}), ChartDataTypeMake(ChartUndefinedDataType, 8, CFByteOrderLittleEndian)); },
                        NSInternalInconsistencyException, parameterFailure("newDataType.dataTypeFormat != ChartUndefinedDataType")));
 }
 
@@ -286,24 +286,24 @@ TEST_F(ChartNumericDataTest, ConversionsFollowTheRulesOfTheirKinds)
         const char* to;
         NumberArray expected;
     } cases[] = {
-        {"doubles to signed bytes truncate and keep the low byte", "<f8", numbers({1.9, -1.9, 300.0, kNaN}), "<i1",
+        {"doubles to signed bytes truncate and keep the low byte", "<f8", numberArray({1.9, -1.9, 300.0, kDataNaN}), "<i1",
          integers({1, -1, 44, 0})},
         {"a signed byte to an unsigned byte", "<i1", integers({-1, 127}), "<u1", integers({255, 127})},
         {"signed 16 to unsigned 32 sign-extends", "<i2", integers({-1}), "<u4", integers({4294967295})},
         {"unsigned 16 to signed 16 wraps", "<u2", integers({65535}), "<i2", integers({-1})},
         {"unsigned 8 to signed 64 zero-extends", "<u1", integers({200}), "<i8", integers({200})},
-        {"big-endian floats to doubles", ">f4", numbers({1.5, -2.25, 1e10}), "<f8", numbers({1.5, -2.25, 1e10})},
-        {"doubles beyond the float range", "<f8", numbers({1e39, -1e39, 0.5}), "<f4", numbers({kInf, -kInf, 0.5})},
-        {"doubles to unsigned 32 saturate", "<f8", numbers({-5.0, 5e9, kNaN, 7.9}), "<u4", integers({0, 4294967295, 0, 7})},
-        {"doubles to signed 64 saturate", "<f8", numbers({1e30, -1e30}), "<i8",
+        {"big-endian floats to doubles", ">f4", numberArray({1.5, -2.25, 1e10}), "<f8", numberArray({1.5, -2.25, 1e10})},
+        {"doubles beyond the float range", "<f8", numberArray({1e39, -1e39, 0.5}), "<f4", numberArray({kInf, -kInf, 0.5})},
+        {"doubles to unsigned 32 saturate", "<f8", numberArray({-5.0, 5e9, kDataNaN, 7.9}), "<u4", integers({0, 4294967295, 0, 7})},
+        {"doubles to signed 64 saturate", "<f8", numberArray({1e30, -1e30}), "<i8",
          integers({std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()})},
-        {"doubles to signed 32 saturate", "<f8", numbers({1e30, -1e30}), "<i4", integers({2147483647, -2147483648LL})},
-        {"integers to the nearest double", "<i8", integers({(1LL << 53) + 1}), "<f8", numbers({9007199254740992.0})},
-        {"doubles to decimals keep six digits", "<f8", numbers({0.1234567, 2.5, kNaN}), "=d20",
+        {"doubles to signed 32 saturate", "<f8", numberArray({1e30, -1e30}), "<i4", integers({2147483647, -2147483648LL})},
+        {"integers to the nearest double", "<i8", integers({(1LL << 53) + 1}), "<f8", numberArray({9007199254740992.0})},
+        {"doubles to decimals keep six digits", "<f8", numberArray({0.1234567, 2.5, kDataNaN}), "=d20",
          {decimal("0.123457"), decimal("2.5"), NSDecimalNumber::notANumber()}},
         {"decimals to signed bytes keep the low byte", "=d20", {decimal("300"), decimal("-1.5")}, "<i1", integers({44, -1})},
         {"little- to big-endian", "<i4", integers({-7, 65536}), ">i8", integers({-7, 65536})},
-        {"doubles to complex", "<f8", numbers({2.5}), "<c16", numbers({2.5})},
+        {"doubles to complex", "<f8", numberArray({2.5}), "<c16", numberArray({2.5})},
     };
     for (const auto& c : cases) {
         ChartNumericData source(c.values, c.from, std::nullopt);

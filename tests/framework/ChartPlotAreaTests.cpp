@@ -211,7 +211,7 @@ TEST_F(ChartPlotAreaTest, GridLineGroupsDrawTheAxesWithoutLayersOfTheirOwn)
     EXPECT_TRUE(plotArea->majorGridLineGroup()->sublayers().empty());
 }
 
-class SelectionDelegate : public ChartPlotAreaDelegate {
+class PlotAreaSelectionDelegate : public ChartPlotAreaDelegate {
 public:
     bool answersPlain = false;
     int plain = 0;
@@ -225,7 +225,7 @@ public:
 TEST_F(ChartPlotAreaTest, ATouchInsideTellsTheDelegateAndIsNotConsumed)
 {
     graph->layoutAndRenderInContext(bitmap(200, 150));
-    SelectionDelegate delegate;
+    PlotAreaSelectionDelegate delegate;
     plotArea->setDelegate(&delegate);
     EXPECT_FALSE(plotArea->pointingDeviceDownEvent(nullptr, CGPointMake(100, 75)));
     EXPECT_EQ(0, delegate.plain);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace chart_test;
 
-std::shared_ptr<ChartMutablePlotRange> R(const char* location, const char* length)
+std::shared_ptr<ChartMutablePlotRange> MR(const char* location, const char* length)
 {
     return ChartMutablePlotRange::plotRangeWithLocation(D(location), D(length));
 }
@@ -82,7 +82,7 @@ TEST_F(ChartPlotRangeTest, NumbersCompareBelowInsideOrAbove)
         {"NaN satisfies neither test", "0", "10", NAN, ChartNumberInRange},
     };
     for (const Case& c : cases) {
-        auto range = R(c.location, c.length);
+        auto range = MR(c.location, c.length);
         EXPECT_EQ(range->compareToDouble(c.number), c.expected) << "case " << c.name;
         if (!std::isnan(c.number)) {
             const NSDecimal number = NSDecimalFromDouble(c.number);
@@ -93,7 +93,7 @@ TEST_F(ChartPlotRangeTest, NumbersCompareBelowInsideOrAbove)
     }
 
     // A decimal number is compared as a decimal, any other number as a double.
-    auto precise = R("1.00000000000000000001", "0");
+    auto precise = MR("1.00000000000000000001", "0");
     EXPECT_EQ(precise->compareToNumber(NSDecimalNumber(D("1"))), ChartNumberBelowRange);
     EXPECT_EQ(precise->compareToNumber(*NSNumber::numberWithDouble(1.0)), ChartNumberInRange);
 }
@@ -106,14 +106,14 @@ TEST_F(ChartPlotRangeTest, ContainmentIntersectionAndEquality)
         bool contains, intersects, equal;
     };
     const Case cases[] = {
-        {"inner range", R("0", "10"), R("2", "3"), true, true, false},
-        {"same ends, other direction", R("0", "10"), R("10", "-10"), true, true, false},
-        {"the same range", R("0", "10"), R("0", "10"), true, true, true},
-        {"sticking out", R("0", "10"), R("5", "10"), false, true, false},
-        {"touching at one end", R("0", "1"), R("1", "1"), false, true, false},
-        {"apart", R("0", "1"), R("2", "1"), false, false, false},
-        {"outer range", R("2", "3"), R("0", "10"), false, true, false},
-        {"location 0 length 1 against location 1 length -1", R("0", "1"), R("1", "-1"), true, true, false},
+        {"inner range", MR("0", "10"), MR("2", "3"), true, true, false},
+        {"same ends, other direction", MR("0", "10"), MR("10", "-10"), true, true, false},
+        {"the same range", MR("0", "10"), MR("0", "10"), true, true, true},
+        {"sticking out", MR("0", "10"), MR("5", "10"), false, true, false},
+        {"touching at one end", MR("0", "1"), MR("1", "1"), false, true, false},
+        {"apart", MR("0", "1"), MR("2", "1"), false, false, false},
+        {"outer range", MR("2", "3"), MR("0", "10"), false, true, false},
+        {"location 0 length 1 against location 1 length -1", MR("0", "1"), MR("1", "-1"), true, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a->containsRange(c.b.get()), c.contains) << "case " << c.name;
@@ -124,7 +124,7 @@ TEST_F(ChartPlotRangeTest, ContainmentIntersectionAndEquality)
             EXPECT_EQ(c.a->hash(), c.b->hash()) << "case " << c.name;
         }
     }
-    auto range = R("0", "1");
+    auto range = MR("0", "1");
     EXPECT_FALSE(range->containsRange(nullptr));
     EXPECT_FALSE(range->intersectsRange(nullptr));
     EXPECT_FALSE(range->isEqualToRange(nullptr));
@@ -133,11 +133,11 @@ TEST_F(ChartPlotRangeTest, ContainmentIntersectionAndEquality)
 TEST_F(ChartPlotRangeTest, EqualityIsOneSidedBetweenMutableAndImmutableRanges)
 {
     auto immutable = ChartPlotRange::plotRangeWithLocation(D("1"), D("2"));
-    auto mutableRange = R("1", "2");
+    auto mutableRange = MR("1", "2");
     EXPECT_TRUE(immutable->isEqual(mutableRange.get()));
     EXPECT_FALSE(mutableRange->isEqual(immutable.get()));
     EXPECT_TRUE(mutableRange->isEqual(mutableRange.get()));
-    EXPECT_TRUE(mutableRange->isEqual(R("1", "2").get()));
+    EXPECT_TRUE(mutableRange->isEqual(MR("1", "2").get()));
     EXPECT_FALSE(immutable->isEqual(ChartColor::redColor().get()));
     EXPECT_FALSE(immutable->isEqual(nullptr));
     EXPECT_EQ(immutable->hash(), mutableRange->hash());
@@ -154,19 +154,19 @@ TEST_F(ChartPlotRangeTest, UnionAndIntersectionKeepTheReceiversDirection)
         const char* intersectionResult;
     };
     const Case cases[] = {
-        {"reversed receiver", "10", "-10", R("5", "10"), "15, -15", "10, -5"},
-        {"upward receiver", "0", "10", R("15", "-10"), "0, 15", "5, 5"},
-        {"touching ranges", "0", "1", R("1", "1"), "0, 2", "1, 0"},
-        {"disjoint ranges keep the location", "0", "1", R("2", "1"), "0, 3", "0, 0"},
-        {"reversed and disjoint", "1", "-1", R("2", "1"), "3, -3", "1, 0"},
-        {"inner other range", "0", "10", R("2", "3"), "0, 10", "2, 3"},
+        {"reversed receiver", "10", "-10", MR("5", "10"), "15, -15", "10, -5"},
+        {"upward receiver", "0", "10", MR("15", "-10"), "0, 15", "5, 5"},
+        {"touching ranges", "0", "1", MR("1", "1"), "0, 2", "1, 0"},
+        {"disjoint ranges keep the location", "0", "1", MR("2", "1"), "0, 3", "0, 0"},
+        {"reversed and disjoint", "1", "-1", MR("2", "1"), "3, -3", "1, 0"},
+        {"inner other range", "0", "10", MR("2", "3"), "0, 10", "2, 3"},
         {"nil changes nothing", "4", "-2", nullptr, "4, -2", "4, -2"},
     };
     for (const Case& c : cases) {
-        auto united = R(c.location, c.length);
+        auto united = MR(c.location, c.length);
         united->unionPlotRange(c.other.get());
         EXPECT_EQ(L(*united), c.unionResult) << "case " << c.name;
-        auto intersected = R(c.location, c.length);
+        auto intersected = MR(c.location, c.length);
         intersected->intersectionPlotRange(c.other.get());
         EXPECT_EQ(L(*intersected), c.intersectionResult) << "case " << c.name;
         EXPECT_EQ(intersected->locationDouble(), std::atof(S(intersected->location()).c_str())) << "case " << c.name;
@@ -181,7 +181,7 @@ TEST_F(ChartPlotRangeTest, ExpansionKeepsTheMiddle)
         const char* expected;
     };
     for (const Case& c : {Case{"2", "-5, 20"}, Case{"0.5", "2.5, 5"}, Case{"-1", "10, -10"}, Case{"1", "0, 10"}}) {
-        auto range = R("0", "10");
+        auto range = MR("0", "10");
         range->expandRangeByFactor(D(c.factor));
         EXPECT_EQ(L(*range), c.expected) << "case factor " << c.factor;
         EXPECT_EQ(range->midPointDouble(), 5.0) << "case factor " << c.factor;
@@ -205,17 +205,17 @@ TEST_F(ChartPlotRangeTest, ShiftsBringLocationOrEndIntoTheOtherRange)
         {"end above, location inside", "8", "4", "8, 4", "6, 4"},
         {"reversed, end below", "1", "-3", "1, -3", "3, -3"},
     };
-    auto within = R("10", "-10");
+    auto within = MR("10", "-10");
     for (const Case& c : cases) {
-        auto byLocation = R(c.location, c.length);
+        auto byLocation = MR(c.location, c.length);
         byLocation->shiftLocationToFitInRange(within.get());
         EXPECT_EQ(L(*byLocation), c.shiftedLocation) << "case " << c.name;
-        auto byEnd = R(c.location, c.length);
+        auto byEnd = MR(c.location, c.length);
         byEnd->shiftEndToFitInRange(within.get());
         EXPECT_EQ(L(*byEnd), c.shiftedEnd) << "case " << c.name;
     }
 
-    auto range = R("1", "2");
+    auto range = MR("1", "2");
     for (int which = 0; which < 2; ++which) {
         try {
             if (which == 0) range->shiftLocationToFitInRange(nullptr);
@@ -231,7 +231,7 @@ TEST_F(ChartPlotRangeTest, ShiftsBringLocationOrEndIntoTheOtherRange)
 
 TEST_F(ChartPlotRangeTest, CopiesChooseTheirKindAndStandAlone)
 {
-    auto mutableRange = R("1", "-2");
+    auto mutableRange = MR("1", "-2");
     std::shared_ptr<ChartPlotRange> copy = mutableRange->copy();
     EXPECT_EQ(typeid(*copy), typeid(ChartPlotRange));
     EXPECT_EQ(L(*copy), "1, -2");
@@ -264,7 +264,7 @@ TEST_F(ChartPlotRangeTest, ArchivesHoldTheDecimalsAndRebuildTheDoubles)
     EXPECT_EQ(decodedRange->locationDouble(), 0.1);
     EXPECT_EQ(decodedRange->lengthDouble(), -2.75);
 
-    auto decodedMutable = archivedAndDecoded<ChartMutablePlotRange>(R("3", "4"));
+    auto decodedMutable = archivedAndDecoded<ChartMutablePlotRange>(MR("3", "4"));
     ASSERT_TRUE(decodedMutable);
     EXPECT_EQ(L(*decodedMutable), "3, 4");
     EXPECT_EQ(decodedMutable->endDouble(), 7.0);

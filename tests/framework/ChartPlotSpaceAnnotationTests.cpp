@@ -105,7 +105,7 @@ public:
         plotSpace = coder.decodeObjectOfClass<ChartPlotSpace>("plotSpace");
     }
 };
-const NSCodingRegistrar<AnnotationArchiveRoot> rootRegistrar("AnnotationArchiveRoot");
+const NSCodingRegistrar<AnnotationArchiveRoot> annotationRootRegistrar("AnnotationArchiveRoot");
 
 TEST_F(ChartPlotSpaceAnnotationTest, ADecodedAnnotationKeepsItsPointAndDoesNotFollowTheMapping)
 {

@@ -16,32 +16,13 @@
 #include "platform/foundation/NSCoder.h"
 #include "platform/ui/UIEvent.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/framework/ChartPlotRangeSupport.h"
 #include "tests/framework/ChartPlotSupport.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
 
 using namespace chart_test;
-
-NSDecimal D(const char* text)
-{
-    NSDecimal d;
-    EXPECT_TRUE(NSDecimalFromString(text, &d)) << text;
-    return d;
-}
-
-std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
-{
-    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
-}
-
-std::string text(const std::shared_ptr<ChartPlotRange>& range)
-{
-    if (!range) return "none";
-    const NSDecimal location = range->location();
-    const NSDecimal length = range->length();
-    return "{" + NSDecimalString(&location) + ", " + NSDecimalString(&length) + "}";
-}
 
 // Answers each "should handle" question with `answer` and notes what it was asked.
 class VetoingDelegate : public ChartPlotSpaceDelegate {

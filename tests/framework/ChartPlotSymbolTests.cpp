@@ -21,7 +21,7 @@ using namespace chart_test;
 
 class ChartPlotSymbolTest : public ChartStyleTest {};
 
-bool isPainted(const CGPixel& p) { return p.a != 0; }
+bool isSymbolPainted(const CGPixel& p) { return p.a != 0; }
 
 ::testing::AssertionResult nearRect(CGRect actual, CGRect expected)
 {
@@ -136,10 +136,10 @@ TEST_F(ChartPlotSymbolTest, WhatIsFilledAndOutlinedDependsOnTheType)
 
     CGContextRef dash = draw(10, true, true);
     EXPECT_EQ(pixelAt(dash, 20.5, 20.5), pixelOf(0, 0, 1)) << "a dash draws its line";
-    EXPECT_FALSE(isPainted(pixelAt(dash, 20.5, 24.5))) << "and no fill";
+    EXPECT_FALSE(isSymbolPainted(pixelAt(dash, 20.5, 24.5))) << "and no fill";
     CGContextRef rectangle = draw(1, false, true);
     EXPECT_EQ(pixelAt(rectangle, 12.5, 12.5), pixelOf(1, 0, 0)) << "a rectangle without outline is filled to its edge";
-    EXPECT_FALSE(isPainted(pixelAt(rectangle, 11.5, 20.5)));
+    EXPECT_FALSE(isSymbolPainted(pixelAt(rectangle, 11.5, 20.5)));
     CGContextRef outlined = draw(1, true, true);
     EXPECT_EQ(pixelAt(outlined, 12.5, 20.5), pixelOf(0, 0, 1)) << "the outline lies over the fill";
     EXPECT_EQ(pixelAt(outlined, 20.5, 20.5), pixelOf(1, 0, 0));
@@ -148,7 +148,7 @@ TEST_F(ChartPlotSymbolTest, WhatIsFilledAndOutlinedDependsOnTheType)
     CGContextRef pathless = draw(12, true, true);
     EXPECT_EQ(pixelAt(pathless, 12.5, 12.5), pixelOf(1, 0, 0));
     EXPECT_EQ(pixelAt(pathless, 27.5, 27.5), pixelOf(1, 0, 0));
-    EXPECT_FALSE(isPainted(pixelAt(pathless, 11.5, 20.5)));
+    EXPECT_FALSE(isSymbolPainted(pixelAt(pathless, 11.5, 20.5)));
 
     // Two nested squares drawn the same way round: the even-odd rule leaves the inner one out.
     CGMutablePathRef nested = rectanglePath({{0, 0}, {4, 4}});
@@ -163,7 +163,7 @@ TEST_F(ChartPlotSymbolTest, WhatIsFilledAndOutlinedDependsOnTheType)
     frame->setUsesEvenOddClipRule(true);
     CGContextRef evenOdd = bitmap(40, 40);
     frame->renderAsVectorInContext(evenOdd, {20, 20}, 1.0);
-    EXPECT_FALSE(isPainted(pixelAt(evenOdd, 20.5, 20.5)));
+    EXPECT_FALSE(isSymbolPainted(pixelAt(evenOdd, 20.5, 20.5)));
     EXPECT_EQ(pixelAt(evenOdd, 13.5, 20.5), pixelOf(1, 0, 0));
 }
 
@@ -192,7 +192,7 @@ TEST_F(ChartPlotSymbolTest, TheAnchorPointLiesOnThePointInBothWaysOfDrawing)
         for (const CGContextRef& context : {vector, stamped}) {
             const char* how = context == vector ? "vector" : "stamped";
             EXPECT_EQ(pixelAt(context, c.inside.x, c.inside.y), pixelOf(1, 0, 0)) << "case " << c.name << ", " << how;
-            EXPECT_FALSE(isPainted(pixelAt(context, c.outside.x, c.outside.y))) << "case " << c.name << ", " << how;
+            EXPECT_FALSE(isSymbolPainted(pixelAt(context, c.outside.x, c.outside.y))) << "case " << c.name << ", " << how;
         }
     }
 }
@@ -223,16 +223,16 @@ TEST_F(ChartPlotSymbolTest, TheStampIsSizedForOutlineShadowAndAPixelAndPlacedOnW
     square->renderInContext(aligned, {10.3, 10.3}, 2.0, true);
     EXPECT_EQ(devicePixel(aligned, 16, 20), pixelOf(1, 0, 0));
     EXPECT_EQ(devicePixel(aligned, 25, 20), pixelOf(1, 0, 0));
-    EXPECT_FALSE(isPainted(devicePixel(aligned, 15, 20)));
-    EXPECT_FALSE(isPainted(devicePixel(aligned, 26, 20)));
+    EXPECT_FALSE(isSymbolPainted(devicePixel(aligned, 15, 20)));
+    EXPECT_FALSE(isSymbolPainted(devicePixel(aligned, 26, 20)));
     CGContextRef unaligned = bitmap(20, 20, 2.0);
     square->renderInContext(unaligned, {10.3, 10.3}, 2.0, false);
-    EXPECT_TRUE(isPainted(devicePixel(unaligned, 15, 20))) << "a stamp off the pixels covers part of one more";
+    EXPECT_TRUE(isSymbolPainted(devicePixel(unaligned, 15, 20))) << "a stamp off the pixels covers part of one more";
     EXPECT_NE(devicePixel(unaligned, 15, 20), pixelOf(1, 0, 0));
 
     CGContextRef nothing = bitmap(20, 20);
     square->renderInContext(nothing, {10, 10}, 0.0, false);
-    EXPECT_FALSE(isPainted(pixelAt(nothing, 10, 10))) << "a scale of 0 stamps nothing";
+    EXPECT_FALSE(isSymbolPainted(pixelAt(nothing, 10, 10))) << "a scale of 0 stamps nothing";
 }
 
 TEST_F(ChartPlotSymbolTest, SymbolsTooLargeToStampAreDrawnAsVectors)
@@ -267,7 +267,7 @@ TEST_F(ChartPlotSymbolTest, SymbolsTooLargeToStampAreDrawnAsVectors)
         if (c.stamped) continue;
         CGContextRef vector = bitmap(20, 20, 2.0);
         symbol->renderAsVectorInContext(vector, {10, 10}, 1.0);
-        EXPECT_TRUE(isPainted(devicePixel(stamped, 20, 20))) << "case " << c.name;
+        EXPECT_TRUE(isSymbolPainted(devicePixel(stamped, 20, 20))) << "case " << c.name;
         EXPECT_TRUE(samePixels(stamped, vector)) << "case " << c.name;
     }
 }

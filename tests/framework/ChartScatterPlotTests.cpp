@@ -35,7 +35,7 @@ namespace {
 
 using namespace chart_test;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kScatterNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Records from two columns of doubles, and symbols by the range form, the per-record form or neither.
 class PointsSource : public ChartScatterPlotDataSource {
@@ -68,12 +68,12 @@ public:
     }
 };
 
-std::shared_ptr<ChartPlotRange> range(double location, double length)
+std::shared_ptr<ChartPlotRange> scatterRange(double location, double length)
 {
     return ChartPlotRange::plotRangeWithLocation(ChartDecimalFromDouble(location), ChartDecimalFromDouble(length));
 }
 
-std::shared_ptr<ChartMutableLineStyle> line(CGFloat width, std::shared_ptr<ChartColor> color)
+std::shared_ptr<ChartMutableLineStyle> scatterLine(CGFloat width, std::shared_ptr<ChartColor> color)
 {
     auto style = ChartMutableLineStyle::lineStyle();
     style->setLineWidth(width);
@@ -86,12 +86,12 @@ std::shared_ptr<ChartPlotSymbol> filledSymbol(std::shared_ptr<ChartPlotSymbol> s
 {
     symbol->setSize(size);
     symbol->setFill(ChartFill::fillWithColor(color));
-    symbol->setLineStyle(line(1, ChartColor::blackColor()));
+    symbol->setLineStyle(scatterLine(1, ChartColor::blackColor()));
     return symbol;
 }
 
 // "M0,0 L10,0 C.. Z": the path's elements, coordinates to 3 significant digits.
-std::string describe(const CGPathRef& path)
+std::string describePath(const CGPathRef& path)
 {
     std::string text;
     for (const CGPath::Element& element : path->elements()) {
@@ -161,7 +161,7 @@ protected:
 
 TEST_F(ChartScatterPlotTest, DrawingKeepsTheVisibleRecordsAndBothEndsOfSegmentsCrossingTheEdge)
 {
-    makeGraph(CGRectMake(0, 0, 120, 120), range(0, 10), range(0, 10));
+    makeGraph(CGRectMake(0, 0, 120, 120), scatterRange(0, 10), scatterRange(0, 10));
     struct Case {
         const char* name;
         std::vector<double> xs, ys;
@@ -172,7 +172,7 @@ TEST_F(ChartScatterPlotTest, DrawingKeepsTheVisibleRecordsAndBothEndsOfSegmentsC
         {"two left, below and above y", {-5, -3}, {-50, 50}, "00", "00"},
         {"inside, then below", {2, 3, 4}, {5, 5, -20}, "111", "110"},
         {"below, then above", {2, 3}, {-20, 40}, "11", "00"},
-        {"a NaN breaks the segment", {-5, 5, 6}, {5, kNaN, 5}, "001", "001"},
+        {"a NaN breaks the segment", {-5, 5, 6}, {5, kScatterNaN, 5}, "001", "001"},
         {"both right", {5, 20, 30}, {5, 5, 5}, "110", "100"},
     };
     for (const Case& c : cases) {
@@ -189,11 +189,11 @@ TEST_F(ChartScatterPlotTest, DrawingKeepsTheVisibleRecordsAndBothEndsOfSegmentsC
     plot->setAreaFill(ChartFill::fillWithColor(ChartColor::redColor()));
     EXPECT_EQ(drawFlags(false), "111") << "area fill";
     plot->setAreaFill(nullptr);
-    auto dashed = line(1, ChartColor::blackColor());
+    auto dashed = scatterLine(1, ChartColor::blackColor());
     dashed->setDashPattern(ChartLineStyle::DashPattern{{NSNumber::numberWithDouble(2)}});
     plot->setDataLineStyle(dashed);
     EXPECT_EQ(drawFlags(true), "111") << "dashed";
-    plot->setDataLineStyle(line(1, ChartColor::blackColor()));
+    plot->setDataLineStyle(scatterLine(1, ChartColor::blackColor()));
     EXPECT_EQ(drawFlags(false), "011") << "plain again: the last segment crosses the view";
 }
 
@@ -201,7 +201,7 @@ TEST_F(ChartScatterPlotTest, PathsJoinPointsByTheInterpolationAndBreakAtNaN)
 {
     ChartScatterPlot plot;
     const CGPoint two[] = {{0, 0}, {10, 5}};
-    const CGPoint gap[] = {{0, 2}, {1, 3}, {kNaN, kNaN}, {3, 4}, {4, 5}};
+    const CGPoint gap[] = {{0, 2}, {1, 3}, {kScatterNaN, kScatterNaN}, {3, 4}, {4, 5}};
     struct Case {
         const char* name;
         int32_t interpolation;
@@ -210,24 +210,24 @@ TEST_F(ChartScatterPlotTest, PathsJoinPointsByTheInterpolationAndBreakAtNaN)
         CGFloat baseline;
         std::string path;
     } cases[] = {
-        {"linear", 0, two, {0, 2}, kNaN, "M0.00;0.00 L10.0;5.00"},
-        {"stepped", 1, two, {0, 2}, kNaN, "M0.00;0.00 L10.0;0.00 L10.0;5.00"},
-        {"histogram", 2, two, {0, 2}, kNaN, "M0.00;0.00 L5.00;0.00 L5.00;5.00 L10.0;5.00"},
-        {"curved, two points", 3, two, {0, 2}, kNaN, "M0.00;0.00 C0.00;0.00,10.0;5.00,10.0;5.00"},
-        {"NaN gap", 0, gap, {0, 5}, kNaN, "M0.00;2.00 L1.00;3.00 M3.00;4.00 L4.00;5.00"},
+        {"linear", 0, two, {0, 2}, kScatterNaN, "M0.00;0.00 L10.0;5.00"},
+        {"stepped", 1, two, {0, 2}, kScatterNaN, "M0.00;0.00 L10.0;0.00 L10.0;5.00"},
+        {"histogram", 2, two, {0, 2}, kScatterNaN, "M0.00;0.00 L5.00;0.00 L5.00;5.00 L10.0;5.00"},
+        {"curved, two points", 3, two, {0, 2}, kScatterNaN, "M0.00;0.00 C0.00;0.00,10.0;5.00,10.0;5.00"},
+        {"NaN gap", 0, gap, {0, 5}, kScatterNaN, "M0.00;2.00 L1.00;3.00 M3.00;4.00 L4.00;5.00"},
         {"NaN gap over a baseline", 0, gap, {0, 5}, 1,
          "M0.00;2.00 L1.00;3.00 L1.00;1.00 L0.00;1.00 Z M3.00;4.00 L4.00;5.00 L4.00;1.00 L3.00;1.00 Z"},
-        {"part of the points", 0, gap, {3, 2}, kNaN, "M3.00;4.00 L4.00;5.00"},
+        {"part of the points", 0, gap, {3, 2}, kScatterNaN, "M3.00;4.00 L4.00;5.00"},
     };
     for (const Case& c : cases) {
         plot.setInterpolation(c.interpolation);
-        EXPECT_EQ(describe(plot.newDataLinePathForViewPoints(c.points, c.range, c.baseline)), c.path) << "case " << c.name;
+        EXPECT_EQ(describePath(plot.newDataLinePathForViewPoints(c.points, c.range, c.baseline)), c.path) << "case " << c.name;
     }
 
     plot.setInterpolation(4);
-    EXPECT_EQ(describe(plot.newDataLinePathForViewPoints(gap, {2, 2}, kNaN)), "M3.00;4.00") << "no join, no raise";
+    EXPECT_EQ(describePath(plot.newDataLinePathForViewPoints(gap, {2, 2}, kScatterNaN)), "M3.00;4.00") << "no join, no raise";
     EXPECT_THROW(
-        try { (void)plot.newDataLinePathForViewPoints(two, {0, 2}, kNaN); } catch (const NSException& e) {
+        try { (void)plot.newDataLinePathForViewPoints(two, {0, 2}, kScatterNaN); } catch (const NSException& e) {
             EXPECT_EQ(e.reason(), "Interpolation method not supported in scatter plot.");
             throw;
         },
@@ -237,7 +237,7 @@ TEST_F(ChartScatterPlotTest, PathsJoinPointsByTheInterpolationAndBreakAtNaN)
 TEST_F(ChartScatterPlotTest, ControlPointsSolveTheTridiagonalSystemPerRun)
 {
     // Two runs split by a NaN: (0,0) (1,1) (2,0), then two points that keep their ends.
-    const CGPoint points[] = {{0, 0}, {1, 1}, {2, 0}, {kNaN, kNaN}, {5, 5}, {6, 7}};
+    const CGPoint points[] = {{0, 0}, {1, 1}, {2, 0}, {kScatterNaN, kScatterNaN}, {5, 5}, {6, 7}};
     std::vector<CGPoint> cp1(6, CGPointZero), cp2(6, CGPointZero);
     ChartScatterPlot::computeControlPoints(cp1.data(), cp2.data(), points, {0, 3});
     ChartScatterPlot::computeControlPoints(cp1.data(), cp2.data(), points, {4, 2});
@@ -257,9 +257,9 @@ TEST_F(ChartScatterPlotTest, ControlPointsSolveTheTridiagonalSystemPerRun)
 
     ChartScatterPlot plot;
     plot.setInterpolation(ChartScatterPlotInterpolationCurved);
-    EXPECT_EQ(describe(plot.newCurvedDataLinePathForViewPoints(points, {0, 6}, kNaN)),
+    EXPECT_EQ(describePath(plot.newCurvedDataLinePathForViewPoints(points, {0, 6}, kScatterNaN)),
               "M0.00;0.00 C0.33;0.50,0.66;1.00,1.00;1.00 C1.33;1.00,1.66;0.50,2.00;0.00 M5.00;5.00 C5.00;5.00,6.00;7.00,6.00;7.00");
-    EXPECT_EQ(describe(plot.newCurvedDataLinePathForViewPoints(points, {0, 0}, kNaN)), "");
+    EXPECT_EQ(describePath(plot.newCurvedDataLinePathForViewPoints(points, {0, 0}, kScatterNaN)), "");
 }
 
 class SymbolDelegate : public ChartScatterPlotDelegate {
@@ -280,7 +280,7 @@ public:
 TEST_F(ChartScatterPlotTest, ATouchFindsTheNearestVisibleSymbolWithinItsMargin)
 {
     // 100 x 100 plot area: one unit of x or y is 10 points.
-    makeGraph(CGRectMake(0, 0, 120, 120), range(0, 10), range(0, 10));
+    makeGraph(CGRectMake(0, 0, 120, 120), scatterRange(0, 10), scatterRange(0, 10));
     setPoints({2, 4, 6, 20}, {5, 5, 5, 5});
     plot->setPlotSymbol(filledSymbol(ChartPlotSymbol::ellipsePlotSymbol(), CGSizeMake(4, 4), ChartColor::redColor()));
     plot->setPlotSymbolMarginForHitDetection(3);   // hits within 5 points of the centre
@@ -320,7 +320,7 @@ TEST_F(ChartScatterPlotTest, ATouchFindsTheNearestVisibleSymbolWithinItsMargin)
 
 TEST_F(ChartScatterPlotTest, SymbolsComeFromTheDataSourceAndFallBackToThePlotSymbol)
 {
-    makeGraph(CGRectMake(0, 0, 120, 120), range(0, 10), range(0, 10));
+    makeGraph(CGRectMake(0, 0, 120, 120), scatterRange(0, 10), scatterRange(0, 10));
     auto own = ChartPlotSymbol::starPlotSymbol();
     source->symbols = {own, nullptr, own};
     source->xs = {1, 2, 3};
@@ -350,15 +350,15 @@ TEST_F(ChartScatterPlotTest, SymbolsComeFromTheDataSourceAndFallBackToThePlotSym
 
 TEST_F(ChartScatterPlotTest, FieldsLabelsAndArchiving)
 {
-    makeGraph(CGRectMake(0, 0, 120, 120), range(0, 10), range(0, 10));
-    setPoints({1, 2}, {3, kNaN});
+    makeGraph(CGRectMake(0, 0, 120, 120), scatterRange(0, 10), scatterRange(0, 10));
+    setPoints({1, 2}, {3, kScatterNaN});
     EXPECT_EQ(plot->fieldIdentifiersForCoordinate(ChartCoordinateY), std::vector<uint64_t>{1});
     EXPECT_THROW((void)plot->fieldIdentifiersForCoordinate(ChartCoordinate(2)), NSException);
     EXPECT_EQ(plot->labelField(), 1u);
 
     plot->setLabelOffset(4);
     for (const auto& [yRange, displacement, index, hidden] :
-         {std::tuple{range(0, 10), 4.0, 0, false}, {range(10, -10), -4.0, 0, false}, {range(0, 10), 4.0, 1, true}}) {
+         {std::tuple{scatterRange(0, 10), 4.0, 0, false}, {scatterRange(10, -10), -4.0, 0, false}, {scatterRange(0, 10), 4.0, 1, true}}) {
         space->setYRange(yRange);
         auto annotation = std::make_shared<ChartPlotSpaceAnnotation>(space, ChartPlotSpaceAnnotation::PlotPoint{});
         annotation->setContentLayer(std::make_shared<ChartTextLayer>(std::string("x")));
@@ -389,7 +389,7 @@ TEST_F(ChartScatterPlotTest, FieldsLabelsAndArchiving)
 
 TEST_F(ChartScatterPlotTest, UnequalXAndYCountsRaiseWhenDrawn)
 {
-    makeGraph(CGRectMake(0, 0, 120, 120), range(0, 10), range(0, 10));
+    makeGraph(CGRectMake(0, 0, 120, 120), scatterRange(0, 10), scatterRange(0, 10));
     setPoints({1, 2}, {1, 2});
     plot->cacheNumbers(ChartNumericData::NumberArray{NSNumber::numberWithDouble(1)}, 1);
     CGContextRef context = bitmap(120, 120);
@@ -402,10 +402,10 @@ TEST_F(ChartScatterPlotTest, EachInterpolationThroughTheSamePoints)
 {
     const char* names[] = {"linear", "stepped", "histogram", "curved"};
     for (int32_t interpolation = 0; interpolation < 4; ++interpolation) {
-        makeGraph(CGRectMake(0, 0, 220, 160), range(0, 8), range(0, 6));
+        makeGraph(CGRectMake(0, 0, 220, 160), scatterRange(0, 8), scatterRange(0, 6));
         setPoints({1, 2, 3, 4, 5, 6, 7}, {1, 4, 2, 5, 5, 1, 3});
         plot->setInterpolation(interpolation);
-        plot->setDataLineStyle(line(2, ChartColor::blueColor()));
+        plot->setDataLineStyle(scatterLine(2, ChartColor::blueColor()));
         plot->setPlotSymbol(filledSymbol(ChartPlotSymbol::ellipsePlotSymbol(), CGSizeMake(7, 7), ChartColor::redColor()));
         EXPECT_TRUE(matchesReferenceImage(image(), std::string("framework/scatter-") + names[interpolation] + ".png"))
             << "case " << names[interpolation];
@@ -418,10 +418,10 @@ TEST_F(ChartScatterPlotTest, SymbolsStampedOrAsVectorsAtScaleTwoAlike)
     // a stamp and the vectors agree.
     MainScreen::setScale(2);
     for (bool fast : {false, true}) {
-        makeGraph(CGRectMake(0, 0, 140, 100), range(0, 6), range(0, 4));
+        makeGraph(CGRectMake(0, 0, 140, 100), scatterRange(0, 6), scatterRange(0, 4));
         plot->setAlignsPointsToPixels(false);
         setPoints({1, 2, 3, 4, 5}, {1, 3, 2, 3, 1});
-        plot->setDataLineStyle(line(1, ChartColor::grayColor()));
+        plot->setDataLineStyle(scatterLine(1, ChartColor::grayColor()));
         auto triangle = filledSymbol(ChartPlotSymbol::trianglePlotSymbol(), CGSizeMake(9, 9), ChartColor::greenColor());
         triangle->setAnchorPoint(CGPointMake(0.5, 0));   // standing on its point
         source->symbols = {nullptr, triangle, nullptr, triangle, nullptr};
@@ -435,7 +435,7 @@ TEST_F(ChartScatterPlotTest, SymbolsStampedOrAsVectorsAtScaleTwoAlike)
 }
 
 // A long opaque line is stroked in pieces, each starting with the last segment of the one before. It looks
-// like one stroke of the whole line (drawn here through a colour a hair short of opaque, which is stroked
+// like one stroke of the whole scatterLine (drawn here through a colour a hair short of opaque, which is stroked
 // at once): no pixel differs by more than the quarter of full coverage that an edge pixel of a segment
 // painted twice can gain; a missing join or segment where two pieces meet would differ by far more.
 TEST_F(ChartScatterPlotTest, ALongLineInPiecesLooksLikeOneStroke)
@@ -444,14 +444,14 @@ TEST_F(ChartScatterPlotTest, ALongLineInPiecesLooksLikeOneStroke)
                                         ("scatter-whole-" + std::to_string(getpid()) + ".png");
     for (const CGFloat alpha : {0.9999, 1.0}) {
         // 140 points a zigzag of sharp corners, about 12 pixels apart: pieces meet at two of them.
-        makeGraph(CGRectMake(0, 0, 1700, 160), range(0, 142), range(0, 10));
+        makeGraph(CGRectMake(0, 0, 1700, 160), scatterRange(0, 142), scatterRange(0, 10));
         std::vector<double> xs, ys;
         for (int i = 0; i < 140; ++i) {
             xs.push_back(1 + i);
             ys.push_back(i % 2 ? 6.2 - (i % 3) * 0.2 : 3.8 + (i % 4) * 0.2);
         }
         setPoints(xs, ys);
-        plot->setDataLineStyle(line(3, ChartColor::colorWithComponentRed(0, 0, 1, alpha)));
+        plot->setDataLineStyle(scatterLine(3, ChartColor::colorWithComponentRed(0, 0, 1, alpha)));
         if (alpha < 1) {
             ASSERT_TRUE(CGImageWritePNGToFile(image(), whole));
             continue;
@@ -463,9 +463,9 @@ TEST_F(ChartScatterPlotTest, ALongLineInPiecesLooksLikeOneStroke)
 
 TEST_F(ChartScatterPlotTest, ANaNGapUnderTwoAreaFills)
 {
-    makeGraph(CGRectMake(0, 0, 220, 160), range(0, 10), range(0, 10));
-    setPoints({1, 2, 3, 4, 5, 6, 7, 8, 9}, {4, 6, 5, kNaN, 7, 8, 6, 7, 5});
-    plot->setDataLineStyle(line(2, ChartColor::blackColor()));
+    makeGraph(CGRectMake(0, 0, 220, 160), scatterRange(0, 10), scatterRange(0, 10));
+    setPoints({1, 2, 3, 4, 5, 6, 7, 8, 9}, {4, 6, 5, kScatterNaN, 7, 8, 6, 7, 5});
+    plot->setDataLineStyle(scatterLine(2, ChartColor::blackColor()));
     plot->setAreaFill(ChartFill::fillWithColor(ChartColor::colorWithComponentRed(0.2, 0.5, 1, 0.5)));
     plot->setAreaBaseValue(ChartDecimalFromInt(2));
     plot->setAreaFill2(ChartFill::fillWithColor(ChartColor::colorWithComponentRed(1, 0.6, 0.1, 0.5)));
@@ -480,7 +480,7 @@ TEST_F(ChartScatterPlotTest, LegendSwatches)
     CGContextFillRect(context, CGRectMake(0, 0, 200, 30));
     auto legend = std::make_shared<ChartLegend>();
     auto withLine = std::make_shared<ChartScatterPlot>();
-    withLine->setDataLineStyle(line(2, ChartColor::blueColor()));
+    withLine->setDataLineStyle(scatterLine(2, ChartColor::blueColor()));
     withLine->setPlotSymbol(filledSymbol(ChartPlotSymbol::ellipsePlotSymbol(), CGSizeMake(8, 8), ChartColor::redColor()));
     withLine->drawSwatchForLegend(*legend, 0, CGRectMake(10, 5, 40, 20), context);
     for (int order = 0; order < 2; ++order) {

@@ -28,7 +28,7 @@ namespace {
 
 using namespace chart_test;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPriceNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool transparent(const CGContextRef& context, CGFloat x, CGFloat y) { return pixelAt(context, x, y).a == 0; }
 
@@ -69,8 +69,8 @@ TEST_F(ChartTradingRangePlotTest, DefaultsFieldsAndTheInvalidCoordinate)
 
     // Rising candles white, falling ones black.
     auto context = bitmap(40, 40);
-    plot.drawCandleStickInContext(context, 0, 10, 10, 30, NaN, NaN, false);
-    plot.drawCandleStickInContext(context, 0, 30, 30, 10, NaN, NaN, false);
+    plot.drawCandleStickInContext(context, 0, 10, 10, 30, kPriceNaN, kPriceNaN, false);
+    plot.drawCandleStickInContext(context, 0, 30, 30, 10, kPriceNaN, kPriceNaN, false);
     EXPECT_TRUE(nearPixel(pixelAt(context, 10, 20), pixelOf(1, 1, 1)));
     EXPECT_TRUE(nearPixel(pixelAt(context, 30, 20), pixelOf(0, 0, 0)));
 }
@@ -100,7 +100,7 @@ TEST_F(ChartTradingRangePlotTest, CandleBodiesAreRoundedOnTheirCloseSideOnly)
         plot.setBarWidth(c.barWidth);
         plot.setBarCornerRadius(8);
         auto context = bitmap(40, 60);
-        plot.drawCandleStickInContext(context, 0, 20, c.open, c.close, NaN, NaN, false);
+        plot.drawCandleStickInContext(context, 0, 20, c.open, c.close, kPriceNaN, kPriceNaN, false);
         // Edge pixels are partly covered: mostly in, or mostly out.
         for (CGFloat side : {1.0, -1.0}) {
             EXPECT_GT(pixelAt(context, 20 + side * c.filled.x, c.open + c.filled.y).a, 200) << "case " << c.name;
@@ -119,7 +119,7 @@ TEST_F(ChartTradingRangePlotTest, EqualPricesWicksAndMissingPrices)
 
     auto context = bitmap(100, 60);
     // Equal open and close: a body two points high, filled with the line colour and outlined.
-    plot.drawCandleStickInContext(context, 0, 10, 30, 30, NaN, NaN, false);
+    plot.drawCandleStickInContext(context, 0, 10, 30, 30, kPriceNaN, kPriceNaN, false);
     EXPECT_TRUE(nearPixel(pixelAt(context, 10, 30.5), blue));
     EXPECT_TRUE(nearPixel(pixelAt(context, 10, 29.5), blue));
     EXPECT_TRUE(nearPixel(pixelAt(context, 10, 31.5), blue));
@@ -128,14 +128,14 @@ TEST_F(ChartTradingRangePlotTest, EqualPricesWicksAndMissingPrices)
     plot.drawCandleStickInContext(context, 0, 30, 20, 40, 35, 25, false);
     EXPECT_TRUE(transparent(context, 30.5, 45));
     EXPECT_TRUE(transparent(context, 30.5, 15));
-    plot.drawCandleStickInContext(context, 0, 50, 20, 40, 50, NaN, false);
+    plot.drawCandleStickInContext(context, 0, 50, 20, 40, 50, kPriceNaN, false);
     EXPECT_TRUE(nearPixel(pixelAt(context, 50, 45), blue));
     EXPECT_TRUE(transparent(context, 50, 15));
     // A NaN open draws no candle at all.
-    plot.drawCandleStickInContext(context, 0, 70, NaN, 40, 50, 10, false);
+    plot.drawCandleStickInContext(context, 0, 70, kPriceNaN, 40, 50, 10, false);
     for (CGFloat y : {15.0, 30.0, 45.0}) EXPECT_TRUE(transparent(context, 70, y)) << y;
     // A bar with a NaN open: the stick and the close tick, no open tick.
-    plot.drawOHLCInContext(context, 0, 90, NaN, 30, 50, 10, false);
+    plot.drawOHLCInContext(context, 0, 90, kPriceNaN, 30, 50, 10, false);
     EXPECT_TRUE(nearPixel(pixelAt(context, 90, 20), blue));
     EXPECT_TRUE(nearPixel(pixelAt(context, 92, 30), blue));
     EXPECT_TRUE(transparent(context, 88, 30.5));
@@ -201,7 +201,7 @@ TEST_F(ChartTradingRangePlotTest, LabelsSitAboveTheHighestPriceOrBelowTheLowestO
         PriceGraph scene;
         scene.setRanges(0, 10, c.yLocation, c.yLength);
         auto plot = std::make_shared<ChartTradingRangePlot>();
-        give(*plot, {5}, {NaN}, {80}, {30}, {70});
+        give(*plot, {5}, {kPriceNaN}, {80}, {30}, {70});
         plot->setLabelOffset(4);
         scene.add(plot);
         auto annotation = std::make_shared<ChartPlotSpaceAnnotation>(scene.space, ChartPlotSpaceAnnotation::PlotPoint{});
@@ -215,7 +215,7 @@ TEST_F(ChartTradingRangePlotTest, LabelsSitAboveTheHighestPriceOrBelowTheLowestO
     // Every price NaN: no label.
     PriceGraph scene;
     auto plot = std::make_shared<ChartTradingRangePlot>();
-    give(*plot, {5}, {NaN}, {NaN}, {NaN}, {NaN});
+    give(*plot, {5}, {kPriceNaN}, {kPriceNaN}, {kPriceNaN}, {kPriceNaN});
     scene.add(plot);
     auto annotation = std::make_shared<ChartPlotSpaceAnnotation>(scene.space, ChartPlotSpaceAnnotation::PlotPoint{});
     annotation->setContentLayer(std::make_shared<ChartTextLayer>(std::string("x"), nullptr));
@@ -294,7 +294,7 @@ TEST_F(ChartTradingRangePlotTest, CandlesticksAndBarsMatchTheirReference)
     scene.graph->setFill(ChartFill::fillWithColor(ChartColor::colorWithGenericGray(0.85)));
     // Candles: rising, falling, equal, one without a lower wick, one without prices.
     auto candles = std::make_shared<ChartTradingRangePlot>();
-    give(*candles, {1, 2, 3, 4, 4.5}, {30, 70, 50, 40, NaN}, {80, 90, 60, 75, 60}, {10, 30, 40, 45, 20}, {60, 40, 50, 65, 50});
+    give(*candles, {1, 2, 3, 4, 4.5}, {30, 70, 50, 40, kPriceNaN}, {80, 90, 60, 75, 60}, {10, 30, 40, 45, 20}, {60, 40, 50, 65, 50});
     candles->setPlotStyle(ChartTradingRangePlotStyleCandleStick);
     candles->setBarWidth(14);
     candles->setBarCornerRadius(5);
@@ -304,7 +304,7 @@ TEST_F(ChartTradingRangePlotTest, CandlesticksAndBarsMatchTheirReference)
     candles->setDecreaseLineStyle(line(1.5, ChartColor::redColor()));
     // Bars: one with a NaN open, one with every price.
     auto bars = std::make_shared<ChartTradingRangePlot>();
-    give(*bars, {6.5, 8}, {NaN, 35}, {85, 70}, {20, 25}, {60, 55});
+    give(*bars, {6.5, 8}, {kPriceNaN, 35}, {85, 70}, {20, 25}, {60, 55});
     bars->setLineStyle(line(2, ChartColor::blueColor()));
     bars->setStickLength(8);
     scene.add(candles);

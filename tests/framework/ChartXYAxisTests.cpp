@@ -20,18 +20,14 @@
 #include "framework/Source/ChartXYPlotSpace.h"
 #include "platform/foundation/NSLog.h"
 #include "tests/framework/ChartDrawingSupport.h"
+#include "tests/framework/ChartPlotRangeSupport.h"
 #include "tests/support/RaisesException.h"
 
 namespace {
 
 using namespace chart_test;
 
-std::shared_ptr<ChartPlotRange> R(const char* location, const char* length)
-{
-    return ChartPlotRange::plotRangeWithLocation(D(location), D(length));
-}
-
-std::shared_ptr<ChartMutableLineStyle> line(CGFloat width, CGFloat r, CGFloat g, CGFloat b)
+std::shared_ptr<ChartMutableLineStyle> axisLine(CGFloat width, CGFloat r, CGFloat g, CGFloat b)
 {
     auto style = ChartMutableLineStyle::lineStyle();
     style->setLineWidth(width);
@@ -91,8 +87,8 @@ protected:
     std::shared_ptr<ChartXYAxis> y;
 };
 
-const CGPixel kWhite = pixelOf(1, 1, 1);
-const CGPixel kRed = pixelOf(1, 0, 0);
+const CGPixel kWhitePixel = pixelOf(1, 1, 1);
+const CGPixel kRedPixel = pixelOf(1, 0, 0);
 
 TEST_F(ChartXYAxisTest, AnXYGraphStartsWithOnePlotSpaceAndTwoAxesOnIt)
 {
@@ -193,47 +189,47 @@ TEST_F(ChartXYAxisTest, TicksPointByTheirDirection)
     };
     x->setOrthogonalCoordinateDecimal(D("5"));   // the x axis across the middle, at y 50
     x->setMajorTickLocations({D("5")});
-    x->setMajorTickLineStyle(line(2, 1, 0, 0));
+    x->setMajorTickLineStyle(axisLine(2, 1, 0, 0));
     x->setMajorTickLength(20);
     for (const TickCase& c : cases) {
         x->setTickDirection(c.direction);
         CGContextRef context = render();
-        EXPECT_TRUE(nearPixel(at(context, 100, 45), c.below ? kRed : kWhite)) << "case " << c.name;
-        EXPECT_TRUE(nearPixel(at(context, 100, 55), c.above ? kRed : kWhite)) << "case " << c.name;
-        EXPECT_TRUE(nearPixel(at(context, 100, 25), kWhite)) << "case " << c.name;   // no longer than 20
+        EXPECT_TRUE(nearPixel(at(context, 100, 45), c.below ? kRedPixel : kWhitePixel)) << "case " << c.name;
+        EXPECT_TRUE(nearPixel(at(context, 100, 55), c.above ? kRedPixel : kWhitePixel)) << "case " << c.name;
+        EXPECT_TRUE(nearPixel(at(context, 100, 25), kWhitePixel)) << "case " << c.name;   // no longer than 20
     }
     // With a range the locations come from (policy: provided), a tick outside the plot range is not drawn.
     x->setTickDirection(ChartSignPositive);
     x->setMajorTickLocations({D("7")});
     space->setXRange(R("2", "10"));   // 7 in the middle
-    EXPECT_TRUE(nearPixel(at(render(), 100, 55), kRed));
+    EXPECT_TRUE(nearPixel(at(render(), 100, 55), kRedPixel));
     space->setXRange(R("0", "5"));
-    EXPECT_TRUE(nearPixel(at(render(), 140, 55), kWhite));
+    EXPECT_TRUE(nearPixel(at(render(), 140, 55), kWhitePixel));
 }
 
 TEST_F(ChartXYAxisTest, TheAxisLineRunsOverTheVisibleAxisRange)
 {
     x->setOrthogonalCoordinateDecimal(D("5"));
-    x->setAxisLineStyle(line(3, 1, 0, 0));
-    EXPECT_TRUE(nearPixel(at(render(), 100, 50), kRed));
+    x->setAxisLineStyle(axisLine(3, 1, 0, 0));
+    EXPECT_TRUE(nearPixel(at(render(), 100, 50), kRedPixel));
     x->setVisibleAxisRange(R("2", "2"));
     CGContextRef context = render();
-    EXPECT_TRUE(nearPixel(at(context, 60, 50), kRed));
-    EXPECT_TRUE(nearPixel(at(context, 30, 50), kWhite));
-    EXPECT_TRUE(nearPixel(at(context, 100, 50), kWhite));
+    EXPECT_TRUE(nearPixel(at(context, 60, 50), kRedPixel));
+    EXPECT_TRUE(nearPixel(at(context, 30, 50), kWhitePixel));
+    EXPECT_TRUE(nearPixel(at(context, 100, 50), kWhitePixel));
 }
 
 TEST_F(ChartXYAxisTest, WholeWidthLinesLieOnPixelCornersAtTwoPixelsAPoint)
 {
     y->setOrthogonalCoordinateDecimal(D("5"));   // the y axis at x 100
-    y->setAxisLineStyle(line(1, 1, 0, 0));
+    y->setAxisLineStyle(axisLine(1, 1, 0, 0));
     y->setContentsScale(2);
     CGContextRef context = render(2);
     // A one-point line on a pixel corner covers two whole device pixels, crisp.
-    EXPECT_TRUE(nearPixel(devicePixel(context, 219, 120), kRed, 8));
-    EXPECT_TRUE(nearPixel(devicePixel(context, 220, 120), kRed, 8));
-    EXPECT_TRUE(nearPixel(devicePixel(context, 218, 120), kWhite, 8));
-    EXPECT_TRUE(nearPixel(devicePixel(context, 221, 120), kWhite, 8));
+    EXPECT_TRUE(nearPixel(devicePixel(context, 219, 120), kRedPixel, 8));
+    EXPECT_TRUE(nearPixel(devicePixel(context, 220, 120), kRedPixel, 8));
+    EXPECT_TRUE(nearPixel(devicePixel(context, 218, 120), kWhitePixel, 8));
+    EXPECT_TRUE(nearPixel(devicePixel(context, 221, 120), kWhitePixel, 8));
 }
 
 struct BandCase {
@@ -247,8 +243,8 @@ TEST_F(ChartXYAxisTest, AlternatingBandsRunBetweenTheMajorTicks)
 {
     const CGPixel blue = pixelOf(0, 0, 1);
     const BandCase cases[] = {
-        {"two fills", {fillOf(1, 0, 0), fillOf(0, 0, 1)}, {}, {kRed, blue, kRed, blue, kRed}},
-        {"a null fill leaves its bands empty", {fillOf(1, 0, 0), nullptr}, {}, {kRed, kWhite, kRed, kWhite, kRed}},
+        {"two fills", {fillOf(1, 0, 0), fillOf(0, 0, 1)}, {}, {kRedPixel, blue, kRedPixel, blue, kRedPixel}},
+        {"a null fill leaves its bands empty", {fillOf(1, 0, 0), nullptr}, {}, {kRedPixel, kWhitePixel, kRedPixel, kWhitePixel, kRedPixel}},
     };
     // A tick on the range's start opens no empty band; the closing band takes the next fill.
     y->setMajorTickLocations({D("0"), D("2"), D("4"), D("6"), D("8")});
@@ -263,7 +259,7 @@ TEST_F(ChartXYAxisTest, AlternatingBandsRunBetweenTheMajorTicks)
     space->setYRange(R("10", "-10"));
     y->setAlternatingBandFills(cases[0].fills);
     CGContextRef context = render();
-    EXPECT_TRUE(nearPixel(at(context, 100, 90), kRed));   // 10 to 8
+    EXPECT_TRUE(nearPixel(at(context, 100, 90), kRedPixel));   // 10 to 8
     EXPECT_TRUE(nearPixel(at(context, 100, 70), blue));   // 8 to 6
 }
 
@@ -273,20 +269,20 @@ TEST_F(ChartXYAxisTest, LimitBandsAreCutToThePlotRange)
     x->addBackgroundLimitBand(ChartLimitBand::limitBandWithRange(R("1", "1"), nullptr));
     space->setXRange(R("0", "10"));
     CGContextRef context = render();
-    EXPECT_TRUE(nearPixel(at(context, 190, 50), kRed));
-    EXPECT_TRUE(nearPixel(at(context, 150, 50), kWhite));
-    EXPECT_TRUE(nearPixel(at(context, 30, 50), kWhite));   // no fill: nothing
-    EXPECT_TRUE(nearPixel(pixelAt(context, 215, 60), kWhite));   // not beyond the plot area
+    EXPECT_TRUE(nearPixel(at(context, 190, 50), kRedPixel));
+    EXPECT_TRUE(nearPixel(at(context, 150, 50), kWhitePixel));
+    EXPECT_TRUE(nearPixel(at(context, 30, 50), kWhitePixel));   // no fill: nothing
+    EXPECT_TRUE(nearPixel(pixelAt(context, 215, 60), kWhitePixel));   // not beyond the plot area
 }
 
 TEST_F(ChartXYAxisTest, GridLinesCrossThePlotAreaWithinTheirRange)
 {
     x->setMajorTickLocations({D("5"), D("11")});
-    x->setMajorGridLineStyle(line(2, 1, 0, 0));
+    x->setMajorGridLineStyle(axisLine(2, 1, 0, 0));
     x->setGridLinesRange(R("0", "5"));
     CGContextRef context = render();
-    EXPECT_TRUE(nearPixel(at(context, 100, 25), kRed));
-    EXPECT_TRUE(nearPixel(at(context, 100, 75), kWhite));   // beyond the grid lines' range
+    EXPECT_TRUE(nearPixel(at(context, 100, 25), kRedPixel));
+    EXPECT_TRUE(nearPixel(at(context, 100, 75), kWhitePixel));   // beyond the grid lines' range
 }
 
 struct TitleCase {
@@ -353,13 +349,13 @@ TEST_F(ChartXYAxisTest, TheDescriptionNamesTheRangeAndItsViewEnds)
 
 TEST_F(ChartXYAxisTest, AnAxisSetStrokesThePlotAreasBorder)
 {
-    graph->axisSet()->setBorderLineStyle(line(2, 1, 0, 0));
+    graph->axisSet()->setBorderLineStyle(axisLine(2, 1, 0, 0));
     CGContextRef context = render();
     // On pixel centres: the left edge covers whole pixels, the right one (clipped by the frame) half.
-    EXPECT_TRUE(nearPixel(pixelAt(context, 10, 60), kRed));
+    EXPECT_TRUE(nearPixel(pixelAt(context, 10, 60), kRedPixel));
     EXPECT_TRUE(nearPixel(pixelAt(context, 209, 60), pixelOf(1, 0.5, 0.5)));
-    EXPECT_TRUE(nearPixel(pixelAt(context, 10, 100), kRed));
-    EXPECT_TRUE(nearPixel(pixelAt(context, 110, 60), kWhite));
+    EXPECT_TRUE(nearPixel(pixelAt(context, 10, 100), kRedPixel));
+    EXPECT_TRUE(nearPixel(pixelAt(context, 110, 60), kWhitePixel));
 }
 
 TEST_F(ChartXYAxisTest, ArchivesKeepThePositionConstraintsAndScaleTypes)

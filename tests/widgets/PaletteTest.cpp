@@ -17,7 +17,7 @@ namespace {
 
 using PaletteTest = TrxTest;
 
-std::array<CGFloat, 4> rgba(const std::shared_ptr<UIColor>& color)
+std::array<CGFloat, 4> paletteRgba(const std::shared_ptr<UIColor>& color)
 {
     std::array<CGFloat, 4> c{-1, -1, -1, -1};
     EXPECT_TRUE(color->getRed(&c[0], &c[1], &c[2], &c[3]));
@@ -28,7 +28,7 @@ void expectColor(const std::shared_ptr<UIColor>& color, CGFloat r, CGFloat g, CG
                  const std::string& what, double tolerance = 1e-6)
 {
     ASSERT_NE(nullptr, color) << what;
-    const auto c = rgba(color);
+    const auto c = paletteRgba(color);
     EXPECT_NEAR(r, c[0], tolerance) << what;
     EXPECT_NEAR(g, c[1], tolerance) << what;
     EXPECT_NEAR(b, c[2], tolerance) << what;

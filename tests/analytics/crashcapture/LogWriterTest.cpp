@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint8_t kDefinedExternal = 0x0f;
+constexpr uint8_t kLogDefinedExternal = 0x0f;
 constexpr pulsecrash_thread_t kThread = 4711;
 
 time_t fixedClock(time_t* out)
@@ -73,8 +73,8 @@ WriterFixture makeFixture()
     builder.appendZeros(fixture.stack, 0x10);
     builder.appendPointerValue(fixture.stack, 0);
     builder.appendPointer(fixture.stack, fixture.text, 0x98);
-    builder.addSymbol("_main", kDefinedExternal, 0, fixture.text, 0x80);
-    builder.addSymbol("_crash", kDefinedExternal, 0, fixture.text, 0x40);
+    builder.addSymbol("_main", kLogDefinedExternal, 0, fixture.text, 0x80);
+    builder.addSymbol("_crash", kLogDefinedExternal, 0, fixture.text, 0x40);
     std::array<uint8_t, 16> uuid;
     for (uint8_t i = 0; i < 16; ++i) uuid[i] = static_cast<uint8_t>(0xE0 + i);
     builder.setUUID(uuid);

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int32_t kMonday = 1;
+constexpr int32_t kMondayIndex = 1;
 
 class AppDelegateTest : public TrxTest {
 protected:
@@ -230,7 +230,7 @@ TEST_F(AppDelegateTest, OnlyTheFirstLaunchWithoutRemindersCancelsNotifications)
 
 TEST_F(AppDelegateTest, AFirstLaunchWithRestoredRemindersKeepsTheirNotifications)
 {
-    storeReminders(4, {Reminder(kMonday, 18, 0, 1)});
+    storeReminders(4, {Reminder(kMondayIndex, 18, 0, 1)});
     scheduleLeftover();
     auto delegate = launch();
     EXPECT_EQ(delegate->countEnabledReminders(), 1);
@@ -246,7 +246,7 @@ TEST_F(AppDelegateTest, RemindersOfferTheTwoPostponements)
     ASSERT_EQ(settings->categories().size(), 1u);
     EXPECT_EQ(settings->categories()[0]->identifier(), "addtime");
 
-    IncrementBadge::addNotification(Reminder(kMonday, 18, 0, 1), 0, false);
+    IncrementBadge::addNotification(Reminder(kMondayIndex, 18, 0, 1), 0, false);
     const auto actions = app()->actionsForLocalNotification(app()->scheduledLocalNotifications().at(0));
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0]->identifier(), "1hr");
@@ -262,9 +262,9 @@ TEST_F(AppDelegateTest, RemindersOfferTheTwoPostponements)
 
 TEST_F(AppDelegateTest, AReminderFiringInFrontIsRestartedASecondLater)
 {
-    storeReminders(2, {Reminder(kMonday, 10, 30, 1)});
+    storeReminders(2, {Reminder(kMondayIndex, 10, 30, 1)});
     launch();
-    IncrementBadge::addNotification(Reminder(kMonday, 10, 30, 1), 2, false);
+    IncrementBadge::addNotification(Reminder(kMondayIndex, 10, 30, 1), 2, false);
     const NSDate fires = app()->scheduledLocalNotifications().at(0)->fireDate().value();
 
     NSRunLoop::mainRunLoop()->runFor(fires.timeIntervalSinceNow() + 0.5);
@@ -286,9 +286,9 @@ TEST_F(AppDelegateTest, AReminderFiringInFrontIsRestartedASecondLater)
 
 TEST_F(AppDelegateTest, AReminderFiringInTheBackgroundIsLeftForTheExerciseList)
 {
-    storeReminders(2, {Reminder(kMonday, 10, 30, 1)});
+    storeReminders(2, {Reminder(kMondayIndex, 10, 30, 1)});
     launch();
-    IncrementBadge::addNotification(Reminder(kMonday, 10, 30, 1), 2, false);
+    IncrementBadge::addNotification(Reminder(kMondayIndex, 10, 30, 1), 2, false);
     app()->enterBackground();
 
     NSRunLoop::mainRunLoop()->runFor(3600);
@@ -316,7 +316,7 @@ TEST_F(AppDelegateTest, ANotificationNamingNoExerciseShowsNoAlert)
 
 TEST_F(AppDelegateTest, PostponementActions)
 {
-    storeReminders(0, {Reminder(kMonday, 10, 30, 1)});
+    storeReminders(0, {Reminder(kMondayIndex, 10, 30, 1)});
     launch();
     app()->enterBackground();
 
@@ -327,7 +327,7 @@ TEST_F(AppDelegateTest, PostponementActions)
         // The weekly reminder fires (today, then each following Monday) and the user acts on it a few
         // seconds later.
         IncrementBadge::deleteAllNotifications();
-        IncrementBadge::addNotification(Reminder(kMonday, 10, 30, 1), 0, false);
+        IncrementBadge::addNotification(Reminder(kMondayIndex, 10, 30, 1), 0, false);
         const NSDate fires = app()->scheduledLocalNotifications().at(0)->fireDate().value();
         NSRunLoop::mainRunLoop()->runFor(fires.timeIntervalSinceNow() + 5);
         ASSERT_EQ(app()->deliveredLocalNotifications().size(), 1u);

@@ -121,7 +121,7 @@ TEST_F(GlobalTest, FirstStartAnswersTheDefaultsAndStoresOnlyTheTipsFlag)
         EXPECT_FALSE(stored(key)) << key;
 }
 
-std::string contentsOf(const std::filesystem::path& file)
+std::string globalFileContents(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -131,7 +131,7 @@ std::string contentsOf(const std::filesystem::path& file)
 std::string cutInHalf(const std::filesystem::path& file)
 {
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
-    return contentsOf(file);
+    return globalFileContents(file);
 }
 
 // The settings file cut in half after some training. What is still held comes back: everything from
@@ -187,7 +187,7 @@ TEST_F(GlobalTest, ACutSettingsFileComesBackFromItsLastGoodCopyOrTheGroup)
         EXPECT_EQ(again.difficultyForTraining(0), c.needTest ? 0 : 2);
         EXPECT_EQ(again.soundOn(), c.soundOn);
         const std::filesystem::path aside = file.string() + ".corrupt";
-        EXPECT_TRUE(contentsOf(aside) == damaged) << "the damaged bytes are kept whole";
+        EXPECT_TRUE(globalFileContents(aside) == damaged) << "the damaged bytes are kept whole";
         const std::vector<std::string> told = alertsShown();
         ASSERT_EQ(told.size(), 1u);
         EXPECT_NE(told[0].find("Settings file damaged: "), std::string::npos) << told[0];

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int32_t kPushups = 0;
 
-Value ints(std::vector<int> values)
+Value progressInts(std::vector<int> values)
 {
     Value::Array array;
     for (int v : values) array.emplace_back(v);
@@ -159,7 +159,7 @@ TEST_F(SaveTroubleTest, TheSettingsTroubleIsToldOnceUntilASaveWorks)
         EXPECT_TRUE(alertsShown().empty()) << "a later failure while the trouble lasts";
     }
     global.setSet(4, kPushups);
-    EXPECT_EQ(stored("sets"), ints({4, 0, 0, 0, 0}));
+    EXPECT_EQ(stored("sets"), progressInts({4, 0, 0, 0, 0}));
     EXPECT_FALSE(SaveTrouble::trouble(SaveTrouble::Store::Settings));
     EXPECT_TRUE(alertsShown().empty());
 
@@ -269,9 +269,9 @@ TEST_F(SaveTroubleTest, WhatIsLeftUnsavedIsWrittenAgainEveryThirtySecondsUntilIt
     EXPECT_TRUE(alertsShown().empty()) << "a retry that fails is not told again";
 
     blocked.mend();
-    EXPECT_NE(stored("sets"), ints({3, 0, 0, 0, 0})) << "written before the next retry";
+    EXPECT_NE(stored("sets"), progressInts({3, 0, 0, 0, 0})) << "written before the next retry";
     loop->runFor(30);
-    EXPECT_EQ(stored("sets"), ints({3, 0, 0, 0, 0}));
+    EXPECT_EQ(stored("sets"), progressInts({3, 0, 0, 0, 0}));
     EXPECT_EQ(stored("userSets"), Value(Value::Array{Value("10, 12"), Value(""), Value(""), Value(""), Value("")}));
     EXPECT_FALSE(SaveTrouble::trouble(SaveTrouble::Store::Settings));
 
@@ -299,7 +299,7 @@ TEST_F(SaveTroubleTest, GoingToTheBackgroundWritesWhatIsLeftUnsaved)
         fs::remove(notificationsFile());
     }
     UIApplication::sharedApplication()->enterBackground();
-    EXPECT_EQ(stored("sets"), ints({2, 0, 0, 0, 0}));
+    EXPECT_EQ(stored("sets"), progressInts({2, 0, 0, 0, 0}));
     EXPECT_EQ(remindersInTheFile(), 1u);
     EXPECT_FALSE(SaveTrouble::trouble(SaveTrouble::Store::Settings));
     EXPECT_FALSE(SaveTrouble::trouble(SaveTrouble::Store::Notifications));
@@ -341,7 +341,7 @@ TEST_F(SaveTroubleTest, TheEndNamesInOneLineWhatItCannotSave)
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.mendedBeforeTheEnd) {
             EXPECT_EQ(said, "") << "case " << c.name;
-            EXPECT_EQ(stored("days"), ints({4, 0, 0, 0, 0})) << "case " << c.name;
+            EXPECT_EQ(stored("days"), progressInts({4, 0, 0, 0, 0})) << "case " << c.name;
             ASSERT_EQ(RecordJournal::pendingTrainingRecords(kPushups).size(), 0u) << "case " << c.name;
             EXPECT_EQ(DataController::instance().selectTrainingRecordsByTraining(kPushups).size(), 1u) << "case " << c.name;
             continue;

@@ -132,7 +132,7 @@ std::string RemindersOnDisk::describe() const
 // Push-ups' reminder text, as the program writes it.
 const std::map<int, std::string> kBodies{{0, "Time for your training \"100 Push-ups\""}};
 
-struct Scenario {
+struct ReminderScenario {
     const char* name;
     std::vector<std::string> lines;
     // The lines (1-based) of the change: the steps taken while they are carried out are the kill points.
@@ -144,14 +144,14 @@ struct Scenario {
 };
 
 // On the reminders screen of push-ups, rows from Sunday: Monday is row 1.
-const std::vector<Scenario>& scenarios()
+const std::vector<ReminderScenario>& reminderScenarios()
 {
     static const std::vector<std::string> setTwo{"tap Push-ups", "tap Reminders", "tap Mon", "pick-time 10:30", "tap Wed", "pick-time 18:00"};
     auto with = [](std::vector<std::string> lines, std::initializer_list<std::string> more) {
         lines.insert(lines.end(), more);
         return lines;
     };
-    static const std::vector<Scenario> all{
+    static const std::vector<ReminderScenario> all{
         {"the reminders changed", with(setTwo, {"switch 1 off", "expect 6:00 PM"}), 3, 7, "2014-03-03 10:00",
          "switched on: 0:Wed 18:00; weekly: 0:Wed 18:00; one-time:"},
         {"all data reset", with(setTwo, {"tap Back", "tap Settings", "tap Reset all data", "tap Yes", "expect Reset all data"}), 10, 10,
@@ -164,15 +164,15 @@ const std::vector<Scenario>& scenarios()
 }
 
 // A run without kills: the steps it took, traced.
-struct Reference {
+struct ReminderReference {
     std::vector<ScriptedProgram::Step> steps;
     std::string after;
     std::string error;
 };
 
-Reference runReference(const Scenario& scenario)
+ReminderReference runReminderReference(const ReminderScenario& scenario)
 {
-    Reference reference;
+    ReminderReference reference;
     const fs::path folder = fs::temp_directory_path() / ("trx-reminder-kill-reference-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     {
@@ -190,10 +190,10 @@ Reference runReference(const Scenario& scenario)
     return reference;
 }
 
-const Reference& reference(size_t scenario)
+const ReminderReference& reminderReference(size_t scenario)
 {
-    static std::map<size_t, Reference> references;
-    if (!references.count(scenario)) references[scenario] = runReference(scenarios()[scenario]);
+    static std::map<size_t, ReminderReference> references;
+    if (!references.count(scenario)) references[scenario] = runReminderReference(reminderScenarios()[scenario]);
     return references[scenario];
 }
 
@@ -209,9 +209,9 @@ const std::vector<KillPoint>& killPoints()
 {
     static const std::vector<KillPoint> points = [] {
         std::vector<KillPoint> all;
-        for (size_t index = 0; index < scenarios().size(); ++index) {
-            const Scenario& s = scenarios()[index];
-            for (const auto& step : reference(index).steps)
+        for (size_t index = 0; index < reminderScenarios().size(); ++index) {
+            const ReminderScenario& s = reminderScenarios()[index];
+            for (const auto& step : reminderReference(index).steps)
                 if (step.line >= s.firstKilledLine && step.line <= s.lastKilledLine) all.push_back({index, step});
         }
         return all;
@@ -228,9 +228,9 @@ class ReminderKillTest : public TrxTest, public ::testing::WithParamInterface<si
 
 TEST_P(ReminderKillTest, TheSwitchedOnRemindersAndTheWeeklyNotificationsMatchAfterARestart)
 {
-    for (size_t index = 0; index < scenarios().size(); ++index) {
-        const Scenario& scenario = scenarios()[index];
-        const Reference& r = reference(index);
+    for (size_t index = 0; index < reminderScenarios().size(); ++index) {
+        const ReminderScenario& scenario = reminderScenarios()[index];
+        const ReminderReference& r = reminderReference(index);
         ASSERT_TRUE(r.error.empty()) << scenario.name << ": " << r.error;
         ASSERT_EQ(r.after, scenario.after) << scenario.name << ": the reference run";
         ASSERT_TRUE(std::any_of(killPoints().begin(), killPoints().end(), [&](const KillPoint& p) { return p.scenario == index; }))
@@ -238,7 +238,7 @@ TEST_P(ReminderKillTest, TheSwitchedOnRemindersAndTheWeeklyNotificationsMatchAft
     }
 
     for (size_t k = GetParam(); k < killPoints().size(); k += kParts) {
-        const Scenario& scenario = scenarios()[killPoints()[k].scenario];
+        const ReminderScenario& scenario = reminderScenarios()[killPoints()[k].scenario];
         const ScriptedProgram::Step& step = killPoints()[k].step;
         SCOPED_TRACE(std::string(scenario.name) + ", killed before step " + std::to_string(step.number) + " (" + step.what + " " +
                      fs::path(step.file).filename().string() + ", line " + std::to_string(step.line) + ": " +

@@ -23,7 +23,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-std::string contentsOf(const fs::path& file)
+std::string fileContents(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -97,7 +97,7 @@ TEST_F(UnwritableFolderTest, TheDayIsKeptWhileTheProgramRunsAndWrittenAtTheFirst
         std::string error;
         ASSERT_TRUE(start(run, error)) << error;
         ASSERT_TRUE(perform(run, {"dump", "tap OK"})) << run.errors();
-        std::string shown = contentsOf(home / "work/stdout.txt");
+        std::string shown = fileContents(home / "work/stdout.txt");
         EXPECT_NE(shown.find("\"Trevanolix cannot save\""), std::string::npos) << shown;
         EXPECT_NE(shown.find("Trevanolix keeps your progress in the folder " + data.string() + ", " + c.toldAtStart), std::string::npos)
             << shown;
@@ -106,7 +106,7 @@ TEST_F(UnwritableFolderTest, TheDayIsKeptWhileTheProgramRunsAndWrittenAtTheFirst
         std::vector<std::string> day = kDay;
         day.insert(day.end(), {"dump", "tap OK", "tap-at 160 486", "expect Week 1 · Day 2"});
         ASSERT_TRUE(perform(run, day)) << run.errors();
-        shown = contentsOf(home / "work/stdout.txt");
+        shown = fileContents(home / "work/stdout.txt");
         EXPECT_NE(shown.find("\"This day is not saved yet\""), std::string::npos) << shown;
         EXPECT_NE(shown.find("This day could not be saved in " + (data / "Preferences").string() + ": " + c.why +
                              ". It is kept only while Trevanolix runs"),
@@ -115,7 +115,7 @@ TEST_F(UnwritableFolderTest, TheDayIsKeptWhileTheProgramRunsAndWrittenAtTheFirst
         if (fs::is_directory(data)) {
             EXPECT_TRUE(fs::is_empty(data)) << "nothing could be written";
         } else {
-            EXPECT_EQ(contentsOf(data), "my notes");
+            EXPECT_EQ(fileContents(data), "my notes");
         }
 
         // Mended while the program runs: the first set of the next day is the next store.

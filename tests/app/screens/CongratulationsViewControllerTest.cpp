@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kPushups = 0;
 constexpr const char* kStorePage = "https://apps.appstore.example/us/app/trevanolix/id912345678?mt=8";
 constexpr const char* kOtherStorePage = "https://apps.otherstore.example/details?id=com.trevanolix.Trevanolix";
 constexpr const char* kShareText = "I just did 50 push-ups with Trevanolix, the training coach for iOS and Android!";

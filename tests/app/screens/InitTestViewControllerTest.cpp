@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPushups = 0;
-
 class InitTestScreenTest : public ScreenTest {
 protected:
     // The test over a first screen, as the tips open it from the exercise list.

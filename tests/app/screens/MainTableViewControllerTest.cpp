@@ -24,10 +24,6 @@
 
 namespace {
 
-constexpr int32_t kPushups = 0;
-constexpr int32_t kSitups = 1;
-constexpr int32_t kSquats = 3;
-
 // The application as it starts: the storyboard's initial scene with the exercise list.
 class ExerciseListTest : public ScreenTest {
 protected:

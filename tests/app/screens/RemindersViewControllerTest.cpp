@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kSquats = 3;
-
 class RemindersScreenTest : public ScreenTest {
 protected:
     void SetUp() override

@@ -63,6 +63,12 @@ inline bool alertShows(const std::string& title)
 
 }  // namespace ScreenTestSupport
 
+// The exercises' indices in the progress store.
+inline constexpr int32_t kPushups = 0;
+inline constexpr int32_t kSitups = 1;
+inline constexpr int32_t kDips = 2;
+inline constexpr int32_t kSquats = 3;
+
 // The storyboard, the progress store as the exercise list loads it, and a launched application whose
 // window shows what show() puts there.
 class ScreenTest : public TrxTest {

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int32_t kSquats = 3;
-constexpr int32_t kSitups = 1;
-
 // The user-info keys of the scheduled notifications of an exercise ("3" weekly, "onetime3" one-time).
 std::vector<std::string> notificationKeysOf(int32_t training)
 {

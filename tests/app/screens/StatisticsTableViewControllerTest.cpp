@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int32_t kPushups = 0;
-constexpr int32_t kDips = 2;
-
 struct Row {
     std::string date, day, total, sets;
     friend bool operator==(const Row&, const Row&) = default;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t kPushups = 0;
-
 struct Sound {
     std::string name;
     double at;   // seconds after the countdown was seen to start (within 0.01 s of it)

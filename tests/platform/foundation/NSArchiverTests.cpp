@@ -39,7 +39,7 @@ public:
     bool more = true;
 };
 
-const NSCodingRegistrar<TestSequence> registrar("TestSequence");
+const NSCodingRegistrar<TestSequence> registrarOfTestSequence("TestSequence");
 
 TEST(NSArchiver, ValuesComeBackInTheirOrder)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string S(const NSDecimal& d) { return NSDecimalString(&d); }
+std::string decimalText(const NSDecimal& d) { return NSDecimalString(&d); }
 
 TEST(NSNumber, AccessorsConvertAsCDoesWithDefinedEdges)
 {
@@ -37,11 +37,11 @@ TEST(NSNumber, AccessorsConvertAsCDoesWithDefinedEdges)
 
 TEST(NSNumber, DecimalValuesAreExactForIntegersAndShortestForFloatingPoint)
 {
-    EXPECT_EQ(S(NSNumber::numberWithDouble(0.1)->decimalValue()), "0.1");
-    EXPECT_EQ(S(NSNumber::numberWithFloat(0.1f)->decimalValue()), "0.1");
-    EXPECT_EQ(S(NSNumber::numberWithUnsignedLongLong(UINT64_MAX)->decimalValue()), "18446744073709551615");
-    EXPECT_EQ(S(NSNumber::numberWithLongLong(INT64_MIN)->decimalValue()), "-9223372036854775808");
-    EXPECT_EQ(S(NSNumber::numberWithBool(true)->decimalValue()), "1");
+    EXPECT_EQ(decimalText(NSNumber::numberWithDouble(0.1)->decimalValue()), "0.1");
+    EXPECT_EQ(decimalText(NSNumber::numberWithFloat(0.1f)->decimalValue()), "0.1");
+    EXPECT_EQ(decimalText(NSNumber::numberWithUnsignedLongLong(UINT64_MAX)->decimalValue()), "18446744073709551615");
+    EXPECT_EQ(decimalText(NSNumber::numberWithLongLong(INT64_MIN)->decimalValue()), "-9223372036854775808");
+    EXPECT_EQ(decimalText(NSNumber::numberWithBool(true)->decimalValue()), "1");
     NSDecimal nan = NSNumber::numberWithDouble(INFINITY)->decimalValue();
     EXPECT_TRUE(NSDecimalIsNotANumber(&nan));
 }
@@ -57,18 +57,18 @@ TEST(NSNumber, TextForms)
     EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("2.50")->description(), "2.5");
 }
 
-struct CompareCase {
+struct NumberCompareCase {
     const char* name;
     std::shared_ptr<NSNumber> left;
     std::shared_ptr<NSNumber> right;
     NSComparisonResult expected;
 };
 
-class NSNumberCompare : public ::testing::TestWithParam<CompareCase> {};
+class NSNumberCompare : public ::testing::TestWithParam<NumberCompareCase> {};
 
 TEST_P(NSNumberCompare, OrdersByValueAcrossKinds)
 {
-    const CompareCase& c = GetParam();
+    const NumberCompareCase& c = GetParam();
     EXPECT_EQ(c.left->compare(*c.right), c.expected);
     EXPECT_EQ(c.right->compare(*c.left), NSComparisonResult(-c.expected));
     if (c.expected == NSOrderedSame) {
@@ -80,20 +80,20 @@ TEST_P(NSNumberCompare, OrdersByValueAcrossKinds)
 INSTANTIATE_TEST_SUITE_P(
     Cases, NSNumberCompare,
     ::testing::Values(
-        CompareCase{"IntAndDouble", NSNumber::numberWithInt(3), NSNumber::numberWithDouble(3.0), NSOrderedSame},
-        CompareCase{"UnsignedAboveSigned", NSNumber::numberWithUnsignedLongLong(UINT64_MAX),
+        NumberCompareCase{"IntAndDouble", NSNumber::numberWithInt(3), NSNumber::numberWithDouble(3.0), NSOrderedSame},
+        NumberCompareCase{"UnsignedAboveSigned", NSNumber::numberWithUnsignedLongLong(UINT64_MAX),
                     NSNumber::numberWithLongLong(-1), NSOrderedDescending},
-        CompareCase{"Int64MaxBelowTwoTo63", NSNumber::numberWithLongLong(INT64_MAX),
+        NumberCompareCase{"Int64MaxBelowTwoTo63", NSNumber::numberWithLongLong(INT64_MAX),
                     NSNumber::numberWithDouble(9223372036854775808.0), NSOrderedAscending},
-        CompareCase{"DecimalAndDouble", NSDecimalNumber::decimalNumberWithString("0.1"), NSNumber::numberWithDouble(0.1),
+        NumberCompareCase{"DecimalAndDouble", NSDecimalNumber::decimalNumberWithString("0.1"), NSNumber::numberWithDouble(0.1),
                     NSOrderedSame},
-        CompareCase{"DecimalPrecision", NSDecimalNumber::decimalNumberWithString("0.10000000000000000001"),
+        NumberCompareCase{"DecimalPrecision", NSDecimalNumber::decimalNumberWithString("0.10000000000000000001"),
                     NSNumber::numberWithDouble(0.1), NSOrderedDescending},
-        CompareCase{"BoolAndInt", NSNumber::numberWithBool(true), NSNumber::numberWithInt(1), NSOrderedSame},
-        CompareCase{"NegativeZero", NSNumber::numberWithDouble(-0.0), NSNumber::numberWithInt(0), NSOrderedSame},
-        CompareCase{"NaNs", NSNumber::numberWithDouble(NAN), NSDecimalNumber::notANumber(), NSOrderedSame},
-        CompareCase{"NaNFirst", NSNumber::numberWithDouble(NAN), NSNumber::numberWithDouble(-1e300), NSOrderedAscending},
-        CompareCase{"DecimalNaNFirst", NSDecimalNumber::notANumber(), NSDecimalNumber::zero(), NSOrderedAscending}),
+        NumberCompareCase{"BoolAndInt", NSNumber::numberWithBool(true), NSNumber::numberWithInt(1), NSOrderedSame},
+        NumberCompareCase{"NegativeZero", NSNumber::numberWithDouble(-0.0), NSNumber::numberWithInt(0), NSOrderedSame},
+        NumberCompareCase{"NaNs", NSNumber::numberWithDouble(NAN), NSDecimalNumber::notANumber(), NSOrderedSame},
+        NumberCompareCase{"NaNFirst", NSNumber::numberWithDouble(NAN), NSNumber::numberWithDouble(-1e300), NSOrderedAscending},
+        NumberCompareCase{"DecimalNaNFirst", NSDecimalNumber::notANumber(), NSDecimalNumber::zero(), NSOrderedAscending}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NSDecimalNumber, MadeFromMantissaTextAndDecimal)

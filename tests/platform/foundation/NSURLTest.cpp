@@ -4,7 +4,7 @@
 
 namespace {
 
-struct ParseCase {
+struct URLParseCase {
     const char* text;
     const char* scheme;
     const char* host;
@@ -16,7 +16,7 @@ struct ParseCase {
 
 TEST(NSURLTest, ParsesEveryComponent)
 {
-    const ParseCase cases[] = {
+    const URLParseCase cases[] = {
         {"https://example.net/a/b?x=1&y=2#top", "https", "example.net", std::nullopt, "/a/b", "x=1&y=2", "top"},
         {"http://127.0.0.1:8443/lookup?bundleId=a.b", "http", "127.0.0.1", 8443, "/lookup", "bundleId=a.b", std::nullopt},
         {"itms-apps://store.example/app/id42", "itms-apps", "store.example", std::nullopt, "/app/id42", std::nullopt, std::nullopt},

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kGeometryPi = std::numbers::pi;
 
 void expectRect(CGRect actual, CGRect expected)
 {
@@ -57,7 +57,7 @@ TEST(Geometry, AffineTransformsComposeInThePlatformsOrder)
     CGAffineTransform c = CGAffineTransformConcat(CGAffineTransformMakeTranslation(1, 0), CGAffineTransformMakeScale(2, 2));
     EXPECT_EQ(CGPointApplyAffineTransform({1, 1}, c), CGPointMake(4, 2));
 
-    CGAffineTransform r = CGAffineTransformMakeRotation(kPi / 2);
+    CGAffineTransform r = CGAffineTransformMakeRotation(kGeometryPi / 2);
     CGPoint p = CGPointApplyAffineTransform({1, 0}, r);
     EXPECT_NEAR(p.x, 0, 1e-12);
     EXPECT_NEAR(p.y, 1, 1e-12);
@@ -86,9 +86,9 @@ TEST(Geometry, LayerTransformsKnowWhenTheyAreAffine)
     EXPECT_FALSE(CATransform3DIsAffine(perspective));
     EXPECT_FALSE(CATransform3DIsAffine(CATransform3DMakeRotation(0.5, 1, 0, 0)));
 
-    CATransform3D rz = CATransform3DMakeRotation(kPi / 2, 0, 0, 1);
+    CATransform3D rz = CATransform3DMakeRotation(kGeometryPi / 2, 0, 0, 1);
     EXPECT_TRUE(CATransform3DIsAffine(rz));
-    CGAffineTransform a = CATransform3DGetAffineTransform(rz), b = CGAffineTransformMakeRotation(kPi / 2);
+    CGAffineTransform a = CATransform3DGetAffineTransform(rz), b = CGAffineTransformMakeRotation(kGeometryPi / 2);
     EXPECT_NEAR(a.a, b.a, 1e-12);
     EXPECT_NEAR(a.b, b.b, 1e-12);
     EXPECT_NEAR(a.c, b.c, 1e-12);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kLayerPi = std::numbers::pi;
 
 class Layer : public TrxTest {};
 
@@ -67,7 +67,7 @@ TEST_F(Layer, FrameFollowsBoundsPositionAnchorAndTransform)
     EXPECT_EQ(l->bounds(), CGRectMake(0, 0, 30, 40));
     l->setAnchorPoint({0.5, 0.5});
     l->setPosition({25, 40});
-    l->setTransform(CATransform3DMakeRotation(kPi / 2, 0, 0, 1));
+    l->setTransform(CATransform3DMakeRotation(kLayerPi / 2, 0, 0, 1));
     CGRect rotated = l->frame();
     EXPECT_NEAR(rotated.size.width, 40, 1e-9);
     EXPECT_NEAR(rotated.size.height, 30, 1e-9);
@@ -81,7 +81,7 @@ TEST_F(Layer, PointsConvertThroughNestedTransformedLayers)
     auto b = CALayer::layer();
     b->setBounds(CGRectMake(0, 0, 20, 10));
     b->setPosition({50, 25});
-    b->setTransform(CATransform3DMakeRotation(kPi / 2, 0, 0, 1));
+    b->setTransform(CATransform3DMakeRotation(kLayerPi / 2, 0, 0, 1));
     root->addSublayer(a);
     a->addSublayer(b);
 
@@ -397,7 +397,7 @@ TEST_F(Layer, TreeRendersAsTheReference)
     auto bar = std::make_shared<BarLayer>();
     bar->setFrame(CGRectMake(10, 60, 40, 20));
     bar->setBackgroundColor(CGColorCreateGenericRGB(0.3, 0.3, 0.3, 1));
-    bar->setTransform(CATransform3DMakeRotation(kPi / 8, 0, 0, 1));
+    bar->setTransform(CATransform3DMakeRotation(kLayerPi / 8, 0, 0, 1));
     bar->setContentsScale(2);
     bar->setNeedsDisplay();
     root->addSublayer(bar);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPathPi = std::numbers::pi;
 
 struct Walked {
     CGPathElementType type;
@@ -72,18 +72,18 @@ TEST(Path, ArcsFollowTheClockwiseFlag)
         bool clockwise;
         double sweep;
     } cases[] = {
-        {0, kPi / 2, false, kPi / 2},         // towards increasing angles
-        {0, kPi / 2, true, -3 * kPi / 2},     // the long way round, decreasing
-        {0, 2 * kPi, true, -2 * kPi},         // a whole turn apart: a full circle either way
-        {-kPi / 2, 3 * kPi / 2, false, 2 * kPi},
+        {0, kPathPi / 2, false, kPathPi / 2},         // towards increasing angles
+        {0, kPathPi / 2, true, -3 * kPathPi / 2},     // the long way round, decreasing
+        {0, 2 * kPathPi, true, -2 * kPathPi},         // a whole turn apart: a full circle either way
+        {-kPathPi / 2, 3 * kPathPi / 2, false, 2 * kPathPi},
         {1, 1, false, 0},                     // equal angles: nothing
-        {0, -kPi / 2, false, 3 * kPi / 2},
+        {0, -kPathPi / 2, false, 3 * kPathPi / 2},
     };
     for (const Case& c : cases) EXPECT_NEAR(CGPathArcSweep(c.start, c.end, c.clockwise), c.sweep, 1e-12) << c.start << " " << c.end;
 
     // A quarter arc is one cubic from (10, 0) to (0, 10) about the origin, after a move to its start.
     auto path = CGPathCreateMutable();
-    CGPathAddArc(path, nullptr, 0, 0, 10, 0, kPi / 2, false);
+    CGPathAddArc(path, nullptr, 0, 0, 10, 0, kPathPi / 2, false);
     auto elements = walk(path);
     ASSERT_EQ(elements.size(), 2u);
     EXPECT_EQ(elements[0].points[0], CGPointMake(10, 0));

@@ -18,17 +18,17 @@ using Kernel::Task;
 // Where the tests place a file in a buffer task.
 constexpr uint64_t kAt = 0x7f3400000000;
 
-struct Found {
+struct FoundFunction {
     uint64_t address = 0;
     std::string name;
 };
 
-void keep(uint64_t address, const char* name, void* context)
+void keepFunction(uint64_t address, const char* name, void* context)
 {
-    *static_cast<Found*>(context) = Found{address, name};
+    *static_cast<FoundFunction*>(context) = FoundFunction{address, name};
 }
 
-const std::vector<ElfFileBuilder::Symbol> kSymbols = {
+const std::vector<ElfFileBuilder::Symbol> kFileSymbols = {
     {"outer", 0x401000, 0x100},
     {"inner", 0x401040, 0x10},          // lies inside outer: the nearest start wins
     {"data", 0x401200, 0x100, STT_OBJECT},
@@ -39,7 +39,7 @@ const std::vector<ElfFileBuilder::Symbol> kSymbols = {
 
 TEST(ElfSymbolFile, AFileInABufferTellsItsBuildIdLinkAddressAndSymbolTable)
 {
-    const ElfFileBuilder builder{kSymbols};
+    const ElfFileBuilder builder{kFileSymbols};
     const std::vector<uint8_t> bytes = builder.bytes();
     ElfFileFacts facts;
     ASSERT_EQ(Kernel::readElfFile(Task::buffer(kAt, bytes.data(), bytes.size()), kAt, bytes.size(), &facts), ElfResult::ok);
@@ -47,12 +47,12 @@ TEST(ElfSymbolFile, AFileInABufferTellsItsBuildIdLinkAddressAndSymbolTable)
     ASSERT_TRUE(facts.hasHeaderLinkAddress);
     EXPECT_EQ(facts.headerLinkAddress, ElfFileBuilder::kLinkAddress);
     EXPECT_EQ(facts.symbols, kAt + ElfFileBuilder::kSymbols);
-    EXPECT_EQ(facts.symbolCount, kSymbols.size() + 1);
+    EXPECT_EQ(facts.symbolCount, kFileSymbols.size() + 1);
 }
 
 TEST(ElfSymbolFile, TheFunctionThatHoldsTheAddress)
 {
-    const std::vector<uint8_t> bytes = ElfFileBuilder{kSymbols}.bytes();
+    const std::vector<uint8_t> bytes = ElfFileBuilder{kFileSymbols}.bytes();
     const Task task = Task::buffer(kAt, bytes.data(), bytes.size());
     ElfFileFacts facts;
     ASSERT_EQ(Kernel::readElfFile(task, kAt, bytes.size(), &facts), ElfResult::ok);
@@ -77,8 +77,8 @@ TEST(ElfSymbolFile, TheFunctionThatHoldsTheAddress)
         {"below every function", 0x400fff, ElfResult::notFound, ""},
     };
     for (const Case& c : cases) {
-        Found found;
-        EXPECT_EQ(Kernel::findFunctionInFile(task, facts, c.address, keep, &found), c.result) << "case " << c.name;
+        FoundFunction found;
+        EXPECT_EQ(Kernel::findFunctionInFile(task, facts, c.address, keepFunction, &found), c.result) << "case " << c.name;
         EXPECT_EQ(found.name, c.symbol) << "case " << c.name;
     }
 }
@@ -134,8 +134,8 @@ TEST(ElfSymbolFile, BrokenFilesGiveResultsNotFaults)
         ElfFileFacts facts;
         EXPECT_EQ(Kernel::readElfFile(task, kAt, bytes.size(), &facts), c.facts) << "case " << c.name;
         if (c.facts != ElfResult::ok) continue;
-        Found found;
-        EXPECT_EQ(Kernel::findFunctionInFile(task, facts, 0x401010, keep, &found), c.lookup) << "case " << c.name;
+        FoundFunction found;
+        EXPECT_EQ(Kernel::findFunctionInFile(task, facts, 0x401010, keepFunction, &found), c.lookup) << "case " << c.name;
     }
 }
 
@@ -143,12 +143,12 @@ TEST(ElfSymbolFile, AFileThatTheBufferCutsIsUnreadableWhereItIsCut)
 {
     // The headers say the file is whole, but the task holds only its first part: its symbols are beyond
     // what can be read.
-    const std::vector<uint8_t> bytes = ElfFileBuilder{kSymbols}.bytes();
+    const std::vector<uint8_t> bytes = ElfFileBuilder{kFileSymbols}.bytes();
     ElfFileFacts facts;
     ASSERT_EQ(Kernel::readElfFile(Task::buffer(kAt, bytes.data(), bytes.size()), kAt, bytes.size(), &facts), ElfResult::ok);
     const Task cut = Task::buffer(kAt, bytes.data(), ElfFileBuilder::kSymbols + 8);
-    Found found;
-    EXPECT_EQ(Kernel::findFunctionInFile(cut, facts, 0x401010, keep, &found), ElfResult::unreadable);
+    FoundFunction found;
+    EXPECT_EQ(Kernel::findFunctionInFile(cut, facts, 0x401010, keepFunction, &found), ElfResult::unreadable);
     ElfFileFacts again;
     EXPECT_EQ(Kernel::readElfFile(cut, kAt, bytes.size(), &again), ElfResult::unreadable);
 }
