@@ -312,9 +312,19 @@ std::string perform(ScriptedProgram& run, const std::vector<std::string>& lines,
     return {};
 }
 
-class FullDiskActionsTest : public TrxTest {};
+// The time shown in the row of `day` by the last screen dumped into `output` (the label after the day's).
+std::string timeShownFor(const std::string& output, const std::string& day)
+{
+    const size_t dayLabel = output.rfind("} \"" + day + "\"\n");
+    const size_t label = dayLabel == std::string::npos ? std::string::npos : output.find("UILabel", dayLabel + 1);
+    const size_t open = label == std::string::npos ? std::string::npos : output.find('"', label);
+    const size_t close = open == std::string::npos ? std::string::npos : output.find('"', open + 1);
+    return close == std::string::npos ? "(no row " + day + ")" : output.substr(open + 1, close - open - 1);
+}
 
 }  // namespace
+
+class FullDiskActionsTest : public TrxTest {};
 
 // On a full disk the user changes a reminder twice, picks another day and resets all data: each is shown
 // as it is stored and changes nothing on disk, the reminder's refusal and the day's are told once each,
@@ -345,11 +355,17 @@ TEST_F(FullDiskActionsTest, ChangesTheDiskRefusesShowAsStoredAndAreToldOnceAndWh
     // The wheels and switches are touched, not set: a command that sets them fails when the change is
     // refused. Monday's picker opens under its row; 10 on the hour wheel, then Monday's switch.
     std::ofstream(full) << "";
-    ASSERT_EQ(perform(run, {"tap Push-ups", "tap Reminders", "tap Mon", "tap-at 58 208"}, alerts, read), "");
+    ASSERT_EQ(perform(run, {"tap Push-ups", "tap Reminders"}, alerts, read), "");
+    const std::string storedMonday = timeShownFor(run.output(), "Mon");
+    ASSERT_EQ(storedMonday, "12:00 AM");   // the touch below would make it 10:00 PM
+    ASSERT_EQ(perform(run, {"tap Mon", "tap-at 58 208"}, alerts, read), "");
     ASSERT_EQ(alerts.size(), 1u) << alerts.back().first << ": " << alerts.back().second;
     EXPECT_NE(alerts[0].second.find("The reminder could not be saved"), std::string::npos) << alerts[0].second;
     EXPECT_NE(alerts[0].second.find("No space left on device"), std::string::npos) << alerts[0].second;
-    ASSERT_EQ(perform(run, {"expect-not 10:00 AM", "tap-at 279 139", "expect-not 10:00 AM", "tap Back"}, alerts, read), "");
+    EXPECT_EQ(timeShownFor(run.output(), "Mon"), storedMonday) << "Monday's row shows the time the disk refused";
+    ASSERT_EQ(perform(run, {"tap-at 279 139"}, alerts, read), "");
+    EXPECT_EQ(timeShownFor(run.output(), "Mon"), storedMonday) << "Monday's row after its switch was refused";
+    ASSERT_EQ(perform(run, {"tap Back"}, alerts, read), "");
     EXPECT_EQ(alerts.size(), 1u) << "the reminder's second refusal told again: " << alerts.back().second;
 
     ASSERT_EQ(perform(run, {"tap Settings", "tap Go to week and day", "tap Day 3"}, alerts, read), "");
