@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -38,10 +37,13 @@ std::string sanitizerRuntime()
     return {};
 }
 
+// Read whole, not a character at a time: the full-disk tests read the output after every line.
 std::string contentsOf(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
 }
 
 }  // namespace
