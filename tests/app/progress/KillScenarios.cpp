@@ -7,6 +7,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Value.h"
+#include "tests/app/progress/SharedResult.h"
 
 namespace fs = std::filesystem;
 
@@ -236,10 +237,118 @@ void copyFolder(const fs::path& from, const fs::path& to)
     }
 }
 
+namespace {
+
+// A state as a value and back, for the references shared between processes.
+Value partsValue(const ProgressState::Parts& parts)
+{
+    Value::Dictionary dictionary;
+    for (const auto& [name, text] : parts) dictionary.emplace(name, Value(text));
+    return Value(std::move(dictionary));
+}
+
+ProgressState::Parts partsFrom(const Value* value)
+{
+    ProgressState::Parts parts;
+    if (const Value::Dictionary* dictionary = value ? value->asDictionary() : nullptr)
+        for (const auto& [name, text] : *dictionary) parts.emplace(name, text.stringValue());
+    return parts;
+}
+
+Value strings(const std::vector<std::string>& texts) { return Value(Value::Array(texts.begin(), texts.end())); }
+
+std::vector<std::string> stringsFrom(const Value* value)
+{
+    std::vector<std::string> texts;
+    if (const Value::Array* array = value ? value->asArray() : nullptr)
+        for (const Value& text : *array) texts.push_back(text.stringValue());
+    return texts;
+}
+
+Value stateValue(const ProgressState& state)
+{
+    Value::Dictionary value{{"defaultsReadable", Value(state.defaultsReadable)},
+                            {"day", Value(state.day)},
+                            {"set", Value(state.set)},
+                            {"userSets", Value(state.userSets)},
+                            {"recordSets", strings(state.recordSets)},
+                            {"databaseHealth", Value(state.databaseHealth)},
+                            {"groupReadable", Value(state.groupReadable)},
+                            {"setAside", strings(state.setAside)},
+                            {"parts", partsValue(state.parts)},
+                            {"group", partsValue(state.group)}};
+    if (state.handedOver) value.emplace("handedOver", Value(*state.handedOver));
+    return Value(std::move(value));
+}
+
+ProgressState stateFrom(const Value& value)
+{
+    ProgressState state;
+    const auto get = [&value](const char* key) { return value.get(key); };
+    state.defaultsReadable = get("defaultsReadable") && get("defaultsReadable")->boolValue();
+    state.day = get("day") ? get("day")->longLongValue() : 0;
+    state.set = get("set") ? get("set")->longLongValue() : 0;
+    state.userSets = get("userSets") ? get("userSets")->stringValue() : "";
+    state.recordSets = stringsFrom(get("recordSets"));
+    state.databaseHealth = get("databaseHealth") ? get("databaseHealth")->stringValue() : "";
+    state.groupReadable = get("groupReadable") && get("groupReadable")->boolValue();
+    if (get("handedOver")) state.handedOver = get("handedOver")->stringValue();
+    state.setAside = stringsFrom(get("setAside"));
+    state.parts = partsFrom(get("parts"));
+    state.group = partsFrom(get("group"));
+    return state;
+}
+
+// A reference as a value, its seed copied into `folder`; and back, its seed in that folder.
+Value referenceValue(const Reference& r, const fs::path& folder)
+{
+    copyFolder(r.seed, folder / "seed");
+    Value::Array states, stepsAfter;
+    for (const ProgressState& state : r.states) states.push_back(stateValue(state));
+    for (const int64_t steps : r.stepsAfter) stepsAfter.emplace_back(steps);
+    return Value(Value::Dictionary{{"start", stateValue(r.start)},
+                                   {"states", Value(std::move(states))},
+                                   {"stepsAfter", Value(std::move(stepsAfter))},
+                                   {"trace", stepsValue(r.trace)},
+                                   {"end", stateValue(r.end)},
+                                   {"steps", Value(r.steps)},
+                                   {"error", Value(r.error)}});
+}
+
+Reference referenceFrom(const Value& value, const fs::path& folder)
+{
+    Reference r;
+    r.seed = folder / "seed";
+    if (!value.get("start") || !value.get("states") || !value.get("states")->isArray() || !value.get("end")) {
+        r.error = "the shared reference in " + folder.string() + " is incomplete";
+        return r;
+    }
+    r.start = stateFrom(*value.get("start"));
+    for (const Value& state : *value.get("states")->asArray()) r.states.push_back(stateFrom(state));
+    if (const Value* stepsAfter = value.get("stepsAfter"); stepsAfter && stepsAfter->isArray())
+        for (const Value& steps : *stepsAfter->asArray()) r.stepsAfter.push_back(steps.longLongValue());
+    r.trace = stepsFrom(value.get("trace") ? *value.get("trace") : Value());
+    r.end = stateFrom(*value.get("end"));
+    r.steps = value.get("steps") ? value.get("steps")->longLongValue() : 0;
+    r.error = value.get("error") ? value.get("error")->stringValue() : "";
+    return r;
+}
+
+}  // namespace
+
 const Reference& reference(size_t scenario)
 {
     static std::map<size_t, Reference> references;
     auto it = references.find(scenario);
-    if (it == references.end()) it = references.emplace(scenario, runReference(scenarios()[scenario])).first;
-    return it->second;
+    if (it != references.end()) return it->second;
+    const Scenario& s = scenarios()[scenario];
+    if (sharedResultsFolder().empty()) return references.emplace(scenario, runReference(s)).first->second;
+    // Made once for all the processes of the test run.
+    Value value;
+    fs::path folder;
+    const std::string error = sharedResult(std::string("kill-") + s.name, [&s](const fs::path& keep) { return referenceValue(runReference(s), keep); },
+                                           value, folder);
+    Reference r = referenceFrom(value, folder);
+    if (!error.empty()) r.error = error;
+    return references.emplace(scenario, std::move(r)).first->second;
 }

@@ -4,9 +4,9 @@
 //
 // A scenario starts from a data folder made once (files an older version or the watch application left,
 // and lines run before the actions, neither killed nor failed); its actions are script lines. Its
-// reference run, made once per process, records the stored state after every line (the program then
-// waits for the next one, its files at rest), the steps by which it changed its files and the state at
-// its end.
+// reference run, made once per test run (SharedResult.h) or per process, records the stored state after
+// every line (the program then waits for the next one, its files at rest), the steps by which it
+// changed its files and the state at its end.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +53,8 @@ struct Reference {
     int64_t lastStep(const Scenario& scenario) const;
 };
 
-// The reference run of scenarios()[index], made on first use.
+// The reference run of scenarios()[index], made on first use (or read, when another process of the test
+// run made it).
 const Reference& reference(size_t index);
 
 // Copies a data folder: its folders (with their rights) and regular files; the hand-over socket of a

@@ -24,6 +24,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/UILocalNotification.h"
 #include "tests/app/progress/ScriptedProgram.h"
+#include "tests/app/progress/SharedResult.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -190,10 +191,30 @@ ReminderReference runReminderReference(const ReminderScenario& scenario)
     return reference;
 }
 
+// Made once for all the processes of the test run when they share their references.
+ReminderReference sharedReminderReference(size_t scenario)
+{
+    Value value;
+    fs::path folder;
+    const std::string error = sharedResult(
+        "reminders-" + std::to_string(scenario),
+        [scenario](const fs::path&) {
+            const ReminderReference made = runReminderReference(reminderScenarios()[scenario]);
+            return Value(Value::Dictionary{{"steps", stepsValue(made.steps)}, {"after", Value(made.after)}, {"error", Value(made.error)}});
+        },
+        value, folder);
+    ReminderReference reference;
+    reference.steps = stepsFrom(value.get("steps") ? *value.get("steps") : Value());
+    reference.after = value.get("after") ? value.get("after")->stringValue() : "";
+    reference.error = !error.empty() ? error : value.get("error") ? value.get("error")->stringValue() : "the shared reference has no outcome";
+    return reference;
+}
+
 const ReminderReference& reminderReference(size_t scenario)
 {
     static std::map<size_t, ReminderReference> references;
-    if (!references.count(scenario)) references[scenario] = runReminderReference(reminderScenarios()[scenario]);
+    if (!references.count(scenario))
+        references[scenario] = sharedResultsFolder().empty() ? runReminderReference(reminderScenarios()[scenario]) : sharedReminderReference(scenario);
     return references[scenario];
 }
 
