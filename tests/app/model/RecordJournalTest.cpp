@@ -22,6 +22,7 @@
 #include "tests/app/model/AlertsShown.h"
 #include "tests/app/model/RawDatabase.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -91,6 +92,10 @@ TEST_F(RecordJournalTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart
         Environment::setDataFolder(dataFolder());
         fs::remove_all(documents);
         fs::create_directories(documents);
+        // A child that becomes nobody reads the bundle from a shared copy: the checkout's may lie in a
+        // folder only its owner may enter.
+        OtherUser::SharedFiles shared;
+        const fs::path bundle = shared.share(Environment::bundleFolder());
         if (c.folderInPlace) {
             fs::create_directory(file);
             std::ofstream(file / "notes") << "mine";
@@ -100,6 +105,9 @@ TEST_F(RecordJournalTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart
             if (geteuid() == 0) {
                 for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
                 ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
+                std::vector<OtherUser::Need> needs = shared.needs();
+                needs.push_back({dataFolder(), R_OK | X_OK});
+                ASSERT_EQ(OtherUser::unreachable(OtherUser::kNobody, needs), "");
             }
         }
 
@@ -109,6 +117,7 @@ TEST_F(RecordJournalTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart
             if (geteuid() == 0 && !c.folderInPlace && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
             Environment::resetAll();
             Environment::setDataFolder(dataFolder());
+            Environment::setBundleFolder(bundle);
             Global& global = Global::instance();
             global.loadDataDefaults();
             global.setUserSets("10, 12, 8", 0);

@@ -100,8 +100,46 @@ bool ScriptedProgram::start(std::string& error)
         environment.push_back(entry);
     }
     environment.insert(environment.end(), options_.environment.begin(), options_.environment.end());
+
+    // Another user may not pass through the folders that hold the checkout and the build: it runs
+    // shared copies of the program and the shim, on a shared copy of the bundle, with the sanitizers'
+    // suppressions shared too, and is first asked whether it reaches all it needs.
+    fs::path programFile = program();
+    fs::path shimFile = shim();
+    if (options_.runAs) {
+        shared_ = std::make_unique<OtherUser::SharedFiles>();
+        programFile = shared_->share(programFile);
+        shimFile = shared_->share(shimFile);
+        fs::path bundle = program().parent_path() / "resources";   // where the program looks without one named
+        for (std::string& entry : environment) {
+            const size_t equals = entry.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string name = entry.substr(0, equals);
+            const std::string value = entry.substr(equals + 1);
+            if (name == "TREVANOLIX_BUNDLE_DIR" && !value.empty()) bundle = value;
+            else if (name.size() > 11 && name.compare(name.size() - 11, 11, "SAN_OPTIONS") == 0)
+                entry = name + "=" + shared_->shareSuppressions(value);
+        }
+        std::erase_if(environment, [](const std::string& entry) { return entry.rfind("TREVANOLIX_BUNDLE_DIR=", 0) == 0; });
+        environment.push_back("TREVANOLIX_BUNDLE_DIR=" + shared_->share(bundle).string());
+        std::vector<OtherUser::Need> needs = shared_->needs();
+        needs.insert(needs.end(), {{fifo, R_OK | W_OK}, {options_.workFolder, X_OK}, {options_.dataFolder.parent_path(), X_OK}});
+        if (const std::string unreachable = OtherUser::unreachable(*options_.runAs, needs); !unreachable.empty()) {
+            error = "user " + std::to_string(*options_.runAs) + " cannot reach what the program's run needs:\n" + unreachable;
+            ::close(report[1]);
+            return false;
+        }
+    }
+    // The shim is preloaded through a descriptor the program inherits: LD_PRELOAD cannot name a path
+    // with a blank or a colon in it, as a checkout's may have.
+    const int shimFd = ::open(shimFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (shimFd < 0) {
+        error = "cannot open the shim " + shimFile.string() + ": " + std::strerror(errno);
+        ::close(report[1]);
+        return false;
+    }
     const std::string runtime = sanitizerRuntime();
-    std::string preload = "LD_PRELOAD=" + (runtime.empty() ? std::string() : runtime + " ") + shim().string();
+    std::string preload = "LD_PRELOAD=" + (runtime.empty() ? std::string() : runtime + " ") + "/proc/self/fd/" + std::to_string(shimFd);
     // Another user's program starts through setpriv and env, which must not carry the preloads themselves.
     if (!options_.runAs) environment.push_back(preload);
     environment.push_back("TREVANOLIX_DATA_DIR=" + options_.dataFolder.string());
@@ -123,7 +161,7 @@ bool ScriptedProgram::start(std::string& error)
         const std::string id = std::to_string(*options_.runAs);
         arguments = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", "env", preload};
     }
-    arguments.push_back(program().string());
+    arguments.push_back(programFile.string());
     arguments.push_back("--headless");
     if (!options_.now.empty()) {
         arguments.push_back("--now");
@@ -140,10 +178,12 @@ bool ScriptedProgram::start(std::string& error)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (options_.workFolder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (options_.workFolder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, shimFd, shimFd);   // kept open across the exec
     posix_spawn_file_actions_addchdir_np(&actions, options_.workFolder.c_str());
     const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(report[1]);
+    ::close(shimFd);
     if (rc != 0) {
         pid_ = -1;
         error = "posix_spawn: " + std::string(std::strerror(rc));

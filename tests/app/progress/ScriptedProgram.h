@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "tests/support/OtherUser.h"
 
 class ScriptedProgram {
 public:
@@ -31,7 +34,9 @@ public:
         bool trace = false;                   // the shim reports every step (file and kind)
         std::string now = "2014-03-03 10:00";  // --now; empty: none, the program reads the system clock
         std::optional<int64_t> systemClock{};  // the system clock's seconds since 1970 at the start (the shim's)
-        std::optional<uid_t> runAs{};         // that user and its own group, without root's rights (setpriv)
+        std::optional<uid_t> runAs{};         // that user and its own group, without root's rights (setpriv);
+                                              // the program, the shim, the bundle and the sanitizers'
+                                              // suppressions are handed to it as shared copies
         std::vector<std::string> environment{};   // NAME=VALUE entries that replace the inherited ones
     };
     // One step of the program's file writing, as the shim traced it.
@@ -47,7 +52,8 @@ public:
     ScriptedProgram(const ScriptedProgram&) = delete;
     ScriptedProgram& operator=(const ScriptedProgram&) = delete;
 
-    // Starts the process; false with `error` when it cannot be started.
+    // Starts the process; false with `error` when it cannot be started, or when the user it runs as
+    // cannot reach a file the run needs (each named, with the reason).
     [[nodiscard]] bool start(std::string& error);
     // Waits until the program is about to read a line: true with the steps done so far; false when
     // the process ended first, or when no report came for five minutes (a failure of the test that
@@ -85,6 +91,7 @@ private:
     void closeScript();
 
     Options options_;
+    std::unique_ptr<OtherUser::SharedFiles> shared_;   // what the other user's run opens (runAs)
     pid_t pid_ = -1;
     int reportFd_ = -1;
     int scriptFd_ = -1;

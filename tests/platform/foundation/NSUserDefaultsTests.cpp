@@ -18,6 +18,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WriteReports.h"
 
@@ -238,9 +239,16 @@ TEST_F(NSUserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver)
     ASSERT_TRUE(defaults->synchronize());
     NSUserDefaults::resetStandardUserDefaults();
     writeFile(file, "damaged bytes");
+    // The child, once nobody, reads the bundle (whose identifier names the file) from a shared copy: the
+    // checkout's may lie in a folder only its owner may enter.
+    OtherUser::SharedFiles shared;
+    const fs::path bundle = shared.share(Environment::bundleFolder());
     if (geteuid() == 0) {
         for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
         ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
+        std::vector<OtherUser::Need> needs = shared.needs();
+        needs.push_back({dataFolder(), R_OK | X_OK});
+        ASSERT_EQ(OtherUser::unreachable(OtherUser::kNobody, needs), "");
     }
     fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
 
@@ -250,6 +258,7 @@ TEST_F(NSUserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver)
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
         Environment::resetAll();
         Environment::setDataFolder(dataFolder());
+        Environment::setBundleFolder(bundle);
         auto again = NSUserDefaults::standardUserDefaults();
         int faults = 0;
         if (again->integerForKey("dbVersion") != 3) faults |= 1;
