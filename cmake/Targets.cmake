@@ -79,10 +79,11 @@ function(trx_test name folder)
     "TREVANOLIX_PULSE_DATA_URL=${TRX_CLOSED_PULSE_URL}"
     "BlackboxAPIEndpoint=${TRX_CLOSED_BLACKBOX_URL}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
+    # The sanitizers end a value at a blank or a colon unless it is quoted: the checkout's path may hold one.
+    "LSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/tests/lsan.supp'"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     # Read by the race build (make tsan) only.
-    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1")
+    "TSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/tests/tsan.supp':second_deadlock_stack=1")
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)

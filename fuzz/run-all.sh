@@ -30,17 +30,20 @@ while IFS='|' read -r name program seeds dictionary; do
 done < "$list"
 
 echo "run-all: $(wc -l < "$selected") targets, ${seconds}s each, $jobs at a time"
-# One line each: name program seeds dictionary (an empty dictionary as "-").
-sed 's/|$/|-/; s/|/ /g' "$selected" | xargs -P "$jobs" -L 1 sh -c '
-  name=$1; program=$2; seeds=$3; dictionary=$4
-  [ "$dictionary" = "-" ] && dictionary=""
-  if nice -n 10 sh "'"$here"'/run-target.sh" "$program" "$seeds" "'"$runs"'/$name" "'"$seconds"'" $dictionary \
-       > "'"$runs"'/$name.log" 2>&1; then
+# One target a line, "name|program|seeds|dictionary", handed whole to a job (paths may hold blanks).
+xargs -P "$jobs" -n 1 -d '\n' sh -c '
+  here=$1 runs=$2 seconds=$3
+  IFS="|"
+  set -f
+  set -- $4
+  name=$1 program=$2 seeds=$3 dictionary=${4:-}
+  if nice -n 10 sh "$here/run-target.sh" "$program" "$seeds" "$runs/$name" "$seconds" ${dictionary:+"$dictionary"} \
+       > "$runs/$name.log" 2>&1; then
     echo "  done: $name"
   else
-    echo "  FOUND SOMETHING: $name (see '"$runs"'/$name.log)"
+    echo "  FOUND SOMETHING: $name (see $runs/$name.log)"
   fi
-' sh
+' sh "$here" "$runs" "$seconds" < "$selected"
 
 status=0
 printf '\n%-28s %14s %10s %10s %8s  %s\n' target executions exec/s coverage features result

@@ -20,7 +20,9 @@ fi
 
 # Leaks of the system's libraries that live as long as the process (fontconfig's font set) are known.
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../tests/lsan.supp}"
+# The path is quoted for the sanitizers, which would end it at a blank or a colon.
+if [ -z "${LSAN_OPTIONS:-}" ]; then LSAN_OPTIONS="suppressions='$here/../tests/lsan.supp'"; fi
+export LSAN_OPTIONS
 
 if [ "${FUZZ_FRESH:-0}" = 1 ]; then rm -rf "$work"; fi
 mkdir -p "$work/corpus" "$work/artifacts"
