@@ -7,7 +7,6 @@
 # time zone and the en_US locale. Header lines of the script may say:
 #   # now: YYYY-MM-DD HH:MM   where the clock starts (default 2014-03-03 10:00, a Monday)
 #   # language: LL            the user's language (LANGUAGE) instead of the locale's English
-#   # needs: screens          skip (status 77) while the application shows no screen at all
 #   # needs: social-server    run the fake social-network API ($TREVANOLIX_FAKE_SN_SERVER) on 127.0.0.1,
 #                             point the program at it (trusting its certificate, with the network's
 #                             application counted as installed), and afterwards check that it accepted
@@ -32,19 +31,22 @@ language=$(sed -n 's/^# language: *//p' "$script" | head -n 1)
 now=$(sed -n 's/^# now: *//p' "$script" | head -n 1)
 [ -n "$now" ] || now="2014-03-03 10:00"
 
-if grep -q '^# needs: screens' "$script"; then
-  shown=$(printf 'dump\n' | "$program" --headless --now "$now" 2>/dev/null || true)
-  if [ -z "$shown" ]; then
-    echo "skipped: the application shows no screen yet (no storyboard named by UIMainStoryboardFile is registered)"
-    exit 77
+# The journey fails with the program: what the program said (a command it could not carry out, what
+# the screen showed then) stands above this line, which names the run that ended so.
+run_program() {
+  status=0
+  (cd "$work" && "$program" --headless --now "$now" --script "$script") || status=$?
+  if [ "$status" -gt 128 ]; then
+    echo "run-script: $program ended by signal $((status - 128)) running $script"
+  elif [ "$status" -ne 0 ]; then
+    echo "run-script: $program ended with status $status running $script"
   fi
-  rm -rf "$work/data"
-  mkdir -p "$work/data"
-fi
+  return "$status"
+}
 
 if ! grep -q '^# needs: social-server' "$script"; then
-  cd "$work"
-  exec "$program" --headless --now "$now" --script "$script"
+  run_program
+  exit
 fi
 
 server=${TREVANOLIX_FAKE_SN_SERVER:?the fake social-network server program is not named}
@@ -68,7 +70,7 @@ export TREVANOLIX_SN_API_HOST="$origin" TREVANOLIX_SN_OAUTH_HOST="$origin"
 export TREVANOLIX_TRUST_ANCHOR="$work/server/server-cert.pem" TREVANOLIX_SN_APP_INSTALLED=1
 
 status=0
-(cd "$work" && "$program" --headless --now "$now" --script "$script") || status=$?
+run_program || status=$?
 stop_server
 trap - EXIT
 [ "$status" -eq 0 ] || exit "$status"
