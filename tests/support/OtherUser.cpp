@@ -11,6 +11,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "tests/support/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -209,9 +211,7 @@ std::string unreachable(uid_t user, const std::vector<Need>& needs)
         said << ": " << why << "\n";
     }
     ::close(report[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = waitForChild(child, "the check as user " + std::to_string(user));
     if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && said.str().empty()))
         said << "the process that asked as user " << user << " ended with status " << status << "\n";
     return said.str();

@@ -117,7 +117,7 @@ bool ScriptedProgram::start(std::string& error)
             const std::string name = entry.substr(0, equals);
             const std::string value = entry.substr(equals + 1);
             if (name == "TREVANOLIX_BUNDLE_DIR" && !value.empty()) bundle = value;
-            else if (name.size() > 11 && name.compare(name.size() - 11, 11, "SAN_OPTIONS") == 0)
+            else if (name.ends_with("SAN_OPTIONS"))
                 entry = name + "=" + shared_->shareSuppressions(value);
         }
         std::erase_if(environment, [](const std::string& entry) { return entry.rfind("TREVANOLIX_BUNDLE_DIR=", 0) == 0; });
