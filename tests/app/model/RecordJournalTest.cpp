@@ -27,6 +27,8 @@
 
 namespace {
 
+using OtherUser::kNobody;
+
 class RecordJournalTest : public TrxTest {};
 
 // The day of "10, 12, 8" on day 3 of exercise 0, kept pending, is stored now and pending no more.
@@ -103,18 +105,18 @@ TEST_F(RecordJournalTest, ADayTheDatabaseCannotTakeIsKeptAndStoredAtTheNextStart
             fs::permissions(documents, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
             if (geteuid() == 0) {
-                for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
-                ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
+                for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), kNobody, kNobody));
+                ASSERT_EQ(0, chown(dataFolder().c_str(), kNobody, kNobody));
                 std::vector<OtherUser::Need> needs = shared.needs();
                 needs.push_back({dataFolder(), R_OK | X_OK});
-                ASSERT_EQ(OtherUser::unreachable(OtherUser::kNobody, needs), "");
+                ASSERT_EQ(OtherUser::unreachable(kNobody, needs), "");
             }
         }
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (geteuid() == 0 && !c.folderInPlace && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+            if (geteuid() == 0 && !c.folderInPlace && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
             Environment::resetAll();
             Environment::setDataFolder(dataFolder());
             Environment::setBundleFolder(bundle);

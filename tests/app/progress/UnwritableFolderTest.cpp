@@ -15,13 +15,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/progress/ProgressState.h"
 #include "tests/app/progress/ScriptedProgram.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using OtherUser::kNobody;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 std::string fileContents(const fs::path& file)
 {

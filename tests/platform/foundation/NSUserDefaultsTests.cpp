@@ -23,6 +23,7 @@
 #include "tests/support/WriteReports.h"
 
 namespace fs = std::filesystem;
+using OtherUser::kNobody;
 
 namespace {
 
@@ -244,18 +245,18 @@ TEST_F(NSUserDefaultsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver)
     OtherUser::SharedFiles shared;
     const fs::path bundle = shared.share(Environment::bundleFolder());
     if (geteuid() == 0) {
-        for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
-        ASSERT_EQ(0, chown(dataFolder().c_str(), 65534, 65534));
+        for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) ASSERT_EQ(0, lchown(entry.path().c_str(), kNobody, kNobody));
+        ASSERT_EQ(0, chown(dataFolder().c_str(), kNobody, kNobody));
         std::vector<OtherUser::Need> needs = shared.needs();
         needs.push_back({dataFolder(), R_OK | X_OK});
-        ASSERT_EQ(OtherUser::unreachable(OtherUser::kNobody, needs), "");
+        ASSERT_EQ(OtherUser::unreachable(kNobody, needs), "");
     }
     fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
         Environment::resetAll();
         Environment::setDataFolder(dataFolder());
         Environment::setBundleFolder(bundle);
